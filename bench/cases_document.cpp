@@ -1,0 +1,118 @@
+#include "benchregistry.h"
+
+#include "app/quon3.h"
+#include "platform/cp932.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace vorni;
+
+// A 20 MB page of ~200,000 lines, Japanese and ASCII mixed, as CP932 with CR LF.
+QByteArray makePage()
+{
+    QString line = QStringLiteral("<p>ホームページの本文です。Vorni で書いた行 %1 、全角と半角の文字が混ざっています。</p>");
+    QString text;
+    text.reserve(21 * 1024 * 1024);
+    for (int i = 0; i < 200000; ++i) {
+        text += line.arg(i, 6, 10, QLatin1Char('0'));
+        text += QLatin1String("\r\n");
+    }
+    QByteArray bytes;
+    Cp932::instance().encode(text, bytes, false);
+    return bytes;
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString source;
+    QString target;
+    std::unique_ptr<Quon3> window;
+
+    Fixture()
+    {
+        source = dir.filePath(QStringLiteral("big.htm"));
+        target = dir.filePath(QStringLiteral("saved.htm"));
+        QFile f(source);
+        f.open(QIODevice::WriteOnly);
+        f.write(makePage());
+        f.close();
+        QFile t(dir.filePath(QStringLiteral("Autoload.htm")));
+        t.open(QIODevice::WriteOnly);
+        t.write("<html>\r\n</html>\r\n");
+        t.close();
+        window = std::make_unique<Quon3>(makeQtPlatform(), dir.path());
+        window->startup(QString());
+        window->show();
+        QApplication::processEvents();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+bench::Result openCase()
+{
+    Fixture &f = fixture();
+    bench::Result r;
+    // Floor: read and decode the bytes, then hand the text to a bare editor of the same size.
+    QPlainTextEdit bare;
+    bare.resize(f.window->editor().size());
+    bare.show();
+    QApplication::processEvents();
+    r.floorMs = bench::timeMs([&] {
+        QFile file(f.source);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        QString text;
+        Cp932::instance().decode(bytes, text, true);
+        bare.setPlainText(text);
+        QApplication::processEvents();
+    });
+    bare.hide();
+    r.ms = bench::timeMs([&] {
+        f.window->mainModule().OpenDocument(f.source);
+        QApplication::processEvents();
+    });
+    if (f.window->editor().TextLength() < 20'000'000)
+        r.ms = -1; // the open failed: say so rather than print a flattering figure
+    return r;
+}
+
+bench::Result saveCase()
+{
+    Fixture &f = fixture();
+    if (f.window->editor().TextLength() < 20'000'000)
+        f.window->mainModule().OpenDocument(f.source);
+    bench::Result r;
+    const QString floorTarget = f.dir.filePath(QStringLiteral("floor.htm"));
+    r.floorMs = bench::timeMs([&] {
+        QByteArray bytes;
+        Cp932::instance().encode(f.window->editor().document()->toRawText(), bytes, true);
+        QFile file(floorTarget);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        file.flush();
+        file.close();
+    });
+    r.ms = bench::timeMs([&] { f.window->SaveDocument(f.target); });
+    QFile a(f.target), b(f.source);
+    a.open(QIODevice::ReadOnly);
+    b.open(QIODevice::ReadOnly);
+    if (a.readAll() != b.readAll())
+        r.ms = -1; // the saved file differs from what was opened
+    return r;
+}
+
+bench::Register openReg("open-20mb", openCase);
+bench::Register saveReg("save-20mb", saveCase);
+
+} // namespace

@@ -1,0 +1,51 @@
+#include "benchregistry.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+
+namespace vorni::bench {
+
+std::map<std::string, Case> &cases()
+{
+    static std::map<std::string, Case> all;
+    return all;
+}
+
+double timeMs(const std::function<void()> &fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace vorni::bench
+
+// vorni-bench [CASE...]: runs the named cases, or all of them, one line each.
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    auto &all = vorni::bench::cases();
+    QStringList wanted = app.arguments().mid(1);
+    int status = 0;
+    if (!wanted.isEmpty()) {
+        for (const QString &w : wanted) {
+            if (!all.count(w.toStdString())) {
+                std::fprintf(stderr, "unknown case %s\n", qPrintable(w));
+                status = 2;
+            }
+        }
+    }
+    for (auto &[name, run] : all) {
+        if (!wanted.isEmpty() && !wanted.contains(QString::fromStdString(name)))
+            continue;
+        const vorni::bench::Result r = run();
+        std::printf("%s: %.0f ms (floor %.0f ms, ratio %.2f)\n", name.c_str(), r.ms, r.floorMs,
+                    r.floorMs > 0 ? r.ms / r.floorMs : 0.0);
+        std::fflush(stdout);
+    }
+    return status;
+}

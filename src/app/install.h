@@ -1,0 +1,22 @@
+#pragma once
+
+namespace vorni {
+
+class Quon3;
+
+// Each command family registers its menu handlers (and widgets) on the main window.
+void installDocumentCommands(Quon3 &window); // app/documentcommands.cpp
+void installRecentFiles(Quon3 &window);      // app/recentfiles.cpp
+void installEditCommands(Quon3 &window);     // editing/editcommands.cpp
+void installFindCommand(Quon3 &window);      // editing/findform.cpp
+void installToolbar(Quon3 &window);          // editing/toolbar.cpp
+void installMarkupCommands(Quon3 &window);   // commands/markupcommands.cpp
+void installColorCommands(Quon3 &window);    // commands/colorcommands.cpp
+void installMediaCommands(Quon3 &window);    // commands/mediacommands.cpp
+void installLinkCommands(Quon3 &window);     // commands/linkcommands.cpp
+void installInsertionDialogs(Quon3 &window); // dialogs/dialogcommands.cpp
+void installImageDialog(Quon3 &window);      // dialogs/imagecommand.cpp
+void installFormCommands(Quon3 &window);     // forms/formcommands.cpp
+void installPhraseCommands(Quon3 &window);   // phrases/phrasecommands.cpp
+
+} // namespace vorni

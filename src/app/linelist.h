@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vorni {
+
+// The line-list files beside the program (phrases, recent files): one entry a line,
+// CR LF after every line, CP932. A lone CR also ends a line; a lone LF does not.
+
+// Appends the file's non-empty lines to list. A missing or unreadable file appends
+// nothing; it never reports a failure.
+void LoadLineList(const QString &path, QStringList &list);
+
+// Writes every entry followed by CR LF, replacing the file whole. Throws FileError;
+// the old file is untouched when that happens.
+void SaveLineList(const QString &path, const QStringList &list);
+
+// True when path names a regular file that can be opened for reading.
+bool FileExists(const QString &path);
+
+// Splits decoded line-list text into its non-empty lines (the reader's rules).
+QStringList splitLineList(const QString &text);
+
+} // namespace vorni

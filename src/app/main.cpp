@@ -1,0 +1,26 @@
+#include "app/quon3.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vorni"));
+
+    // The program speaks Japanese whatever the locale: Qt's own buttons too.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTranslator);
+
+    // The argument text is taken whole as one path; words split by the shell are
+    // joined again by single spaces.
+    QStringList words = app.arguments().mid(1);
+    const QString argumentText = words.join(QLatin1Char(' '));
+
+    vorni::Quon3 window(vorni::makeQtPlatform(), QCoreApplication::applicationDirPath());
+    window.startup(argumentText);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,59 @@
+#include "app/mainmodule.h"
+
+#include "app/quon3.h"
+#include "app/recentfiles.h"
+
+namespace vorni {
+
+void MainModule::setCaption(const QString &name)
+{
+    m_window.setWindowTitle(QStringLiteral("Vorni - ") + name);
+}
+
+void MainModule::NewHtmlDocument()
+{
+    EditorControl &editor = m_window.editor();
+    try {
+        editor.LoadFile(m_window.programFile(QStringLiteral("Autoload.htm")));
+    } catch (const FileError &) {
+        m_window.message(QStringLiteral("Autoload.htm ファイルがありません\r\nテンプレートが使用できません"), MsgIcon::Exclamation);
+        if (editor.TextLength() != 0)
+            return;
+    }
+    setCaption(kUntitledHtml);
+    SetCurrentFileName(kUntitledHtml);
+}
+
+void MainModule::NewTextDocument()
+{
+    m_window.editor().ClearText();
+    setCaption(kUntitledText);
+    SetCurrentFileName(kUntitledText);
+}
+
+void MainModule::OpenDocument(const QString &path)
+{
+    if (path.isEmpty()) {
+        NewHtmlDocument();
+        return;
+    }
+    try {
+        m_window.editor().LoadFile(path);
+    } catch (const FileError &e) {
+        // A missing or unreadable file gets the usual words; a refusal (not a regular
+        // file, bytes that are not text, too large) says why.
+        m_window.message(e.kind() == FileError::Unreadable ? QStringLiteral("ファイル") + path + QStringLiteral("がありません")
+                                                            : e.message(),
+                         MsgIcon::Exclamation);
+        return;
+    }
+    setCaption(path);
+    SetCurrentFileName(path);
+    try {
+        AddRecentFile(m_window, path);
+    } catch (const FileError &e) {
+        m_window.reportListWriteFailure(e);
+    }
+}
+
+} // namespace vorni

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace vorni {
+
+class Quon3;
+
+// MainModule: the document's name and the procedures that put a new or loaded
+// document into the editor.
+class MainModule
+{
+public:
+    explicit MainModule(Quon3 &window) : m_window(window) {}
+
+    static inline const QString kUntitledHtml = QStringLiteral("NoName.htm");
+    static inline const QString kUntitledText = QStringLiteral("NoName.txt");
+
+    QString GetCurrentFileName() const { return m_currentFileName; }
+    void SetCurrentFileName(const QString &name) { m_currentFileName = name; }
+    static bool isPlaceholder(const QString &name) { return name == kUntitledHtml || name == kUntitledText; }
+
+    void NewHtmlDocument();
+    void NewTextDocument();
+    void OpenDocument(const QString &path);
+
+    // The caption "Vorni - " + name.
+    void setCaption(const QString &name);
+
+private:
+    Quon3 &m_window;
+    QString m_currentFileName;
+};
+
+} // namespace vorni

@@ -1,0 +1,62 @@
+#include "platform/commondialog.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace vorni {
+
+CommonDialog::CommonDialog(PickerBackend &backend, QWidget *parent) : m_backend(backend), m_parent(parent) {}
+
+QList<FileFilter> CommonDialog::parseFilter(const QString &filter)
+{
+    QList<FileFilter> result;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        result.append({parts[i], parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)});
+    return result;
+}
+
+bool CommonDialog::matchesPatterns(const QString &name, const QStringList &patterns)
+{
+    for (const QString &pattern : patterns) {
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern, QRegularExpression::UnanchoredWildcardConversion).prepend(QLatin1Char('^')).append(QLatin1Char('$')),
+                                    QRegularExpression::CaseInsensitiveOption);
+        if (re.match(name).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+void CommonDialog::chosen(const std::optional<QString> &path)
+{
+    if (!path) {
+        if (CancelError)
+            throw PickerCancelled();
+        return;
+    }
+    FileName = *path;
+    FileTitle = QFileInfo(*path).fileName();
+}
+
+void CommonDialog::ShowOpen()
+{
+    chosen(m_backend.openFile(m_parent, parseFilter(Filter), FileName));
+}
+
+void CommonDialog::ShowSave()
+{
+    chosen(m_backend.saveFile(m_parent, parseFilter(Filter), FileName));
+}
+
+void CommonDialog::ShowColor()
+{
+    const std::optional<qint32> c = m_backend.color(m_parent, Color);
+    if (!c) {
+        if (CancelError)
+            throw PickerCancelled();
+        return;
+    }
+    Color = *c;
+}
+
+} // namespace vorni

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QList>
+#include <QString>
+#include <exception>
+
+namespace vorni {
+
+// Thrown by a Show... call that was cancelled while CancelError is on.
+class PickerCancelled : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "picker cancelled"; }
+};
+
+// CommonDialog1: the one shared file and colour picker. Its properties keep their
+// values from one use to the next.
+class CommonDialog
+{
+public:
+    CommonDialog(PickerBackend &backend, QWidget *parent);
+
+    QString FileName;
+    QString FileTitle;
+    // "desc|patterns|desc|patterns", patterns joined by ';'.
+    QString Filter;
+    qint32 Color = 0;
+    bool CancelError = false;
+
+    void ShowOpen();
+    void ShowSave();
+    void ShowColor();
+
+    // The "desc|patterns|..." string as the pickers' filters.
+    static QList<FileFilter> parseFilter(const QString &filter);
+    // True when name matches one of the patterns, letter case ignored.
+    static bool matchesPatterns(const QString &name, const QStringList &patterns);
+
+private:
+    void chosen(const std::optional<QString> &path);
+
+    PickerBackend &m_backend;
+    QWidget *m_parent;
+};
+
+// Switches CancelError on for one command and off again on every way out of it.
+class CancelErrorScope
+{
+public:
+    explicit CancelErrorScope(CommonDialog &dialog) : m_dialog(dialog) { m_dialog.CancelError = true; }
+    ~CancelErrorScope() { m_dialog.CancelError = false; }
+    CancelErrorScope(const CancelErrorScope &) = delete;
+    CancelErrorScope &operator=(const CancelErrorScope &) = delete;
+
+private:
+    CommonDialog &m_dialog;
+};
+
+} // namespace vorni

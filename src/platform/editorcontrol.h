@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/textfile.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace vorni {
+
+// RichTextBox1: the editing area. Its text has CR LF line ends and every position
+// counts CR LF as two characters, so string positions and editor positions agree;
+// any CR, LF or CR LF that enters the editor is one line break. Qt keeps one
+// separator per line break; this class maps between the two position spaces.
+class EditorControl : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    // Find options.
+    enum FindOption { WholeWord = 2, MatchCase = 4 };
+
+    explicit EditorControl(QWidget *parent = nullptr);
+
+    // The whole text with CR LF line ends.
+    QString Text() const;
+    // Text = "": empties the editor.
+    void ClearText();
+    // Length of Text() without building it.
+    qsizetype TextLength() const;
+
+    qsizetype SelStart() const;
+    // Puts the caret at pos with nothing selected.
+    void setSelStart(qsizetype pos);
+    qsizetype SelLength() const;
+    // Selects length characters forward from SelStart.
+    void setSelLength(qsizetype length);
+    bool hasSelection() const { return textCursor().hasSelection(); }
+    QString SelText() const;
+    // Replaces the selection (or inserts at the caret); the caret ends after text.
+    void setSelText(const QString &text);
+
+    // Replaces the whole text with the file's; the modified flag is clear afterwards.
+    // Throws FileError and leaves the text as it was.
+    void LoadFile(const QString &path);
+    // Writes the whole text in the encoding the document came in. Throws FileError.
+    void SaveFile(const QString &path);
+    TextEncoding encoding() const { return m_encoding; }
+
+    bool isModifiedFlag() const;
+    void clearModified();
+    bool CanUndo() const;
+    void Undo();
+
+    // Searches text from start toward end (upward when end < start) and selects the
+    // match, which lies wholly inside the range. Returns its position or -1.
+    qsizetype Find(const QString &text, qsizetype start, qsizetype end, int options);
+
+    void SetFocus();
+
+    // Position mapping, exposed for tests and the benchmarks.
+    int toQt(qsizetype pos, bool roundUp = false) const;
+    qsizetype fromQt(int qtPos) const;
+
+    // Groups every edit made while it lives into one undo step.
+    class EditGroup
+    {
+    public:
+        explicit EditGroup(EditorControl &editor);
+        ~EditGroup();
+        EditGroup(const EditGroup &) = delete;
+        EditGroup &operator=(const EditGroup &) = delete;
+
+    private:
+        QTextCursor m_cursor;
+    };
+
+signals:
+    void SelChange();
+    void KeyPress(int code);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    struct Match
+    {
+        int begin = -1;
+        int end = -1;
+    };
+    Match findForward(const QStringList &parts, int lo, int hi, int options) const;
+    Match findBackward(const QStringList &parts, int lo, int hi, int options) const;
+    bool matchAt(const QStringList &parts, const QTextBlock &block, int offset, Qt::CaseSensitivity cs, int *endQt) const;
+    bool isWordBoundary(int qtPos) const;
+
+    TextEncoding m_encoding = TextEncoding::Cp932;
+};
+
+// Turns CR LF, lone CR and lone LF into '\n'.
+QString normaliseLineBreaks(const QString &text);
+
+} // namespace vorni

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QDialog;
+class QMenu;
+class QWidget;
+
+namespace vorni {
+
+// The window system's services that commands use, each behind a small interface so
+// that tests answer them with scripted fakes while the program uses Qt.
+
+enum class MsgIcon { Exclamation, Question, Information };
+enum class MsgButtons { Ok, YesNoCancel };
+enum class MsgAnswer { Ok, Yes, No, Cancel };
+
+class MessageBoxes
+{
+public:
+    virtual ~MessageBoxes() = default;
+    // A modal box titled "Vorni". With YesNoCancel, Yes is the default button.
+    virtual MsgAnswer show(QWidget *parent, const QString &text, MsgIcon icon, MsgButtons buttons) = 0;
+};
+
+class InputPrompt
+{
+public:
+    virtual ~InputPrompt() = default;
+    // A modal one-line prompt; returns the typed text, or "" when cancelled.
+    virtual QString ask(QWidget *parent, const QString &message, const QString &title, const QString &defaultAnswer) = 0;
+};
+
+class Clipboard
+{
+public:
+    virtual ~Clipboard() = default;
+    virtual QString text() const = 0;
+    virtual void setText(const QString &text) = 0;
+    virtual bool hasText() const = 0;
+};
+
+class Printer
+{
+public:
+    virtual ~Printer() = default;
+    // Prints text on the default printer and ends the job. Returns false when there
+    // is no printer or the job failed; never shows anything.
+    virtual bool printText(const QString &text) = 0;
+};
+
+// What the file and colour pickers of the shared common dialog ask the window system.
+struct FileFilter
+{
+    QString description;
+    QStringList patterns; // "*.htm", "*.html"
+};
+
+class PickerBackend
+{
+public:
+    virtual ~PickerBackend() = default;
+    // The chosen path, or nothing when cancelled.
+    virtual std::optional<QString> openFile(QWidget *parent, const QList<FileFilter> &filters, const QString &initialPath) = 0;
+    virtual std::optional<QString> saveFile(QWidget *parent, const QList<FileFilter> &filters, const QString &initialPath) = 0;
+    // The chosen colour (red in the lowest byte), or nothing when cancelled.
+    virtual std::optional<qint32> color(QWidget *parent, qint32 initial) = 0;
+};
+
+// Runs a dialog modally: returns when the dialog has hidden itself (or was destroyed).
+class ModalRunner
+{
+public:
+    virtual ~ModalRunner() = default;
+    virtual void runModal(QDialog &dialog) = 0;
+};
+
+// Pops a menu up at the mouse pointer and returns when it has closed.
+class PopupMenus
+{
+public:
+    virtual ~PopupMenus() = default;
+    virtual void popup(QMenu &menu) = 0;
+};
+
+struct Platform
+{
+    std::unique_ptr<MessageBoxes> messages;
+    std::unique_ptr<InputPrompt> prompt;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<Printer> printer;
+    std::unique_ptr<PickerBackend> pickers;
+    std::unique_ptr<ModalRunner> modal;
+    std::unique_ptr<PopupMenus> popups;
+};
+
+// The real services over Qt.
+Platform makeQtPlatform();
+
+} // namespace vorni

@@ -1,0 +1,209 @@
+#include "platform/platform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QCursor>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+namespace vorni {
+
+namespace {
+
+class QtMessageBoxes : public MessageBoxes
+{
+public:
+    MsgAnswer show(QWidget *parent, const QString &text, MsgIcon icon, MsgButtons buttons) override
+    {
+        QMessageBox box(parent);
+        box.setWindowTitle(QStringLiteral("Vorni"));
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        box.setText(shown);
+        box.setIcon(icon == MsgIcon::Exclamation ? QMessageBox::Warning
+                    : icon == MsgIcon::Question  ? QMessageBox::Question
+                                                 : QMessageBox::Information);
+        if (buttons == MsgButtons::YesNoCancel) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Yes);
+            box.setEscapeButton(QMessageBox::Cancel);
+        } else {
+            box.setStandardButtons(QMessageBox::Ok);
+        }
+        switch (box.exec()) {
+        case QMessageBox::Yes: return MsgAnswer::Yes;
+        case QMessageBox::No: return MsgAnswer::No;
+        case QMessageBox::Cancel: return MsgAnswer::Cancel;
+        default: return buttons == MsgButtons::YesNoCancel ? MsgAnswer::Cancel : MsgAnswer::Ok;
+        }
+    }
+};
+
+class QtInputPrompt : public InputPrompt
+{
+public:
+    QString ask(QWidget *parent, const QString &message, const QString &title, const QString &defaultAnswer) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(parent, title, message, QLineEdit::Normal, defaultAnswer, &ok);
+        return ok ? text : QString();
+    }
+};
+
+class QtClipboard : public Clipboard
+{
+public:
+    QString text() const override { return QGuiApplication::clipboard()->text(); }
+    void setText(const QString &text) override { QGuiApplication::clipboard()->setText(text); }
+    bool hasText() const override
+    {
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasText();
+    }
+};
+
+class QtPrinter : public Printer
+{
+public:
+    bool printText(const QString &text) override
+    {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull())
+            return false;
+        QPrinter printer(info);
+        if (!printer.isValid())
+            return false;
+        QTextDocument doc;
+        QFont font;
+        font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+        font.setPointSizeF(10.5);
+        doc.setDefaultFont(font);
+        QString plain = text;
+        plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        doc.setPlainText(plain + QLatin1Char('\n'));
+        doc.print(&printer);
+        return printer.printerState() != QPrinter::Error;
+    }
+};
+
+// Qt reads the patterns from the last parenthesised part of a filter and matches them
+// with the file system's letter case; the patterns are spelt case-blind here and that
+// part is hidden, so the user sees the description as the program gives it.
+QString qtFilter(const FileFilter &filter)
+{
+    QStringList patterns;
+    for (const QString &p : filter.patterns) {
+        QString blind;
+        for (QChar c : p)
+            blind += c.isLetter() ? QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
+        patterns << blind;
+    }
+    return filter.description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+class QtPickers : public PickerBackend
+{
+public:
+    std::optional<QString> openFile(QWidget *parent, const QList<FileFilter> &filters, const QString &initialPath) override
+    {
+        return run(parent, filters, initialPath, QFileDialog::AcceptOpen);
+    }
+    std::optional<QString> saveFile(QWidget *parent, const QList<FileFilter> &filters, const QString &initialPath) override
+    {
+        return run(parent, filters, initialPath, QFileDialog::AcceptSave);
+    }
+    std::optional<qint32> color(QWidget *parent, qint32 initial) override
+    {
+        const QColor c = QColorDialog::getColor(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF), parent);
+        if (!c.isValid())
+            return std::nullopt;
+        return qint32(c.red() | (c.green() << 8) | (c.blue() << 16));
+    }
+
+private:
+    std::optional<QString> run(QWidget *parent, const QList<FileFilter> &filters, const QString &initialPath, QFileDialog::AcceptMode mode)
+    {
+        QFileDialog dialog(parent);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setAcceptMode(mode);
+        dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        QStringList names;
+        for (const FileFilter &f : filters)
+            names << qtFilter(f);
+        if (!names.isEmpty())
+            dialog.setNameFilters(names);
+        if (!initialPath.isEmpty())
+            dialog.selectFile(initialPath);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    }
+};
+
+class QtModalRunner : public ModalRunner
+{
+public:
+    void runModal(QDialog &dialog) override
+    {
+        QPointer<QDialog> guard(&dialog);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        // A dialog leaves the loop by hiding itself (OK, Cancel) or by being destroyed.
+        QEventLoop loop;
+        QObject::connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+        QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        class HideWatcher : public QObject
+        {
+        public:
+            explicit HideWatcher(QEventLoop &l) : m_loop(l) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Hide)
+                    m_loop.quit();
+                return false;
+            }
+            QEventLoop &m_loop;
+        } watcher(loop);
+        dialog.installEventFilter(&watcher);
+        if (dialog.isVisible())
+            loop.exec(QEventLoop::DialogExec);
+        if (guard) {
+            guard->removeEventFilter(&watcher);
+            guard->setWindowModality(Qt::NonModal);
+        }
+    }
+};
+
+class QtPopupMenus : public PopupMenus
+{
+public:
+    void popup(QMenu &menu) override { menu.exec(QCursor::pos()); }
+};
+
+} // namespace
+
+Platform makeQtPlatform()
+{
+    Platform p;
+    p.messages = std::make_unique<QtMessageBoxes>();
+    p.prompt = std::make_unique<QtInputPrompt>();
+    p.clipboard = std::make_unique<QtClipboard>();
+    p.printer = std::make_unique<QtPrinter>();
+    p.pickers = std::make_unique<QtPickers>();
+    p.modal = std::make_unique<QtModalRunner>();
+    p.popups = std::make_unique<QtPopupMenus>();
+    return p;
+}
+
+} // namespace vorni

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+namespace vorni {
+
+// The frame every dialog of the program shares: a small fixed-size tool window with a
+// close box but no minimise or maximise button and no taskbar entry, kept above other
+// windows. OK and Cancel only hide a dialog so that it keeps its values; its close box
+// destroys it (closed() tells the registry to drop it at once).
+// Puts a window above all windows that are not topmost, without moving, resizing or
+// activating it.
+void MakeTopmost(QWidget &form);
+
+class VorniDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit VorniDialog(QWidget *parent);
+
+signals:
+    // The user closed the dialog with its title-bar close box.
+    void closedByCloseBox();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    // Escape runs the dialog's own Cancel.
+    void reject() override;
+    // The dialog's Cancel; by default it just hides.
+    virtual void onCancel() { hide(); }
+    // Call at the end of the constructor, once the layout holds every control.
+    void fixSize();
+};
+
+} // namespace vorni

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/quon3.h"
+#include "fakeplatform.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace vorni::test {
+
+// A real main window over scripted fakes, with its own program folder. The template
+// written there is CP932 with CR LF line ends unless a test says otherwise.
+class Harness
+{
+public:
+    struct Options
+    {
+        bool withTemplate = true;
+        QByteArray templateBytes = QByteArray("<html>\r\n<body>\r\n</body>\r\n</html>\r\n");
+    };
+
+    Harness();
+    explicit Harness(const Options &options);
+    ~Harness();
+
+    // Main's steps without showing the window.
+    void start(const QString &argumentText = QString());
+
+    Quon3 &window() { return *m_window; }
+    EditorControl &editor() { return m_window->editor(); }
+    FakePlatform &fakes() { return m_fakes; }
+    QString folder() const { return m_dir.path(); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    void writeFile(const QString &name, const QByteArray &bytes) const;
+    QByteArray readFile(const QString &name) const;
+
+    // Replaces the document's text (CR LF line ends) and puts the caret at 0. The
+    // modified flag is cleared afterwards.
+    void setText(const QString &text);
+    // Selects length characters from start (editor positions).
+    void select(qsizetype start, qsizetype length);
+
+private:
+    QTemporaryDir m_dir;
+    FakePlatform m_fakes{};
+    std::unique_ptr<Quon3> m_window;
+};
+
+} // namespace vorni::test
