@@ -26,4 +26,12 @@ struct Register
 // Milliseconds taken by fn.
 double timeMs(const std::function<void()> &fn);
 
+// The best of several alternating runs of a case and its floor, so that caches and
+// the order of the two favour neither.
+Result bestOf(int runs, const std::function<void()> &own, const std::function<void()> &floor);
+
+// Run before the application object goes: fixtures holding widgets release them here.
+void atExit(std::function<void()> cleanup);
+void runAtExit();
+
 } // namespace vorni::bench

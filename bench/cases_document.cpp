@@ -55,20 +55,26 @@ struct Fixture
 
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    static Fixture *f = nullptr;
+    if (!f) {
+        f = new Fixture;
+        bench::atExit([] { delete f; f = nullptr; });
+    }
+    return *f;
 }
 
 bench::Result openCase()
 {
     Fixture &f = fixture();
-    bench::Result r;
     // Floor: read and decode the bytes, then hand the text to a bare editor of the same size.
     QPlainTextEdit bare;
     bare.resize(f.window->editor().size());
     bare.show();
     QApplication::processEvents();
-    r.floorMs = bench::timeMs([&] {
+    bench::Result r = bench::bestOf(3, [&] {
+        f.window->mainModule().OpenDocument(f.source);
+        QApplication::processEvents();
+    }, [&] {
         QFile file(f.source);
         file.open(QIODevice::ReadOnly);
         const QByteArray bytes = file.readAll();
@@ -78,11 +84,7 @@ bench::Result openCase()
         QApplication::processEvents();
     });
     bare.hide();
-    r.ms = bench::timeMs([&] {
-        f.window->mainModule().OpenDocument(f.source);
-        QApplication::processEvents();
-    });
-    if (f.window->editor().TextLength() < 20'000'000)
+    if (f.window->editor().document()->characterCount() != bare.document()->characterCount())
         r.ms = -1; // the open failed: say so rather than print a flattering figure
     return r;
 }
@@ -90,11 +92,10 @@ bench::Result openCase()
 bench::Result saveCase()
 {
     Fixture &f = fixture();
-    if (f.window->editor().TextLength() < 20'000'000)
+    if (f.window->mainModule().GetCurrentFileName() != f.source)
         f.window->mainModule().OpenDocument(f.source);
-    bench::Result r;
     const QString floorTarget = f.dir.filePath(QStringLiteral("floor.htm"));
-    r.floorMs = bench::timeMs([&] {
+    bench::Result r = bench::bestOf(3, [&] { f.window->SaveDocument(f.target); }, [&] {
         QByteArray bytes;
         Cp932::instance().encode(f.window->editor().document()->toRawText(), bytes, true);
         QFile file(floorTarget);
@@ -103,7 +104,6 @@ bench::Result saveCase()
         file.flush();
         file.close();
     });
-    r.ms = bench::timeMs([&] { f.window->SaveDocument(f.target); });
     QFile a(f.target), b(f.source);
     a.open(QIODevice::ReadOnly);
     b.open(QIODevice::ReadOnly);

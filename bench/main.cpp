@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <vector>
 
 namespace vorni::bench {
 
@@ -18,6 +19,34 @@ double timeMs(const std::function<void()> &fn)
     t.start();
     fn();
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+Result bestOf(int runs, const std::function<void()> &own, const std::function<void()> &floor)
+{
+    Result r{1e300, 1e300};
+    for (int i = 0; i < runs; ++i) {
+        r.floorMs = std::min(r.floorMs, timeMs(floor));
+        r.ms = std::min(r.ms, timeMs(own));
+    }
+    return r;
+}
+
+static std::vector<std::function<void()>> &cleanups()
+{
+    static std::vector<std::function<void()>> all;
+    return all;
+}
+
+void atExit(std::function<void()> cleanup)
+{
+    cleanups().push_back(std::move(cleanup));
+}
+
+void runAtExit()
+{
+    for (auto &c : cleanups())
+        c();
+    cleanups().clear();
 }
 
 } // namespace vorni::bench
@@ -47,5 +76,6 @@ int main(int argc, char *argv[])
                     r.floorMs > 0 ? r.ms / r.floorMs : 0.0);
         std::fflush(stdout);
     }
+    vorni::bench::runAtExit();
     return status;
 }
