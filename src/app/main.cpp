@@ -1,6 +1,7 @@
 #include "app/quon3.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -8,6 +9,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorni"));
+    // Drawn by Qt's SVG image plugin; without it the window system's default icon stays.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vorni.svg")));
 
     // The program speaks Japanese whatever the locale: Qt's own buttons too.
     QTranslator qtTranslator;

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and starts the installed copy under Xvfb
+# through its launcher: once from a prefix the user owns, once with the program folder
+# read-only, as after a system-wide install.
+# Usage: installed_launcher.sh BUILD_DIR
+set -euo pipefail
+build=$1
+
+for tool in Xvfb xdotool xwininfo xprop; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/deps.sh installs it)"; exit 1; }
+done
+
+tmp=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  chmod -R u+w "$tmp" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+programdir=$prefix/lib/vorni
+for f in bin/vorni lib/vorni/vorni lib/vorni/Autoload.htm share/applications/vorni.desktop \
+         share/icons/hicolor/scalable/apps/vorni.svg share/metainfo/org.vorni.vorni.metainfo.xml; do
+  [ -f "$prefix/$f" ] || fail "$f is not installed"
+done
+[ -x "$prefix/bin/vorni" ] || fail "the launcher is not executable"
+
+# -displayfd hands back a free display once the server accepts clients.
+: >"$tmp/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$tmp/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+  sleep 0.1
+done
+[ -s "$tmp/display" ] || fail "Xvfb gave no display"
+export DISPLAY=:$(head -n1 "$tmp/display")
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR=$tmp/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# Prints the id of the first mapped window whose name matches the pattern, waiting up
+# to ten seconds; fails early when the program has gone.
+wait_for_window() {
+  local pattern=$1 id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$app_pid" 2>/dev/null || { echo "the program ended" >&2; return 1; }
+    sleep 0.1
+  done
+  echo "no window named $pattern" >&2
+  xwininfo -root -tree >&2 || true
+  return 1
+}
+
+stop_program() {
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended by itself"
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+
+# Two blanks in a row survive only if the launcher hands the name on as one argument.
+mkdir "$tmp/docs"
+doc="$tmp/docs/my  page.htm"
+printf '<p>installed</p>\r\n' >"$doc"
+
+echo "-- started from the PATH, prefix owned by the user"
+PATH="$prefix/bin:$PATH" vorni "$doc" &
+app_pid=$!
+main=$(wait_for_window "^Vorni - $tmp/docs/my  page\\.htm\$") || fail "no caption with the file's name"
+xprop -id "$main" _NET_WM_ICON | grep -q 'Icon (' || fail "the main window has no icon"
+stop_program
+[ "$(cat "$programdir/VorniR.Dat")" = "$doc"$'\r' ] || fail "VorniR.Dat does not hold the opened file"
+rm "$programdir/VorniR.Dat"
+
+echo "-- program folder read-only, started through a link to the launcher"
+mkdir "$tmp/links"
+ln -s "$prefix/bin/vorni" "$tmp/links/vorni"
+if [ "$(id -u)" -ne 0 ]; then
+  chmod a-w "$programdir"
+  "$tmp/links/vorni" "$doc" &
+elif unshare -m true 2>/dev/null; then
+  # Root writes through permissions; a read-only bind mount in a private mount
+  # namespace holds it back and vanishes with the program.
+  unshare -m sh -c 'mount --bind -o ro "$1" "$1" && exec "$2" "$3"' sh "$programdir" "$tmp/links/vorni" "$doc" &
+else
+  fail "running as root without mount namespaces: cannot make the program folder read-only"
+fi
+app_pid=$!
+# The failed list write is reported before the main window shows.
+box=$(wait_for_window '^Vorni$') || fail "no message about the list that cannot be written"
+xdotool windowfocus --sync "$box" key Return
+wait_for_window "^Vorni - $tmp/docs/my  page\\.htm\$" >/dev/null || fail "the document did not open after the message"
+[ ! -e "$programdir/VorniR.Dat" ] || fail "VorniR.Dat was written into a read-only folder"
+stop_program
+
+echo "ok: the installed copy starts and reports an unwritable program folder"
