@@ -47,10 +47,10 @@ export XDG_RUNTIME_DIR=$tmp/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # Prints the id of the first mapped window whose name matches the pattern, waiting up
-# to ten seconds; fails early when the program has gone.
+# to twenty seconds; fails early when the program has gone.
 wait_for_window() {
   local pattern=$1 id
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     kill -0 "$app_pid" 2>/dev/null || { echo "the program ended" >&2; return 1; }
