@@ -2,6 +2,7 @@
 # Installs the Debian 12 packages that building, running and testing need.
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic libgl-dev xvfb xauth)
+packages+=(libqt6svg6) # the SVG icon engine and image plugin that draw the toolbar
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
