@@ -95,7 +95,7 @@ private slots:
                                  "<td>100</td>\r\n"
                                  "<tr>\r\n"
                                  "</table>\r\n");
-        QTest::newRow("worked example") << QByteArray("Name,Price\r\n\"Apple, red\",100\r\n") << s(" Border")
+        QTest::newRow("two rows, caption at the bottom") << QByteArray("Name,Price\r\n\"Apple, red\",100\r\n") << s(" Border")
                                         << s("Fruit") << s("Bottom") << worked;
         QTest::newRow("last line without a line end") << QByteArray("Name,Price\r\n\"Apple, red\",100") << s(" Border")
                                                       << s("Fruit") << s("Bottom") << worked;
