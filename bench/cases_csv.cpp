@@ -1,1 +1,111 @@
 #include "benchregistry.h"
+
+#include "markup/markupmodule.h"
+#include "platform/cp932.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace vorni;
+
+constexpr qint64 kTargetBytes = 50LL * 1024 * 1024;
+
+// About 50 MB of CP932 CSV with CR LF: quoted cells, commas inside quotes, doubled
+// quotes, Japanese and ASCII text, an empty cell and a trailing empty field.
+QByteArray makeCsv()
+{
+    const QString row = QStringLiteral(
+        "%1,\"山田, 太郎\",東京都千代田区丸の内%2丁目,\"彼は\"\"こんにちは\"\"と言った\",,"
+        "\"メモ: a,b,c\",ﾊﾝｶｸｶﾅ,12345.%3,\"複数の\"\"引用\"\"符, そしてカンマ\",\r\n");
+    QByteArray bytes;
+    bytes.reserve(kTargetBytes + 4096);
+    QString chunk;
+    for (int i = 0; bytes.size() < kTargetBytes;) {
+        chunk.clear();
+        for (int j = 0; j < 1000; ++j, ++i)
+            chunk += row.arg(i).arg(i % 9 + 1).arg(i % 100, 2, 10, QLatin1Char('0'));
+        Cp932::instance().encode(chunk, bytes, false);
+    }
+    return bytes;
+}
+
+// The process's resident set and its high-water mark in kB, from /proc/self/status.
+qint64 statusKb(const char *field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stoll(line.substr(key.size()));
+    }
+    return -1;
+}
+
+// Resets VmHWM to the current VmRSS (Linux 4.0 and later).
+bool resetPeak()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return bool(out);
+}
+
+bench::Result csvCase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.csv"));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(makeCsv());
+    }
+    const QString attributes = QStringLiteral(" Border Align = \"Left\"");
+    const QString caption = QStringLiteral("住所録");
+    const QString alignment = QStringLiteral("Bottom");
+
+    // Peak memory of one conversion, with nothing else held.
+    qint64 growthKb = -1;
+    qint64 outputKb = 0;
+    if (resetPeak()) {
+        const qint64 before = statusKb("VmRSS");
+        {
+            const QString table = MarkupModule::CsvFileToTable(path, attributes, caption, alignment);
+            growthKb = statusKb("VmHWM") - before;
+            outputKb = table.size() * qint64(sizeof(QChar)) / 1024;
+        }
+    }
+
+    qsizetype tableLength = 0;
+    qsizetype floorLength = 0;
+    bench::Result r = bench::bestOf(3, [&] {
+        tableLength = MarkupModule::CsvFileToTable(path, attributes, caption, alignment).size();
+    }, [&] {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        QString text;
+        Cp932::instance().decode(bytes, text, false);
+        floorLength = text.size();
+    });
+    // A table no longer than its source means the conversion went wrong.
+    if (tableLength <= floorLength)
+        r.ms = -1;
+
+    if (growthKb >= 0) {
+        std::printf("csv-50mb memory: peak growth %lld MB for a table of %lld MB (ratio %.2f)\n",
+                    growthKb / 1024, outputKb / 1024, outputKb > 0 ? double(growthKb) / double(outputKb) : 0.0);
+    } else {
+        std::printf("csv-50mb memory: not measured (VmHWM cannot be reset here)\n");
+    }
+    return r;
+}
+
+bench::Register csvReg("csv-50mb", csvCase);
+
+} // namespace
