@@ -50,8 +50,12 @@ void installDigitFilter(QLineEdit &box, std::function<void()> onEnter)
         }
         const QString typed = event.text();
         // Keys that type nothing (arrows, Home) and control characters (Backspace,
-        // the clipboard shortcuts, Delete) keep their editing work.
+        // the clipboard shortcuts, Delete) keep their editing work. Some systems
+        // report Ctrl+V with the letter rather than its control code.
         if (typed.isEmpty() || typed.front() < QLatin1Char(' ') || typed.front() == QChar(0x7f))
+            return false;
+        const Qt::KeyboardModifiers mods = event.modifiers();
+        if ((mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier))
             return false;
         return !isDigits(typed);
     });
