@@ -49,7 +49,9 @@ QStringList mountedDriveRoots()
     QStringList roots{QStorageInfo::root().rootPath()};
     QStringList others;
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid() && !roots.contains(volume.rootPath()) && !others.contains(volume.rootPath()))
+        // Files mounted on their own (as containers do) are no drives.
+        if (volume.isValid() && QFileInfo(volume.rootPath()).isDir() && !roots.contains(volume.rootPath())
+            && !others.contains(volume.rootPath()))
             others << volume.rootPath();
     }
     others.sort();

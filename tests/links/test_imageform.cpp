@@ -89,22 +89,29 @@ private slots:
         PictureFolder pictures;
         Harness h;
         h.start();
-        ImageForm &form = h.window().dialogs().ensure<ImageForm>(h.window());
-        form.setFolder(pictures.path());
-        QListWidget *dirs = child<QListWidget>(form, "Dir1");
-        QStringList paths;
-        for (int i = 0; i < dirs->count(); ++i)
-            paths << dirs->item(i)->data(Qt::UserRole).toString();
-        QCOMPARE(paths.first(), form.drive());
-        QCOMPARE(dirs->currentItem()->data(Qt::UserRole).toString(), pictures.path());
-        QCOMPARE(paths.mid(paths.indexOf(pictures.path()) + 1),
-                 (QStringList{pictures.dir.filePath("inner"), pictures.dir.filePath("sub.gif")}));
+        h.fakes().modal->scripts << [&](QDialog &d) {
+            auto &form = static_cast<ImageForm &>(d);
+            form.setFolder(pictures.path());
+            QListWidget *dirs = child<QListWidget>(d, "Dir1");
+            QStringList paths;
+            for (int i = 0; i < dirs->count(); ++i)
+                paths << dirs->item(i)->data(Qt::UserRole).toString();
+            QCOMPARE(paths.first(), form.drive());
+            QCOMPARE(dirs->currentItem()->data(Qt::UserRole).toString(), pictures.path());
+            QCOMPARE(paths.mid(paths.indexOf(pictures.path()) + 1),
+                     (QStringList{pictures.dir.filePath("inner"), pictures.dir.filePath("sub.gif")}));
 
-        // Opening a folder in the list moves the file list there.
-        QListWidgetItem *inner = dirs->item(int(paths.indexOf(pictures.dir.filePath("inner"))));
-        emit dirs->itemActivated(inner);
-        QCOMPARE(form.folder(), pictures.dir.filePath("inner"));
-        QCOMPARE(form.fileNames(), QStringList{"deep.jpg"});
+            // Opening a folder in the list (a double-click) moves the file list there.
+            const QPoint at = dirs->visualItemRect(dirs->item(int(paths.indexOf(pictures.dir.filePath("inner"))))).center();
+            QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(dirs->viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(form.folder(), pictures.dir.filePath("inner"));
+            QCOMPARE(form.fileNames(), QStringList{"deep.jpg"});
+            child<QPushButton>(d, "Command1(1)")->click();
+        };
+        h.window().click(QStringLiteral("mnuImage"));
+        QVERIFY(!h.fakes().modal->leftOpen);
     }
 
     void okWritesBareName_data()
