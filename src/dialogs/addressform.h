@@ -24,8 +24,6 @@ public:
     // Puts the list's first entry (the empty text) into the field, as the URL link
     // does before each showing.
     void resetToFirstEntry();
-    // The list entry last picked, while the field has not been edited since; -1 if none.
-    int chosenEntry() const { return m_chosen; }
 
 public slots:
     void ok();
@@ -38,6 +36,8 @@ private:
 
     QComboBox *m_combo = nullptr;
     QPushButton *m_ok = nullptr;
+    // The list entry last picked, while the field has not been edited since; -1 if none.
+    // Cancel falls back to it.
     int m_chosen = -1;
 };
 

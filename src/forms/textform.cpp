@@ -39,8 +39,9 @@ public:
     }
 };
 
-} // namespace
-
+// The key rule of a box that takes digits only: Enter runs onEnter, control
+// characters pass, every other typed character but 0 to 9 is swallowed. Pasted text
+// is not filtered.
 void installDigitFilter(QLineEdit &box, std::function<void()> onEnter)
 {
     installKeyFilter(box, [onEnter = std::move(onEnter)](QKeyEvent &event) {
@@ -61,6 +62,8 @@ void installDigitFilter(QLineEdit &box, std::function<void()> onEnter)
     });
     new InputMethodDigits(box);
 }
+
+} // namespace
 
 TextForm::TextForm(Quon3 &window) : VorniDialog(&window), m_window(window)
 {

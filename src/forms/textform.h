@@ -34,9 +34,4 @@ private:
     QPushButton *m_ok = nullptr;
 };
 
-// The key rule of a box that takes digits only: Enter runs onEnter, control
-// characters pass, every other typed character but 0 to 9 is swallowed. Pasted text
-// is not filtered.
-void installDigitFilter(QLineEdit &box, std::function<void()> onEnter);
-
 } // namespace vorni
