@@ -1,0 +1,272 @@
+#include "dialogs/imageform.h"
+
+#include "app/quon3.h"
+#include "forms/keyfilter.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace vorni {
+
+namespace {
+
+QString cleanAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool isUnder(const QString &path, const QString &root)
+{
+    if (path == root)
+        return true;
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    return path.startsWith(prefix);
+}
+
+// A drive whose medium is gone, or whose root cannot be listed, is not ready.
+bool isReadable(const QString &root)
+{
+    const QFileInfo info(root);
+    if (!info.isDir() || !info.isReadable())
+        return false;
+    const QStorageInfo storage(root);
+    return storage.isValid() && storage.isReady();
+}
+
+} // namespace
+
+QStringList mountedDriveRoots()
+{
+    QStringList roots{QStorageInfo::root().rootPath()};
+    QStringList others;
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        // Files mounted on their own (as containers do) are no drives.
+        if (volume.isValid() && QFileInfo(volume.rootPath()).isDir() && !roots.contains(volume.rootPath())
+            && !others.contains(volume.rootPath()))
+            others << volume.rootPath();
+    }
+    others.sort();
+    return roots + others;
+}
+
+ImageForm::ImageForm(Quon3 &window) : ImageForm(window, mountedDriveRoots()) {}
+
+ImageForm::ImageForm(Quon3 &window, QStringList driveRoots)
+    : VorniDialog(&window), m_window(window)
+{
+    setObjectName(QStringLiteral("ImageForm"));
+    setWindowTitle(QStringLiteral("イメージの設定"));
+
+    m_driveList = new QComboBox(this);
+    m_driveList->setObjectName(QStringLiteral("Drive1"));
+    m_driveList->setAccessibleName(QStringLiteral("ドライブ"));
+    m_folderList = new QListWidget(this);
+    m_folderList->setObjectName(QStringLiteral("Dir1"));
+    m_folderList->setAccessibleName(QStringLiteral("フォルダ"));
+    m_fileList = new QListWidget(this);
+    m_fileList->setObjectName(QStringLiteral("File1"));
+    m_fileList->setAccessibleName(QStringLiteral("ファイル"));
+    m_fileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (QListWidget *list : {m_folderList, m_fileList})
+        list->setFixedSize(180, 220);
+
+    m_alignment = new QButtonGroup(this);
+    auto *options = new QVBoxLayout;
+    const QStringList captions{QStringLiteral("中央に表示"), QStringLiteral("左に表示"), QStringLiteral("右に表示")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *option = new QRadioButton(captions[i], this);
+        option->setObjectName(QStringLiteral("Option1(%1)").arg(i));
+        m_alignment->addButton(option, i);
+        options->addWidget(option);
+    }
+    m_alignment->button(0)->setChecked(true);
+
+    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("Command1(0)"));
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("Command1(1)"));
+    for (QPushButton *b : {okButton, cancel})
+        b->setAutoDefault(false);
+
+    auto *right = new QVBoxLayout;
+    right->addLayout(options);
+    right->addStretch();
+    right->addWidget(okButton);
+    right->addWidget(cancel);
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(m_driveList, 0, 0);
+    layout->addWidget(m_folderList, 1, 0);
+    layout->addWidget(m_fileList, 0, 1, 2, 1);
+    layout->addLayout(right, 0, 2, 2, 1);
+
+    connect(m_driveList, &QComboBox::activated, this, &ImageForm::chooseDrive);
+    connect(m_folderList, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { setFolder(item->data(Qt::UserRole).toString()); });
+    connect(m_fileList, &QListWidget::itemDoubleClicked, this, &ImageForm::ok);
+    onEnter(*m_fileList, [this] { ok(); });
+    connect(okButton, &QPushButton::clicked, this, &ImageForm::ok);
+    connect(cancel, &QPushButton::clicked, this, &ImageForm::onCancel);
+
+    m_programFolder = QFileInfo(window.programFile(QStringLiteral("Autoload.htm"))).absolutePath();
+    for (const QString &root : driveRoots)
+        addDrive(root);
+    const QString working = cleanAbsolute(QDir::currentPath());
+    for (const QString &path : {working, m_programFolder}) {
+        if (driveOf(path) < 0) {
+            const QStorageInfo volume(path);
+            addDrive(volume.isValid() ? volume.rootPath() : QDir::rootPath());
+        }
+    }
+    m_driveFolders.insert(m_drives.value(driveOf(working)), working);
+    setFolder(working);
+    fixSize();
+}
+
+int ImageForm::addDrive(const QString &root)
+{
+    const QString clean = cleanAbsolute(root);
+    const qsizetype known = m_drives.indexOf(clean);
+    if (known >= 0)
+        return int(known);
+    m_drives << clean;
+    m_driveList->addItem(clean);
+    return int(m_drives.size() - 1);
+}
+
+int ImageForm::driveOf(const QString &path) const
+{
+    // The innermost volume holding the path.
+    int best = -1;
+    for (int i = 0; i < m_drives.size(); ++i) {
+        if (isUnder(path, m_drives[i]) && (best < 0 || m_drives[i].size() > m_drives[best].size()))
+            best = i;
+    }
+    return best;
+}
+
+QString ImageForm::drive() const
+{
+    return m_drives.value(m_drive);
+}
+
+QStringList ImageForm::fileNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_fileList->count(); ++i)
+        names << m_fileList->item(i)->text();
+    return names;
+}
+
+QString ImageForm::alignmentAttribute(int option)
+{
+    switch (option) {
+    case 1: return QStringLiteral(" align = \"left\"");
+    case 2: return QStringLiteral(" align = \"right\"");
+    default: return QString();
+    }
+}
+
+QString ImageForm::existingFolderOn(int drive, const QString &folder) const
+{
+    // A remembered folder may have gone since; its nearest surviving parent stands in.
+    const QString root = m_drives.value(drive);
+    QString path = folder.isEmpty() ? root : folder;
+    while (path != root && !QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path || !isUnder(parent, root))
+            return root;
+        path = parent;
+    }
+    return path;
+}
+
+void ImageForm::chooseDrive(int index)
+{
+    if (index < 0 || index >= m_drives.size())
+        return;
+    if (!isReadable(m_drives[index])) {
+        // Silently back to the drive of the program's own folder.
+        const int home = driveOf(m_programFolder);
+        if (home >= 0 && home != index && isReadable(m_drives[home])) {
+            chooseDrive(home);
+        } else {
+            m_driveList->setCurrentIndex(m_drive);
+        }
+        return;
+    }
+    m_drive = index;
+    m_driveList->setCurrentIndex(index);
+    showFolder(existingFolderOn(index, m_driveFolders.value(m_drives[index])));
+}
+
+void ImageForm::setFolder(const QString &path)
+{
+    if (!QFileInfo(path).isDir())
+        return;
+    const QString folder = cleanAbsolute(path);
+    int drive = driveOf(folder);
+    if (drive < 0) {
+        const QStorageInfo volume(folder);
+        drive = addDrive(volume.isValid() ? volume.rootPath() : QDir::rootPath());
+    }
+    m_drive = drive;
+    m_driveList->setCurrentIndex(drive);
+    showFolder(folder);
+}
+
+void ImageForm::showFolder(const QString &folder)
+{
+    m_folder = folder;
+    m_driveFolders.insert(drive(), folder);
+
+    // Folder list: the path from the drive's root down, then the subfolders.
+    m_folderList->clear();
+    const QString root = drive();
+    QStringList chain{root};
+    const QStringList parts = folder.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts)
+        chain << QDir(chain.last()).filePath(part);
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirIcon);
+    for (int depth = 0; depth < chain.size(); ++depth) {
+        const QString name = depth == 0 ? root : QFileInfo(chain[depth]).fileName();
+        auto *item = new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + name, m_folderList);
+        item->setData(Qt::UserRole, chain[depth]);
+    }
+    m_folderList->setCurrentRow(int(chain.size() - 1));
+    const QDir dir(folder);
+    const QString indent(chain.size() * 2, QLatin1Char(' '));
+    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        auto *item = new QListWidgetItem(closed, indent + sub, m_folderList);
+        item->setData(Qt::UserRole, dir.filePath(sub));
+    }
+
+    // File list: the images of the folder, nothing selected.
+    m_fileList->clear();
+    const QStringList patterns{QStringLiteral("*.gif"), QStringLiteral("*.jpg")};
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        if (CommonDialog::matchesPatterns(name, patterns))
+            m_fileList->addItem(name);
+    }
+}
+
+void ImageForm::ok()
+{
+    const QList<QListWidgetItem *> selected = m_fileList->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString tag = MarkupModule::ImageTag(selected.first()->text(), alignmentAttribute(m_alignment->checkedId()));
+    m_window.editor().setSelText(tag);
+    hide();
+}
+
+} // namespace vorni

@@ -1,0 +1,103 @@
+#include "forms/selectform.h"
+
+#include "app/quon3.h"
+#include "forms/keyfilter.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace vorni {
+
+SelectForm::SelectForm(Quon3 &window) : VorniDialog(&window), m_window(window)
+{
+    setObjectName(QStringLiteral("SelectForm"));
+    setWindowTitle(QStringLiteral("選択メニューの追加"));
+
+    auto *entryLabel = new QLabel(QStringLiteral("メニュー項目"), this);
+    entryLabel->setObjectName(QStringLiteral("Label1"));
+    m_entry = new QLineEdit(this);
+    m_entry->setObjectName(QStringLiteral("Text1"));
+    entryLabel->setBuddy(m_entry);
+    auto *addButton = new QPushButton(QStringLiteral("追加(&A)"), this);
+    addButton->setObjectName(QStringLiteral("Command1"));
+
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("List1"));
+    m_list->setAccessibleName(QStringLiteral("メニュー項目"));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setFixedHeight(120);
+
+    auto *nameLabel = new QLabel(QStringLiteral("フィールド名"), this);
+    nameLabel->setObjectName(QStringLiteral("Label2"));
+    m_fieldName = new QLineEdit(this);
+    m_fieldName->setObjectName(QStringLiteral("Text2"));
+    nameLabel->setBuddy(m_fieldName);
+
+    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("Command2(0)"));
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("Command2(1)"));
+    for (QPushButton *b : {addButton, okButton, cancel})
+        b->setAutoDefault(false);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(entryLabel, 0, 0, 1, 2);
+    grid->addWidget(m_entry, 1, 0);
+    grid->addWidget(addButton, 1, 1);
+    grid->addWidget(m_list, 2, 0, 1, 2);
+    grid->addWidget(nameLabel, 3, 0, 1, 2);
+    grid->addWidget(m_fieldName, 4, 0, 1, 2);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(okButton);
+    bottom->addWidget(cancel);
+    grid->addLayout(bottom, 5, 0, 1, 2);
+
+    connect(addButton, &QPushButton::clicked, this, &SelectForm::add);
+    connect(okButton, &QPushButton::clicked, this, &SelectForm::ok);
+    connect(cancel, &QPushButton::clicked, this, &SelectForm::onCancel);
+    onEnter(*m_entry, [this] { add(); });
+    onEnter(*m_fieldName, [this] { ok(); });
+
+    fixSize();
+}
+
+QStringList SelectForm::items() const
+{
+    QStringList list;
+    for (int i = 0; i < m_list->count(); ++i)
+        list << m_list->item(i)->text();
+    return list;
+}
+
+void SelectForm::add()
+{
+    if (m_entry->text().isEmpty())
+        return;
+    m_list->addItem(m_entry->text());
+    m_entry->clear();
+    m_entry->setFocus();
+}
+
+void SelectForm::ok()
+{
+    const QString name = m_fieldName->text();
+    if (m_list->count() == 0 || name.isEmpty())
+        return;
+    EditorControl &editor = m_window.editor();
+    EditorControl::EditGroup group(editor);
+    editor.setSelText(QStringLiteral("<select name = \"") + name + QStringLiteral("\">\r\n"));
+    for (int i = 0; i < m_list->count(); ++i) {
+        const QListWidgetItem *item = m_list->item(i);
+        const QString start = item->isSelected() ? QStringLiteral("<option selected value = \"") : QStringLiteral("<option value = \"");
+        editor.setSelText(start + item->text() + QStringLiteral("\">\r\n"));
+    }
+    editor.setSelText(QStringLiteral("</select>\r\n"));
+    hide();
+}
+
+} // namespace vorni
