@@ -38,7 +38,6 @@ FontSizeForm::FontSizeForm(Quon3 &window) : VorniDialog(&window), m_window(windo
         m_options[i]->installEventFilter(this);
         group->addButton(m_options[i], i);
         optionRow->addWidget(m_options[i]);
-        connect(m_options[i], &QRadioButton::clicked, this, [this, i] { optionChosen(i); });
     }
     optionRow->addStretch();
 
@@ -78,6 +77,12 @@ FontSizeForm::FontSizeForm(Quon3 &window) : VorniDialog(&window), m_window(windo
 
     m_options[Direct]->setChecked(true);
     optionChosen(Direct);
+    // Arrow keys and clicks both select an option; either way the rule follows it.
+    for (int i = 0; i < 3; ++i)
+        connect(m_options[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                optionChosen(i);
+        });
     m_slider->setMinimumWidth(m_scale->fontMetrics().horizontalAdvance(kRelativeSizeScale) + 16);
     fixSize();
 }

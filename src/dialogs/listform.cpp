@@ -42,6 +42,7 @@ ListForm::ListForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     m_list->setObjectName(QStringLiteral("List1"));
     m_list->setSortingEnabled(false);
     m_list->setAccessibleName(QStringLiteral("リスト"));
+    m_list->setFixedHeight(m_list->fontMetrics().height() * 7);
 
     m_unnumbered = new QRadioButton(QStringLiteral("番号なし"), this);
     m_unnumbered->setObjectName(QStringLiteral("Option1(0)"));

@@ -91,7 +91,7 @@ void TableForm::browse()
     try {
         CancelErrorScope scope(picker);
         picker.Filter = QStringLiteral("CSVﾌｧｲﾙ(*.csv)|*.csv");
-        picker.ShowOpen();
+        picker.ShowOpen(this);
         m_file->setText(picker.FileName);
     } catch (const PickerCancelled &) {
         // A cancelled pick leaves the box as it was.
