@@ -38,9 +38,9 @@ void CommonDialog::chosen(const std::optional<QString> &path)
     FileTitle = QFileInfo(*path).fileName();
 }
 
-void CommonDialog::ShowOpen()
+void CommonDialog::ShowOpen(QWidget *owner)
 {
-    chosen(m_backend.openFile(m_parent, parseFilter(Filter), FileName));
+    chosen(m_backend.openFile(owner ? owner : m_parent, parseFilter(Filter), FileName));
 }
 
 void CommonDialog::ShowSave()

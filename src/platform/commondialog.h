@@ -29,7 +29,9 @@ public:
     qint32 Color = 0;
     bool CancelError = false;
 
-    void ShowOpen();
+    // owner: the window the picker belongs to, the main window when none is given. A
+    // topmost dialog that picks a file passes itself, so the picker is not hidden behind it.
+    void ShowOpen(QWidget *owner = nullptr);
     void ShowSave();
     void ShowColor();
 

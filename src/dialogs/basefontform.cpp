@@ -1,0 +1,81 @@
+#include "dialogs/basefontform.h"
+
+#include "app/quon3.h"
+#include "dialogs/fontsizeform.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace vorni {
+
+BaseFontForm::BaseFontForm(Quon3 &window) : VorniDialog(&window), m_window(window)
+{
+    setObjectName(QStringLiteral("BaseFontForm"));
+    setWindowTitle(QStringLiteral("ベースフォントの変更"));
+
+    auto *scale = new QLabel(kDirectSizeScale, this);
+    scale->setObjectName(QStringLiteral("Label1"));
+    scale->setTextFormat(Qt::PlainText);
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setObjectName(QStringLiteral("Slider1"));
+    m_slider->setRange(1, 7);
+    m_slider->setSingleStep(1);
+    m_slider->setPageStep(1);
+    m_slider->setTickPosition(QSlider::TicksBelow);
+    m_slider->setTickInterval(1);
+    m_slider->setValue(1);
+    m_slider->setMinimumWidth(scale->sizeHint().width() + 16);
+    m_slider->setAccessibleName(windowTitle());
+    m_slider->installEventFilter(this);
+    scale->setBuddy(m_slider);
+
+    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("Command1(0)"));
+    auto *cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton->setObjectName(QStringLiteral("Command1(1)"));
+    okButton->setAutoDefault(false);
+    cancelButton->setAutoDefault(false);
+    connect(okButton, &QPushButton::clicked, this, &BaseFontForm::ok);
+    connect(cancelButton, &QPushButton::clicked, this, &BaseFontForm::onCancel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(okButton);
+    buttons->addStretch();
+    buttons->addWidget(cancelButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(scale);
+    layout->addWidget(m_slider);
+    layout->addLayout(buttons);
+    fixSize();
+}
+
+bool BaseFontForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_slider && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ok();
+            return true;
+        }
+    }
+    return VorniDialog::eventFilter(watched, event);
+}
+
+void BaseFontForm::ok()
+{
+    m_slider->setFocus();
+    m_window.editor().setSelText(m_window.markup().BaseFontTag(qint16(m_slider->value())));
+    hide();
+}
+
+void BaseFontForm::onCancel()
+{
+    m_slider->setFocus();
+    hide();
+}
+
+} // namespace vorni
