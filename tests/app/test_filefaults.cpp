@@ -276,6 +276,28 @@ private slots:
         QCOMPARE(h.readFile(QStringLiteral("VorniR.Dat")), listBefore);
     }
 
+    // The recent-files list that cannot be rewritten stays as it was on disk; the
+    // document is loaded all the same.
+    void protectedListStaysAsItWas()
+    {
+        Harness h;
+        const QByteArray oldList("/a.htm\r\n \r\n");
+        h.writeFile(QStringLiteral("VorniR.Dat"), oldList);
+        h.writeFile(QStringLiteral("doc.htm"), "doc");
+        WriteProtection protection(h.path(QStringLiteral("VorniR.Dat")));
+        if (!protection.active())
+            QSKIP("this machine does not enforce write protection");
+        const QString doc = h.path(QStringLiteral("doc.htm"));
+        h.start(doc);
+        QCOMPARE(h.fakes().messages->shown.size(), 1);
+        QVERIFY(h.fakes().messages->shown[0].text.startsWith(QStringLiteral("ファイル") + h.path(QStringLiteral("VorniR.Dat"))
+                                                            + QStringLiteral("に保存できません")));
+        QCOMPARE(h.window().mainModule().GetCurrentFileName(), doc);
+        QCOMPARE(h.editor().Text(), QStringLiteral("doc"));
+        QCOMPARE(h.readFile(QStringLiteral("VorniR.Dat")), oldList);
+        QCOMPARE(entries(h.folder()), (QStringList{"Autoload.htm", "VorniR.Dat", "doc.htm"}));
+    }
+
     // Anything but a regular file is refused at once, never read from (a FIFO would
     // block), and the document stays as it was.
     void openRefusesWhatIsNotADocument_data()

@@ -307,6 +307,25 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("x\x82\xA0\r\nb\r\nc\r\nd"));
     }
 
+    // Loading and saving never changes what it does not understand: control
+    // characters, NUL and tabs come back byte for byte.
+    void unusualCharactersSurviveLoadAndSave()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.htm"));
+        const QByteArray bytes("a\0b\tc\x0c\x1b\x7f\r\n\x82\xa0\r\n\r\n", 16);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        EditorControl e;
+        e.LoadFile(path);
+        QCOMPARE(e.TextLength(), qsizetype(15));
+        e.SaveFile(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+    }
+
     void events()
     {
         EditorControl e;
