@@ -42,7 +42,15 @@ void SaveLineList(const QString &path, const QStringList &list)
         text += entry;
         text += QLatin1String("\r\n");
     }
-    writeFileAtomically(path, encodeText(text, TextEncoding::Cp932, false));
+    QByteArray bytes;
+    try {
+        bytes = encodeText(text, TextEncoding::Cp932, false);
+    } catch (const FileError &) {
+        // A path or phrase that Shift-JIS cannot hold (common in file names here) is
+        // kept whole in UTF-8; the BOM tells the reader, which takes both.
+        bytes = encodeText(text, TextEncoding::Utf8Bom, false);
+    }
+    writeFileAtomically(path, bytes);
 }
 
 bool FileExists(const QString &path)

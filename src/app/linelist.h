@@ -12,8 +12,9 @@ namespace vorni {
 // nothing; it never reports a failure.
 void LoadLineList(const QString &path, QStringList &list);
 
-// Writes every entry followed by CR LF, replacing the file whole. Throws FileError;
-// the old file is untouched when that happens.
+// Writes every entry followed by CR LF, replacing the file whole; in UTF-8 with a BOM
+// when an entry holds a character that CP932 cannot. Throws FileError; the old file is
+// untouched when that happens.
 void SaveLineList(const QString &path, const QStringList &list);
 
 // True when path names a regular file that can be opened for reading.

@@ -17,10 +17,7 @@ int main(int argc, char *argv[])
     if (qtTranslator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTranslator);
 
-    // The argument text is taken whole as one path; words split by the shell are
-    // joined again by single spaces.
-    QStringList words = app.arguments().mid(1);
-    const QString argumentText = words.join(QLatin1Char(' '));
+    const QString argumentText = vorni::commandLineText(app.arguments());
 
     vorni::Quon3 window(vorni::makeQtPlatform(), QCoreApplication::applicationDirPath());
     window.startup(argumentText);

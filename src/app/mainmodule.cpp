@@ -5,6 +5,11 @@
 
 namespace vorni {
 
+QString commandLineText(const QStringList &arguments)
+{
+    return arguments.mid(1).join(QLatin1Char(' '));
+}
+
 void MainModule::setCaption(const QString &name)
 {
     m_window.setWindowTitle(QStringLiteral("Vorni - ") + name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vorni {
 
@@ -31,5 +32,9 @@ private:
     Quon3 &m_window;
     QString m_currentFileName;
 };
+
+// The command line's argument text from the program's arguments (its own name first):
+// taken whole as one path, the words the system split it into joined by single blanks.
+QString commandLineText(const QStringList &arguments);
 
 } // namespace vorni

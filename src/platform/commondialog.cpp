@@ -19,6 +19,9 @@ QList<FileFilter> CommonDialog::parseFilter(const QString &filter)
 bool CommonDialog::matchesPatterns(const QString &name, const QStringList &patterns)
 {
     for (const QString &pattern : patterns) {
+        // "*.*" is the pickers' "all files", names without a dot included.
+        if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*"))
+            return true;
         const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern, QRegularExpression::UnanchoredWildcardConversion).prepend(QLatin1Char('^')).append(QLatin1Char('$')),
                                     QRegularExpression::CaseInsensitiveOption);
         if (re.match(name).hasMatch())

@@ -26,11 +26,13 @@ bool isWordChar(QChar c)
 
 QString normaliseLineBreaks(const QString &text)
 {
-    if (!text.contains(QLatin1Char('\r')))
+    if (!text.contains(QLatin1Char('\r')) && !text.contains(QChar::LineSeparator))
         return text;
     QString out = text;
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Qt would keep a line separator inside the line, where no file can hold it.
+    out.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return out;
 }
 
@@ -331,6 +333,15 @@ void EditorControl::keyPressEvent(QKeyEvent *event)
         code = event->text().at(0).unicode();
     if (code >= 0)
         emit KeyPress(code);
+    // Qt types Shift+Enter as a line separator inside the line; here it breaks the
+    // line as Enter does.
+    if (event->matches(QKeySequence::InsertLineSeparator)) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
+                        event->isAutoRepeat(), ushort(event->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }
 

@@ -96,7 +96,7 @@ private:
     TextEncoding m_encoding = TextEncoding::Cp932;
 };
 
-// Turns CR LF, lone CR and lone LF into '\n'.
+// Turns CR LF, lone CR, lone LF and U+2028 into '\n'.
 QString normaliseLineBreaks(const QString &text);
 
 } // namespace vorni

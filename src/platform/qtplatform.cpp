@@ -103,6 +103,11 @@ QString qtFilter(const FileFilter &filter)
 {
     QStringList patterns;
     for (const QString &p : filter.patterns) {
+        // "*.*" means every file, names without a dot included.
+        if (p == QLatin1String("*.*")) {
+            patterns << QStringLiteral("*");
+            continue;
+        }
         QString blind;
         for (QChar c : p)
             blind += c.isLetter() ? QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);

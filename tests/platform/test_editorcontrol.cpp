@@ -1,0 +1,351 @@
+#include "platform/editorcontrol.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vorni;
+
+namespace {
+
+void setText(EditorControl &e, const QString &text)
+{
+    e.ClearText();
+    e.setSelText(text);
+    e.setSelStart(0);
+}
+
+} // namespace
+
+class EditorControlTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { QCOMPARE(QApplication::topLevelWidgets().size(), 0); }
+
+    // Whatever line end comes in, the text holds one CR LF per break.
+    void everyLineEndBecomesOneBreak_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb");
+        QTest::newRow("lone CR") << QStringLiteral("a\rb") << QStringLiteral("a\r\nb");
+        QTest::newRow("lone LF") << QStringLiteral("a\nb") << QStringLiteral("a\r\nb");
+        QTest::newRow("LF CR is two breaks") << QStringLiteral("a\n\rb") << QStringLiteral("a\r\n\r\nb");
+        QTest::newRow("CR CR LF is two breaks") << QStringLiteral("a\r\r\nb") << QStringLiteral("a\r\n\r\nb");
+        QTest::newRow("mixed") << QStringLiteral("1\r2\n3\r\n4") << QStringLiteral("1\r\n2\r\n3\r\n4");
+        QTest::newRow("only a break") << QStringLiteral("\n") << QStringLiteral("\r\n");
+        QTest::newRow("trailing break") << QStringLiteral("x\r\n") << QStringLiteral("x\r\n");
+        QTest::newRow("Japanese") << QStringLiteral("日本\r語") << QStringLiteral("日本\r\n語");
+    }
+    void everyLineEndBecomesOneBreak()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, text);
+        EditorControl e;
+        e.setSelText(written);
+        QCOMPARE(e.Text(), text);
+        QCOMPARE(e.TextLength(), text.size());
+        // The caret stands after the write, in the same position space.
+        QCOMPARE(e.SelStart(), text.size());
+        QCOMPARE(e.SelLength(), qsizetype(0));
+        e.setSelStart(0);
+        e.setSelLength(e.TextLength());
+        QCOMPARE(e.SelText(), text);
+        QCOMPARE(e.SelLength(), text.size());
+    }
+
+    // Qt's editor types Shift+Enter as a line separator inside the line, which no
+    // document can hold; here it is a line break like Enter, typed or pasted.
+    void shiftEnterAndLineSeparatorBreakTheLine()
+    {
+        EditorControl e;
+        QTest::keyClicks(&e, QStringLiteral("ab"));
+        QTest::keyClick(&e, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClick(&e, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
+        QTest::keyClicks(&e, QStringLiteral("c"));
+        QCOMPARE(e.Text(), QStringLiteral("ab\r\n\r\nc"));
+        e.setSelText(QStringLiteral("d") + QChar(0x2028) + QStringLiteral("e"));
+        QCOMPARE(e.Text(), QStringLiteral("ab\r\n\r\ncd\r\ne"));
+        QCOMPARE(e.TextLength(), e.Text().size());
+    }
+
+    // Text "ab\r\ncd\r\nef": a0 b1 CR2 LF3 c4 d5 CR6 LF7 e8 f9.
+    void selectionPositionsCountCrLfAsTwo_data()
+    {
+        QTest::addColumn<qsizetype>("start");
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<qsizetype>("readStart");
+        QTest::addColumn<QString>("selText");
+        QTest::newRow("caret at 0") << qsizetype(0) << qsizetype(0) << qsizetype(0) << QString();
+        QTest::newRow("second line") << qsizetype(4) << qsizetype(2) << qsizetype(4) << QStringLiteral("cd");
+        QTest::newRow("over a break") << qsizetype(1) << qsizetype(4) << qsizetype(1) << QStringLiteral("b\r\nc");
+        QTest::newRow("the break alone") << qsizetype(2) << qsizetype(2) << qsizetype(2) << QStringLiteral("\r\n");
+        QTest::newRow("third line") << qsizetype(8) << qsizetype(2) << qsizetype(8) << QStringLiteral("ef");
+        QTest::newRow("all") << qsizetype(0) << qsizetype(10) << qsizetype(0) << QStringLiteral("ab\r\ncd\r\nef");
+        QTest::newRow("length past the end") << qsizetype(8) << qsizetype(50) << qsizetype(8) << QStringLiteral("ef");
+        QTest::newRow("start past the end") << qsizetype(50) << qsizetype(0) << qsizetype(10) << QString();
+        QTest::newRow("negative start") << qsizetype(-4) << qsizetype(1) << qsizetype(0) << QStringLiteral("a");
+        // A position between CR and LF: the caret goes to the line end, and a
+        // selection reaching into a break takes the whole break.
+        QTest::newRow("caret between CR and LF") << qsizetype(3) << qsizetype(0) << qsizetype(2) << QString();
+        QTest::newRow("selection ending between CR and LF") << qsizetype(1) << qsizetype(2) << qsizetype(1)
+                                                            << QStringLiteral("b\r\n");
+    }
+    void selectionPositionsCountCrLfAsTwo()
+    {
+        QFETCH(qsizetype, start);
+        QFETCH(qsizetype, length);
+        QFETCH(qsizetype, readStart);
+        QFETCH(QString, selText);
+        EditorControl e;
+        setText(e, QStringLiteral("ab\r\ncd\r\nef"));
+        e.setSelStart(start);
+        if (length)
+            e.setSelLength(length);
+        QCOMPARE(e.SelStart(), readStart);
+        QCOMPARE(e.SelText(), selText);
+        QCOMPARE(e.SelLength(), selText.size());
+        QCOMPARE(e.hasSelection(), !selText.isEmpty());
+    }
+
+    void selTextWritesFollowOneAnother()
+    {
+        EditorControl e;
+        setText(e, QStringLiteral("ab\r\ncd"));
+        e.clearModified();
+        e.setSelStart(4);
+        e.setSelLength(2);
+        e.setSelText(QStringLiteral("<b>"));
+        QVERIFY(e.isModifiedFlag());
+        QCOMPARE(e.SelStart(), qsizetype(7));
+        e.setSelText(QStringLiteral("x\ny"));
+        e.setSelText(QStringLiteral("</b>"));
+        QCOMPARE(e.Text(), QStringLiteral("ab\r\n<b>x\r\ny</b>"));
+        QCOMPARE(e.SelStart(), e.TextLength());
+        QCOMPARE(e.SelText(), QString());
+        // Writing "" deletes the selection.
+        e.setSelStart(0);
+        e.setSelLength(4);
+        e.setSelText(QString());
+        QCOMPARE(e.Text(), QStringLiteral("<b>x\r\ny</b>"));
+        e.ClearText();
+        QCOMPARE(e.Text(), QString());
+        QCOMPARE(e.TextLength(), qsizetype(0));
+    }
+
+    void noBreakSpaceIsKept()
+    {
+        EditorControl e;
+        const QString text = QStringLiteral("a") + QChar(0xA0) + QStringLiteral("b\r\n") + QChar(0xA0);
+        e.setSelText(text);
+        QCOMPARE(e.Text(), text);
+        e.setSelStart(0);
+        e.setSelLength(text.size());
+        QCOMPARE(e.SelText(), text);
+    }
+
+    void find_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<qsizetype>("start");
+        QTest::addColumn<qsizetype>("end");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<qsizetype>("found");
+        QTest::addColumn<QString>("selected");
+
+        const QString abc = QStringLiteral("abcabc");
+        QTest::newRow("first") << abc << "bc" << qsizetype(0) << qsizetype(6) << 0 << qsizetype(1) << "bc";
+        QTest::newRow("from the start on") << abc << "bc" << qsizetype(2) << qsizetype(6) << 0 << qsizetype(4) << "bc";
+        QTest::newRow("match at the start") << abc << "bc" << qsizetype(1) << qsizetype(6) << 0 << qsizetype(1) << "bc";
+        QTest::newRow("none") << abc << "x" << qsizetype(0) << qsizetype(6) << 0 << qsizetype(-1) << "";
+        QTest::newRow("empty pattern") << abc << "" << qsizetype(0) << qsizetype(6) << 0 << qsizetype(-1) << "";
+        QTest::newRow("match ends at the range end") << abc << "bc" << qsizetype(0) << qsizetype(3) << 0 << qsizetype(1) << "bc";
+        QTest::newRow("match crossing the range end") << abc << "bc" << qsizetype(0) << qsizetype(2) << 0 << qsizetype(-1) << "";
+        QTest::newRow("match crossing the range start") << abc << "abc" << qsizetype(1) << qsizetype(6) << 0 << qsizetype(3) << "abc";
+        QTest::newRow("end past the text") << abc << "bc" << qsizetype(2) << qsizetype(99) << 0 << qsizetype(4) << "bc";
+        QTest::newRow("negative start") << abc << "ab" << qsizetype(-3) << qsizetype(6) << 0 << qsizetype(0) << "ab";
+        QTest::newRow("negative start, end 0") << abc << "ab" << qsizetype(-3) << qsizetype(0) << 0 << qsizetype(-1) << "";
+
+        const QString cases = QStringLiteral("ABCD Abc ABC");
+        QTest::newRow("0: case ignored") << cases << "abc" << qsizetype(0) << qsizetype(12) << 0 << qsizetype(0) << "ABC";
+        QTest::newRow("2: whole word") << cases << "abc" << qsizetype(0) << qsizetype(12) << 2 << qsizetype(5) << "Abc";
+        QTest::newRow("4: match case") << cases << "ABC" << qsizetype(1) << qsizetype(12) << 4 << qsizetype(9) << "ABC";
+        QTest::newRow("4: match case, none") << cases << "abc" << qsizetype(0) << qsizetype(12) << 4 << qsizetype(-1) << "";
+        QTest::newRow("6: both") << cases << "ABC" << qsizetype(0) << qsizetype(12) << 6 << qsizetype(9) << "ABC";
+        QTest::newRow("whole word at a line break") << QStringLiteral("xabc\r\nabc\r\n") << "abc" << qsizetype(0)
+                                                    << qsizetype(11) << 2 << qsizetype(6) << "abc";
+        QTest::newRow("whole word inside Japanese text") << QStringLiteral("語abc abc") << "abc" << qsizetype(0)
+                                                         << qsizetype(8) << 2 << qsizetype(5) << "abc";
+
+        const QString lines = QStringLiteral("a\r\nb\r\nneedle");
+        QTest::newRow("positions count CR LF as two") << lines << "needle" << qsizetype(0) << qsizetype(12) << 0
+                                                      << qsizetype(6) << "needle";
+        QTest::newRow("start between CR and LF") << QStringLiteral("ab\r\ncd") << "cd" << qsizetype(3) << qsizetype(6) << 0
+                                                 << qsizetype(4) << "cd";
+
+        const QString multi = QStringLiteral("ab\r\ncd\r\nab\r\ncd");
+        QTest::newRow("over a line end") << multi << "b\r\nc" << qsizetype(0) << qsizetype(14) << 0 << qsizetype(1)
+                                         << "b\r\nc";
+        QTest::newRow("over a line end, second") << multi << "b\r\nc" << qsizetype(2) << qsizetype(14) << 0
+                                                 << qsizetype(9) << "b\r\nc";
+        QTest::newRow("over a line end written LF") << multi << "b\nc" << qsizetype(0) << qsizetype(14) << 0
+                                                    << qsizetype(1) << "b\r\nc";
+        QTest::newRow("over three lines") << multi << "cd\r\nab\r\nc" << qsizetype(0) << qsizetype(14) << 0
+                                          << qsizetype(4) << "cd\r\nab\r\nc";
+        QTest::newRow("over a line end, case ignored") << multi << "B\r\nC" << qsizetype(0) << qsizetype(14) << 0
+                                                       << qsizetype(1) << "b\r\nc";
+        QTest::newRow("over a line end, match case") << multi << "B\r\nC" << qsizetype(0) << qsizetype(14) << 4
+                                                     << qsizetype(-1) << "";
+        QTest::newRow("ending in a line end") << QStringLiteral("ab\r\ncd") << "ab\r\n" << qsizetype(0) << qsizetype(6)
+                                              << 0 << qsizetype(0) << "ab\r\n";
+        QTest::newRow("line end cut by the range") << QStringLiteral("ab\r\ncd") << "ab\r\n" << qsizetype(0)
+                                                   << qsizetype(3) << 0 << qsizetype(-1) << "";
+        QTest::newRow("a break in the pattern only") << QStringLiteral("abcd") << "b\r\nc" << qsizetype(0) << qsizetype(4)
+                                                     << 0 << qsizetype(-1) << "";
+        QTest::newRow("pattern part not at the line end") << QStringLiteral("abx\r\ncd") << "b\r\nc" << qsizetype(0)
+                                                          << qsizetype(7) << 0 << qsizetype(-1) << "";
+
+        const QString twice = QStringLiteral("ab ab");
+        QTest::newRow("upward from the end") << twice << "ab" << qsizetype(5) << qsizetype(0) << 0 << qsizetype(3) << "ab";
+        QTest::newRow("upward, match must end before start") << twice << "ab" << qsizetype(4) << qsizetype(0) << 0
+                                                             << qsizetype(0) << "ab";
+        QTest::newRow("upward, none") << twice << "ab" << qsizetype(1) << qsizetype(0) << 0 << qsizetype(-1) << "";
+        QTest::newRow("upward inside a range") << QStringLiteral("ab ab ab") << "ab" << qsizetype(8) << qsizetype(2) << 0
+                                               << qsizetype(6) << "ab";
+        QTest::newRow("upward, range start cuts a match") << QStringLiteral("ab ab") << "ab" << qsizetype(2)
+                                                          << qsizetype(1) << 0 << qsizetype(-1) << "";
+        QTest::newRow("upward, whole word") << QStringLiteral("ab abc") << "ab" << qsizetype(6) << qsizetype(0) << 2
+                                            << qsizetype(0) << "ab";
+        QTest::newRow("upward, match case") << QStringLiteral("ab AB") << "ab" << qsizetype(5) << qsizetype(0) << 4
+                                            << qsizetype(0) << "ab";
+        QTest::newRow("upward over a line end") << multi << "b\r\nc" << qsizetype(14) << qsizetype(0) << 0
+                                                << qsizetype(9) << "b\r\nc";
+        QTest::newRow("upward over a line end, cut by start") << multi << "b\r\nc" << qsizetype(11) << qsizetype(0) << 0
+                                                              << qsizetype(1) << "b\r\nc";
+        QTest::newRow("upward over lines") << lines << "a\r\nb" << qsizetype(12) << qsizetype(0) << 0 << qsizetype(0)
+                                           << "a\r\nb";
+    }
+    void find()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(qsizetype, start);
+        QFETCH(qsizetype, end);
+        QFETCH(int, options);
+        QFETCH(qsizetype, found);
+        QFETCH(QString, selected);
+        EditorControl e;
+        setText(e, text);
+        e.setSelStart(1);
+        QCOMPARE(e.Find(pattern, start, end, options), found);
+        if (found < 0) {
+            // Nothing found: the selection stays.
+            QCOMPARE(e.SelStart(), qsizetype(1));
+            QCOMPARE(e.SelLength(), qsizetype(0));
+            return;
+        }
+        QCOMPARE(e.SelStart(), found);
+        QCOMPARE(e.SelText(), selected);
+        QCOMPARE(e.SelLength(), selected.size());
+        QCOMPARE(e.Text().mid(found, selected.size()), selected);
+    }
+
+    void modifiedFlagAndUndo()
+    {
+        EditorControl e;
+        QVERIFY(!e.isModifiedFlag());
+        QVERIFY(!e.CanUndo());
+        e.setSelText(QStringLiteral("one"));
+        QVERIFY(e.isModifiedFlag());
+        QVERIFY(e.CanUndo());
+        e.clearModified();
+        QVERIFY(!e.isModifiedFlag());
+        QVERIFY(e.CanUndo());
+        e.setSelText(QStringLiteral(" two"));
+        e.Undo();
+        QCOMPARE(e.Text(), QStringLiteral("one"));
+
+        // One group, one undo step.
+        {
+            EditorControl::EditGroup group(e);
+            e.setSelText(QStringLiteral("<a>"));
+            e.setSelText(QStringLiteral("\r\n"));
+            e.setSelText(QStringLiteral("</a>"));
+        }
+        QCOMPARE(e.Text(), QStringLiteral("one<a>\r\n</a>"));
+        e.Undo();
+        QCOMPARE(e.Text(), QStringLiteral("one"));
+    }
+
+    void loadFileReplacesTextAndClearsFlags()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.htm"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\x82\xA0\r\nb\rc\nd");
+        f.close();
+
+        EditorControl e;
+        e.setSelText(QStringLiteral("old"));
+        e.LoadFile(path);
+        QCOMPARE(e.Text(), QStringLiteral("あ\r\nb\r\nc\r\nd"));
+        QVERIFY(!e.isModifiedFlag());
+        QVERIFY(!e.CanUndo());
+
+        e.setSelText(QStringLiteral("x"));
+        QVERIFY_THROWS_EXCEPTION(FileError, e.LoadFile(dir.filePath(QStringLiteral("missing.htm"))));
+        QCOMPARE(e.Text(), QStringLiteral("xあ\r\nb\r\nc\r\nd"));
+        QVERIFY(e.isModifiedFlag());
+
+        e.SaveFile(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("x\x82\xA0\r\nb\r\nc\r\nd"));
+    }
+
+    // Loading and saving never changes what it does not understand: control
+    // characters, NUL and tabs come back byte for byte.
+    void unusualCharactersSurviveLoadAndSave()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.htm"));
+        const QByteArray bytes("a\0b\tc\x0c\x1b\x7f\r\n\x82\xa0\r\n\r\n", 16);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        EditorControl e;
+        e.LoadFile(path);
+        QCOMPARE(e.TextLength(), qsizetype(15));
+        e.SaveFile(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+    }
+
+    void events()
+    {
+        EditorControl e;
+        QSignalSpy selChange(&e, &EditorControl::SelChange);
+        QSignalSpy keyPress(&e, &EditorControl::KeyPress);
+        setText(e, QStringLiteral("abc"));
+        selChange.clear();
+        e.setSelStart(2);
+        QVERIFY(selChange.count() > 0);
+        selChange.clear();
+        e.setSelLength(1);
+        QVERIFY(selChange.count() > 0);
+
+        QTest::keyClick(&e, Qt::Key_B, Qt::ControlModifier);
+        QTest::keyClick(&e, Qt::Key_A);
+        QCOMPARE(keyPress.count(), 2);
+        QCOMPARE(keyPress.at(0).at(0).toInt(), 2);
+        QCOMPARE(keyPress.at(1).at(0).toInt(), int('a'));
+    }
+};
+
+QTEST_MAIN(EditorControlTest)
+#include "test_editorcontrol.moc"
