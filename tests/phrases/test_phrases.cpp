@@ -1,5 +1,6 @@
 #include "harness.h"
 #include "phrases/pieceform.h"
+#include "app/linelist.h"
 
 #include <QAction>
 #include <QApplication>
@@ -446,7 +447,6 @@ private slots:
         QTest::addColumn<bool>("folderInTheWay");
         QTest::addColumn<QString>("phrase");
         QTest::newRow("a folder named VorniP.Dat") << true << "abc";
-        QTest::newRow("a phrase outside CP932") << false << QStringLiteral("a\U0001F600");
     }
     void failedWriteKeepsPhrases()
     {
@@ -471,6 +471,28 @@ private slots:
         QCOMPARE(h.fakes().messages->shown.first().icon, MsgIcon::Exclamation);
         QVERIFY(!QFileInfo(h.path(QStringLiteral("VorniP.Dat"))).isFile());
         QVERIFY(!h.window().dialogs().exists(DialogId::PieceForm));
+    }
+
+    // Shift-JIS cannot hold every phrase; the file then keeps it in UTF-8 rather than
+    // losing it, and reads back the same.
+    void phraseOutsideCp932IsKept()
+    {
+        const QString phrase = QStringLiteral("a\U0001F600");
+        Harness h;
+        h.start();
+        h.fakes().modal->scripts << [phrase](QDialog &d) {
+            PieceControls c(d);
+            if (!c.complete)
+                return;
+            c.text->setText(phrase);
+            c.registerButton->click();
+            c.ok->click();
+        };
+        h.window().click(QStringLiteral("mnuRegistPiece"));
+        QVERIFY(h.fakes().messages->shown.isEmpty());
+        QStringList reread;
+        LoadLineList(h.path(QStringLiteral("VorniP.Dat")), reread);
+        QCOMPARE(reread, QStringList{phrase} + blanks(8));
     }
 
     void listHandsTheFocusToTheEntryField()
