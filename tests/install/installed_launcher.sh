@@ -79,7 +79,13 @@ echo "-- started from the PATH, prefix owned by the user"
 PATH="$prefix/bin:$PATH" vorni "$doc" &
 app_pid=$!
 main=$(wait_for_window "^Vorni - $tmp/docs/my  page\\.htm\$") || fail "no caption with the file's name"
-xprop -id "$main" _NET_WM_ICON | grep -q 'Icon (' || fail "the main window has no icon"
+# The caption can reach the server a moment before the icon does.
+has_icon=""
+for _ in $(seq 100); do
+  xprop -id "$main" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (' && { has_icon=1; break; }
+  sleep 0.1
+done
+[ -n "$has_icon" ] || fail "the main window has no icon"
 stop_program
 [ "$(cat "$programdir/VorniR.Dat")" = "$doc"$'\r' ] || fail "VorniR.Dat does not hold the opened file"
 rm "$programdir/VorniR.Dat"
