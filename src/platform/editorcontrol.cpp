@@ -5,6 +5,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace vorni {
 
 namespace {
@@ -102,44 +104,57 @@ qsizetype EditorControl::fromQt(int qtPos) const
     return qsizetype(qtPos) + block.blockNumber();
 }
 
+QTextCursor EditorControl::cursor() const
+{
+    return m_bulk ? *m_bulk : textCursor();
+}
+
+void EditorControl::putCursor(const QTextCursor &c)
+{
+    if (m_bulk)
+        *m_bulk = c;
+    else
+        setTextCursor(c);
+}
+
 qsizetype EditorControl::SelStart() const
 {
-    return fromQt(textCursor().selectionStart());
+    return fromQt(cursor().selectionStart());
 }
 
 void EditorControl::setSelStart(qsizetype pos)
 {
-    QTextCursor c = textCursor();
+    QTextCursor c = cursor();
     c.setPosition(toQt(pos));
-    setTextCursor(c);
+    putCursor(c);
 }
 
 qsizetype EditorControl::SelLength() const
 {
-    const QTextCursor c = textCursor();
+    const QTextCursor c = cursor();
     return fromQt(c.selectionEnd()) - fromQt(c.selectionStart());
 }
 
 void EditorControl::setSelLength(qsizetype length)
 {
-    QTextCursor c = textCursor();
+    QTextCursor c = cursor();
     const int start = c.selectionStart();
     const qsizetype end = fromQt(start) + std::max<qsizetype>(0, length);
     c.setPosition(start);
     c.setPosition(toQt(end, true), QTextCursor::KeepAnchor);
-    setTextCursor(c);
+    putCursor(c);
 }
 
 QString EditorControl::SelText() const
 {
-    return toCrLf(textCursor().selectedText());
+    return toCrLf(cursor().selectedText());
 }
 
 void EditorControl::setSelText(const QString &text)
 {
-    QTextCursor c = textCursor();
+    QTextCursor c = cursor();
     c.insertText(normaliseLineBreaks(text));
-    setTextCursor(c);
+    putCursor(c);
 }
 
 void EditorControl::LoadFile(const QString &path)
@@ -190,6 +205,29 @@ EditorControl::EditGroup::~EditGroup()
     m_cursor.endEditBlock();
 }
 
+EditorControl::BulkEdit::BulkEdit(EditorControl &editor)
+    : m_editor(editor), m_owner(!editor.m_bulk), m_updates(editor.viewport()->updatesEnabled())
+{
+    if (m_owner) {
+        m_editor.viewport()->setUpdatesEnabled(false);
+        m_editor.m_bulk = m_editor.textCursor();
+    }
+    m_group.emplace(editor);
+}
+
+EditorControl::BulkEdit::~BulkEdit()
+{
+    // The document announces the whole change first, then the view follows the
+    // selection once.
+    m_group.reset();
+    if (!m_owner)
+        return;
+    const QTextCursor c = *m_editor.m_bulk;
+    m_editor.m_bulk.reset();
+    m_editor.setTextCursor(c);
+    m_editor.viewport()->setUpdatesEnabled(m_updates);
+}
+
 bool EditorControl::isWordBoundary(int qtPos) const
 {
     // A line break counts as a boundary; so do the text's two ends.
@@ -203,98 +241,66 @@ bool EditorControl::isWordBoundary(int qtPos) const
     return !(isWordChar(before) && isWordChar(after));
 }
 
-bool EditorControl::matchAt(const QStringList &parts, const QTextBlock &block, int offset, Qt::CaseSensitivity cs,
-                            int *endQt) const
+namespace {
+
+// Text is read in pieces that grow from this size, so a search that ends nearby reads
+// little, also inside one very long line, and a long search reads few large pieces.
+constexpr int kFirstPiece = 256;
+constexpr int kLargestPiece = 1 << 20;
+
+// The document's characters from begin to end, block separators as U+2029.
+QString piece(QTextCursor &scan, int begin, int end)
 {
-    // parts has at least two entries: the match runs from offset to the end of this
-    // block, over whole blocks, and ends in a later block's start.
-    const QString first = block.text();
-    if (first.size() - offset != parts.first().size()
-        || QStringView(first).sliced(offset).compare(parts.first(), cs) != 0)
-        return false;
-    QTextBlock b = block;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        b = b.next();
-        if (!b.isValid())
-            return false;
-        const QString t = b.text();
-        const bool last = i + 1 == parts.size();
-        if (last) {
-            if (!QStringView(t).startsWith(parts[i], cs))
-                return false;
-            *endQt = b.position() + int(parts[i].size());
-        } else if (QStringView(t).compare(parts[i], cs) != 0) {
-            return false;
-        }
-    }
-    return true;
+    scan.setPosition(begin);
+    scan.setPosition(end, QTextCursor::KeepAnchor);
+    return scan.selectedText();
 }
 
-EditorControl::Match EditorControl::findForward(const QStringList &parts, int lo, int hi, int options) const
+} // namespace
+
+EditorControl::Match EditorControl::findForward(const QString &needle, int lo, int hi, int options) const
 {
     const Qt::CaseSensitivity cs = (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const bool words = options & WholeWord;
-    const QString &head = parts.first();
-    for (QTextBlock block = document()->findBlock(lo); block.isValid() && block.position() <= hi; block = block.next()) {
-        const int base = block.position();
-        const QString t = block.text();
-        qsizetype from = std::max(0, lo - base);
-        while (true) {
-            qsizetype idx;
-            int end;
-            if (parts.size() == 1) {
-                idx = t.indexOf(head, from, cs);
-                if (idx < 0)
-                    break;
-                end = base + int(idx + head.size());
-            } else {
-                idx = t.size() - head.size();
-                if (idx < from || !matchAt(parts, block, int(idx), cs, &end))
-                    break;
-            }
-            if (end > hi)
-                return {};
-            const int begin = base + int(idx);
-            if (!words || (isWordBoundary(begin) && isWordBoundary(end)))
-                return {begin, end};
-            if (parts.size() > 1)
-                break;
-            from = idx + 1;
+    const int n = int(needle.size());
+    QTextCursor scan(document());
+    int size = kFirstPiece;
+    for (int begin = lo; hi - begin >= n; size = std::min(size * 2, kLargestPiece)) {
+        const int end = int(std::min<qint64>(hi, qint64(begin) + size + n - 1));
+        const QString text = piece(scan, begin, end);
+        for (qsizetype idx = text.indexOf(needle, 0, cs); idx >= 0; idx = text.indexOf(needle, idx + 1, cs)) {
+            const int at = begin + int(idx);
+            if (!words || (isWordBoundary(at) && isWordBoundary(at + n)))
+                return {at, at + n};
         }
+        if (end == hi)
+            break;
+        // The next piece starts where an occurrence cut off by this one's end would.
+        begin = end - n + 1;
     }
     return {};
 }
 
-EditorControl::Match EditorControl::findBackward(const QStringList &parts, int lo, int hi, int options) const
+EditorControl::Match EditorControl::findBackward(const QString &needle, int lo, int top, int options) const
 {
+    // The occurrence begins between lo and top; it may reach beyond top.
     const Qt::CaseSensitivity cs = (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const bool words = options & WholeWord;
-    const QString &head = parts.first();
-    for (QTextBlock block = document()->findBlock(hi); block.isValid() && block.position() + block.length() > lo;
-         block = block.previous()) {
-        const int base = block.position();
-        const QString t = block.text();
-        if (parts.size() > 1) {
-            const qsizetype idx = t.size() - head.size();
-            int end = 0;
-            if (idx >= 0 && base + idx >= lo && matchAt(parts, block, int(idx), cs, &end) && end <= hi) {
-                const int begin = base + int(idx);
-                if (!words || (isWordBoundary(begin) && isWordBoundary(end)))
-                    return {begin, end};
-            }
-            continue;
+    const int n = int(needle.size());
+    const int last = document()->characterCount() - 1;
+    QTextCursor scan(document());
+    int size = kFirstPiece;
+    for (; top >= lo; size = std::min(size * 2, kLargestPiece)) {
+        const int begin = int(std::max<qint64>(lo, qint64(top) - size + 1));
+        const int end = int(std::min<qint64>(last, qint64(top) + n));
+        const QString text = piece(scan, begin, end);
+        for (qsizetype idx = text.lastIndexOf(needle, top - begin, cs); idx >= 0;
+             idx = idx > 0 ? text.lastIndexOf(needle, idx - 1, cs) : -1) {
+            const int at = begin + int(idx);
+            if (!words || (isWordBoundary(at) && isWordBoundary(at + n)))
+                return {at, at + n};
         }
-        qsizetype from = std::min<qsizetype>(t.size() - head.size(), qsizetype(hi - base) - head.size());
-        while (from >= 0) {
-            const qsizetype idx = t.lastIndexOf(head, from, cs);
-            if (idx < 0 || base + idx < lo)
-                break;
-            const int begin = base + int(idx);
-            const int end = begin + int(head.size());
-            if (!words || (isWordBoundary(begin) && isWordBoundary(end)))
-                return {begin, end};
-            from = idx - 1;
-        }
+        top = begin - 1;
     }
     return {};
 }
@@ -303,22 +309,30 @@ qsizetype EditorControl::Find(const QString &text, qsizetype start, qsizetype en
 {
     if (text.isEmpty())
         return -1;
-    const bool upward = end < start;
+    // A forward search over nothing cannot find anything, so start == end searches upward
+    // too: an upward step that lands exactly on an occurrence still finds it.
+    const bool upward = end <= start;
+    // Nothing lies before the text's beginning; searching upward from a negative start
+    // (an upward step past position 0) finds nothing rather than position 0 again.
+    if (upward && start < 0)
+        return -1;
     const qsizetype length = TextLength();
     const qsizetype lo = std::clamp<qsizetype>(upward ? end : start, 0, length);
     const qsizetype hi = std::clamp<qsizetype>(upward ? start : end, 0, length);
-    const QStringList parts = normaliseLineBreaks(text).split(QLatin1Char('\n'));
+    // In the document a line break is one U+2029, so one search covers text across lines.
+    QString needle = normaliseLineBreaks(text);
+    needle.replace(QLatin1Char('\n'), QChar(kParagraphSeparator));
     const int qlo = toQt(lo, true);
     const int qhi = toQt(hi, false);
     if (qlo > qhi)
         return -1;
-    const Match m = upward ? findBackward(parts, qlo, qhi, options) : findForward(parts, qlo, qhi, options);
+    const Match m = upward ? findBackward(needle, qlo, qhi, options) : findForward(needle, qlo, qhi, options);
     if (m.begin < 0)
         return -1;
-    QTextCursor c = textCursor();
+    QTextCursor c = cursor();
     c.setPosition(m.begin);
     c.setPosition(m.end, QTextCursor::KeepAnchor);
-    setTextCursor(c);
+    putCursor(c);
     return fromQt(m.begin);
 }
 
