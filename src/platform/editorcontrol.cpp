@@ -81,6 +81,17 @@ int EditorControl::toQt(qsizetype pos, bool roundUp) const
     // character for each CR LF before it): find the last block starting at or before pos.
     int lo = 0;
     int hi = doc->blockCount() - 1;
+    // The block holding Qt position pos - b bounds the answer from above when b bounds
+    // it from below, and from below when b bounds it from above. A few rounds close in
+    // on it as fast as lines are long; the search below finishes the rest.
+    const int last = doc->characterCount() - 1;
+    const auto blockAt = [doc, last](qsizetype q) {
+        return doc->findBlock(int(std::clamp<qsizetype>(q, 0, last))).blockNumber();
+    };
+    for (int round = 0; round < 3 && lo < hi; ++round) {
+        hi = std::min(hi, blockAt(pos - lo));
+        lo = std::max(lo, blockAt(pos - hi));
+    }
     while (lo < hi) {
         const int mid = lo + (hi - lo + 1) / 2;
         if (qsizetype(doc->findBlockByNumber(mid).position()) + mid <= pos)
@@ -153,6 +164,13 @@ QString EditorControl::SelText() const
 void EditorControl::setSelText(const QString &text)
 {
     QTextCursor c = cursor();
+    if (m_bulk) {
+        // Qt spends time on every change of a laid-out line in proportion to the rows it
+        // wraps to, which adds up in one long line; nothing is shown before the bulk
+        // edit ends, and then the view lays the lines out anew.
+        document()->findBlock(c.selectionStart()).clearLayout();
+        document()->findBlock(c.selectionEnd()).clearLayout();
+    }
     c.insertText(normaliseLineBreaks(text));
     putCursor(c);
 }
@@ -244,9 +262,13 @@ bool EditorControl::isWordBoundary(int qtPos) const
 namespace {
 
 // Text is read in pieces that grow from this size, so a search that ends nearby reads
-// little, also inside one very long line, and a long search reads few large pieces.
-constexpr int kFirstPiece = 256;
+// little, also inside one very long line.
+constexpr int kFirstPiece = 64;
 constexpr int kLargestPiece = 1 << 20;
+// Reading pieces costs several times what one copy of the whole text costs per
+// character; once a search has read this much without a hit and still has a good part
+// of the text ahead, it searches one copy of the whole text instead.
+constexpr int kPieceBudget = 1 << 18;
 
 // The document's characters from begin to end, block separators as U+2029.
 QString piece(QTextCursor &scan, int begin, int end)
@@ -256,50 +278,171 @@ QString piece(QTextCursor &scan, int begin, int end)
     return scan.selectedText();
 }
 
+// Neither this character nor any other is changed by a case mapping, so ignoring case
+// it matches only itself.
+bool caseless(QChar c)
+{
+    return !c.isSurrogate() && c.toLower() == c && c.toUpper() == c && c.toTitleCase() == c && c.toCaseFolded() == c;
+}
+
+// A search text and how to look for it. Ignoring case, a caseless character of it (a
+// kanji before a kana before an ASCII digit or sign) is looked for exactly, which is
+// several times faster, and only where it stands is the whole text compared.
+struct Needle
+{
+    QString text;
+    Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+    qsizetype anchor = -1;
+
+    Needle(QString t, Qt::CaseSensitivity c) : text(std::move(t)), cs(c)
+    {
+        if (cs == Qt::CaseSensitive || text.size() < 2)
+            return;
+        int best = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar ch = text[i];
+            if (!caseless(ch))
+                continue;
+            const int rank = ch.unicode() >= 0x4E00 && ch.unicode() <= 0x9FFF ? 3 : ch.unicode() >= 0x80 ? 2 : 1;
+            if (rank > best) {
+                best = rank;
+                anchor = i;
+            }
+        }
+    }
+
+    bool at(QStringView text, qsizetype start) const
+    {
+        return text.sliced(start, this->text.size()).compare(this->text, cs) == 0;
+    }
+
+    // The first occurrence in text starting at or after from, or -1.
+    qsizetype in(QStringView text, qsizetype from) const
+    {
+        if (anchor < 0)
+            return text.indexOf(this->text, from, cs);
+        const QChar a = this->text[anchor];
+        for (qsizetype i = text.indexOf(a, from + anchor); i >= 0; i = text.indexOf(a, i + 1)) {
+            const qsizetype start = i - anchor;
+            if (start + this->text.size() > text.size())
+                return -1;
+            if (at(text, start))
+                return start;
+        }
+        return -1;
+    }
+
+    // The last occurrence in text starting at or before from (0 or more), or -1.
+    qsizetype lastIn(QStringView text, qsizetype from) const
+    {
+        const qsizetype latest = std::min(from, text.size() - this->text.size());
+        if (latest < 0)
+            return -1;
+        if (anchor < 0)
+            return text.lastIndexOf(this->text, latest, cs);
+        const QChar a = this->text[anchor];
+        for (qsizetype i = text.lastIndexOf(a, latest + anchor); i >= anchor;
+             i = i > 0 ? text.lastIndexOf(a, i - 1) : -1) {
+            if (at(text, i - anchor))
+                return i - anchor;
+        }
+        return -1;
+    }
+};
+
+// The first occurrence in text (which starts at document position offset) that accept
+// takes, as document positions.
+template <class Accept>
+std::pair<int, int> scanForward(QStringView text, int offset, const Needle &needle, Accept accept)
+{
+    const int n = int(needle.text.size());
+    for (qsizetype idx = needle.in(text, 0); idx >= 0; idx = needle.in(text, idx + 1)) {
+        const int at = offset + int(idx);
+        if (accept(at, at + n))
+            return {at, at + n};
+    }
+    return {-1, -1};
+}
+
+// The last occurrence in text starting at or before from that accept takes.
+template <class Accept>
+std::pair<int, int> scanBackward(QStringView text, int offset, qsizetype from, const Needle &needle, Accept accept)
+{
+    const int n = int(needle.text.size());
+    for (qsizetype idx = needle.lastIn(text, from); idx >= 0; idx = idx > 0 ? needle.lastIn(text, idx - 1) : -1) {
+        const int at = offset + int(idx);
+        if (accept(at, at + n))
+            return {at, at + n};
+    }
+    return {-1, -1};
+}
+
 } // namespace
 
-EditorControl::Match EditorControl::findForward(const QString &needle, int lo, int hi, int options) const
+bool EditorControl::wholeTextPays(int ahead, qint64 read) const
 {
-    const Qt::CaseSensitivity cs = (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // Not in a bulk edit: there every search follows a change, so each copy would
+    // serve one search only.
+    return !m_bulk && read >= kPieceBudget && qint64(ahead) * 4 >= document()->characterCount();
+}
+
+EditorControl::Match EditorControl::findForward(const QString &text, int lo, int hi, int options) const
+{
+    const Needle needle(text, (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive);
     const bool words = options & WholeWord;
-    const int n = int(needle.size());
+    const auto accept = [this, words](int begin, int end) {
+        return !words || (isWordBoundary(begin) && isWordBoundary(end));
+    };
+    const int n = int(text.size());
     QTextCursor scan(document());
     int size = kFirstPiece;
+    qint64 read = 0;
     for (int begin = lo; hi - begin >= n; size = std::min(size * 2, kLargestPiece)) {
-        const int end = int(std::min<qint64>(hi, qint64(begin) + size + n - 1));
-        const QString text = piece(scan, begin, end);
-        for (qsizetype idx = text.indexOf(needle, 0, cs); idx >= 0; idx = text.indexOf(needle, idx + 1, cs)) {
-            const int at = begin + int(idx);
-            if (!words || (isWordBoundary(at) && isWordBoundary(at + n)))
-                return {at, at + n};
+        std::pair<int, int> m;
+        if (wholeTextPays(hi - begin, read)) {
+            const QString all = document()->toRawText();
+            m = scanForward(QStringView(all).sliced(begin, hi - begin), begin, needle, accept);
+            return {m.first, m.second};
         }
+        const int end = int(std::min<qint64>(hi, qint64(begin) + size + n - 1));
+        m = scanForward(piece(scan, begin, end), begin, needle, accept);
+        if (m.first >= 0)
+            return {m.first, m.second};
         if (end == hi)
             break;
+        read += end - begin;
         // The next piece starts where an occurrence cut off by this one's end would.
         begin = end - n + 1;
     }
     return {};
 }
 
-EditorControl::Match EditorControl::findBackward(const QString &needle, int lo, int top, int options) const
+EditorControl::Match EditorControl::findBackward(const QString &text, int lo, int top, int options) const
 {
     // The occurrence begins between lo and top; it may reach beyond top.
-    const Qt::CaseSensitivity cs = (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const Needle needle(text, (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive);
     const bool words = options & WholeWord;
-    const int n = int(needle.size());
+    const auto accept = [this, words](int begin, int end) {
+        return !words || (isWordBoundary(begin) && isWordBoundary(end));
+    };
+    const int n = int(text.size());
     const int last = document()->characterCount() - 1;
     QTextCursor scan(document());
     int size = kFirstPiece;
+    qint64 read = 0;
     for (; top >= lo; size = std::min(size * 2, kLargestPiece)) {
-        const int begin = int(std::max<qint64>(lo, qint64(top) - size + 1));
+        std::pair<int, int> m;
         const int end = int(std::min<qint64>(last, qint64(top) + n));
-        const QString text = piece(scan, begin, end);
-        for (qsizetype idx = text.lastIndexOf(needle, top - begin, cs); idx >= 0;
-             idx = idx > 0 ? text.lastIndexOf(needle, idx - 1, cs) : -1) {
-            const int at = begin + int(idx);
-            if (!words || (isWordBoundary(at) && isWordBoundary(at + n)))
-                return {at, at + n};
+        if (wholeTextPays(top - lo, read)) {
+            const QString all = document()->toRawText();
+            m = scanBackward(QStringView(all).sliced(lo, end - lo), lo, top - lo, needle, accept);
+            return {m.first, m.second};
         }
+        const int begin = int(std::max<qint64>(lo, qint64(top) - size + 1));
+        m = scanBackward(piece(scan, begin, end), begin, top - begin, needle, accept);
+        if (m.first >= 0)
+            return {m.first, m.second};
+        read += end - begin;
         top = begin - 1;
     }
     return {};

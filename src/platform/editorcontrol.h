@@ -113,6 +113,7 @@ private:
     };
     Match findForward(const QString &needle, int lo, int hi, int options) const;
     Match findBackward(const QString &needle, int lo, int top, int options) const;
+    bool wholeTextPays(int ahead, qint64 read) const;
     bool isWordBoundary(int qtPos) const;
     // The selection the operations work on: the view's, or a BulkEdit's.
     QTextCursor cursor() const;

@@ -42,6 +42,17 @@ private slots:
         QTest::newRow("upward: start beyond the text") << "ab ab" << "ab" << Q(70) << Q(0) << 0 << Q(3);
         QTest::newRow("case ignored") << "xABC" << "abc" << Q(0) << Q(4) << 0 << Q(1);
         QTest::newRow("case ignored, full width") << "ＡＢ ａｂ" << "ａｂ" << Q(0) << Q(5) << 0 << Q(0);
+        // Ignoring case, a search text holding a kanji, kana or digit is found by that character.
+        QTest::newRow("case ignored, kanji in it") << "語abd 語ABC" << "語abc" << Q(0) << Q(9) << 0 << Q(5);
+        QTest::newRow("case ignored, kanji inside") << "aX本Z X本Y" << "x本y" << Q(0) << Q(9) << 0 << Q(5);
+        QTest::newRow("case ignored, kanji at the end") << "ab本 AB本" << "Ab本" << Q(1) << Q(7) << 0 << Q(4);
+        QTest::newRow("case ignored, kanji, must fit") << "ab本" << "xab本" << Q(0) << Q(3) << 0 << Q(-1);
+        QTest::newRow("case ignored, kanji upward") << "語ABC 語abd" << "語abc" << Q(9) << Q(0) << 0 << Q(0);
+        QTest::newRow("case ignored, kanji upward inside") << "X本Y x本y" << "x本Y" << Q(5) << Q(0) << 0 << Q(4);
+        QTest::newRow("case ignored, kanji upward, from inside") << "X本Y x本y" << "x本Y" << Q(3) << Q(0) << 0 << Q(0);
+        QTest::newRow("case ignored, digit") << "A1 a2 A2" << "a2" << Q(0) << Q(8) << 0 << Q(3);
+        QTest::newRow("case ignored, kana and kanji") << "のの語 の語" << "の語" << Q(0) << Q(6) << 0 << Q(1);
+        QTest::newRow("match case, kanji") << "語ABC 語abc" << "語abc" << Q(0) << Q(9) << C << Q(5);
         QTest::newRow("match case") << "ABC abc" << "abc" << Q(0) << Q(7) << C << Q(4);
         QTest::newRow("match case upward") << "abc ABC" << "abc" << Q(7) << Q(0) << C << Q(0);
         QTest::newRow("whole word") << "abcd abc" << "abc" << Q(0) << Q(8) << W << Q(5);
@@ -60,19 +71,30 @@ private slots:
         QTest::newRow("positions after line ends count two") << "a\r\nb\r\nxy" << "xy" << Q(0) << Q(8) << 0 << Q(6);
         QTest::newRow("Japanese") << "日本語の日本" << "日本" << Q(1) << Q(6) << 0 << Q(4);
 
-        // Occurrences where the text is read in pieces (256, then 512, 1024... characters).
-        for (int at : {250, 253, 254, 255, 256, 257, 766, 767, 768, 1790, 1791, 1792, 5000}) {
-            const QString text = QString(at, QLatin1Char('x')) + QStringLiteral("needle") + QString(10, QLatin1Char('x'));
-            QTest::addRow("forward at %d", at) << text << "needle" << Q(0) << Q(text.size()) << 0 << Q(at);
-            QTest::addRow("upward at %d", at) << QStringLiteral("needle") + text << "needle" << Q(text.size() + 6) << Q(0) << 0 << Q(at + 6);
-            QTest::addRow("upward to the first, %d", at) << QStringLiteral("needle") + QString(at, QLatin1Char('x'))
-                                                         << "needle" << Q(at + 6) << Q(0) << 0 << Q(0);
-        }
         // A whole-word refusal in one piece, the match in a later one.
         const QString refused = QStringLiteral("needles") + QString(3000, QLatin1Char(' ')) + QStringLiteral("needle");
         QTest::newRow("whole word after a refusal") << refused << "needle" << Q(0) << Q(refused.size()) << W << Q(3007);
         QTest::newRow("whole word upward after a refusal") << QStringLiteral("needle") + QString(3000, QLatin1Char(' ')) + QStringLiteral("xneedle")
                                                            << "needle" << Q(3013) << Q(0) << W << Q(0);
+        // Far searches read one copy of the whole text once pieces stop paying.
+        constexpr qsizetype F = 1200000;
+        const QString far = QString(F, QLatin1Char('x'));
+        const QString farText = far + QStringLiteral(" needle xneedle needle ") + QString(10, QLatin1Char('x'));
+        QTest::newRow("far forward") << farText << "needle" << Q(0) << Q(farText.size()) << 0 << Q(F + 1);
+        QTest::newRow("far forward, whole word") << farText << "needle" << Q(3) << Q(farText.size()) << W << Q(F + 1);
+        QTest::newRow("far forward, whole word after a refusal") << farText << "needle" << Q(F + 2) << Q(farText.size()) << W << Q(F + 16);
+        QTest::newRow("far forward, whole word, a far refusal") << far + QStringLiteral("xneedle needle") << "needle" << Q(0)
+                                                               << Q(F + 14) << W << Q(F + 8);
+        QTest::newRow("far forward, bounded") << farText << "needle" << Q(0) << Q(F + 6) << 0 << Q(-1);
+        const QString farUp = QStringLiteral("xneedle needle ") + far;
+        QTest::newRow("far upward") << farUp << "needle" << Q(farUp.size()) << Q(0) << 0 << Q(8);
+        QTest::newRow("far upward, whole word after a refusal") << QStringLiteral("needle xneedle") + far << "needle"
+                                                               << Q(F + 14) << Q(0) << W << Q(0);
+        QTest::newRow("far upward, bounded") << farUp << "needle" << Q(farUp.size()) << Q(9) << 0 << Q(-1);
+        QTest::newRow("far, across a line end") << far + QStringLiteral("a\r\nb") << "a\r\nb" << Q(0) << Q(F + 4) << 0 << Q(F + 0);
+        QTest::newRow("far, case") << far + QStringLiteral("NEEDLE needle") << "needle" << Q(0) << Q(F + 13) << C << Q(F + 7);
+        QTest::newRow("far, kanji") << far + QStringLiteral("目印xY 目印XYZ") << "目印xyz" << Q(0) << Q(F + 10) << 0 << Q(F + 5);
+        QTest::newRow("far upward, kanji") << QStringLiteral("目印XYZ 目印xY") + far << "目印xyz" << Q(F + 10) << Q(0) << 0 << Q(0);
         const QString lines = QString(300, QLatin1Char('x')) + QStringLiteral("\r\n") + QString(300, QLatin1Char('y'));
         QTest::newRow("across a line end in a later piece") << lines << "x\r\ny" << Q(0) << Q(lines.size()) << 0 << Q(299);
     }
@@ -99,6 +121,59 @@ private slots:
                      0);
         }
         QCOMPARE(h.editor().Text(), text);
+    }
+
+    // The text is read in pieces whose ends must not hide an occurrence: every offset
+    // up to past the first few piece ends, forward and upward.
+    void occurrenceAtEveryOffset()
+    {
+        Harness h;
+        h.start();
+        EditorControl &e = h.editor();
+        for (const QString &needle : {QStringLiteral("needle"), QStringLiteral("ne語dLe")}) {
+            for (int at = 0; at < 1100; ++at) {
+                const QString before = QString(at, QLatin1Char('x'));
+                h.setText(before + needle.toUpper() + QStringLiteral("xx"));
+                QCOMPARE(e.Find(needle, 0, e.TextLength(), 0), qsizetype(at));
+                QCOMPARE(e.Find(needle, e.TextLength(), 0, 0), qsizetype(at));
+                h.setText(needle + before + needle);
+                QCOMPARE(e.Find(needle, at + 5, 0, 0), qsizetype(0));
+                QCOMPARE(e.Find(needle, 1, e.TextLength(), 0), qsizetype(at + 6));
+            }
+        }
+    }
+
+    // Editor positions count CR LF as two: every position maps to Qt's and back, on
+    // long lines, short lines and runs of empty ones.
+    void positionMapping_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("mixed") << QStringLiteral("ab\r\n\r\n\r\nc\r\ndefgh\r\n\r\nx");
+        QTest::newRow("short lines") << QStringLiteral("a\r\n").repeated(400) + QStringLiteral("end");
+        QTest::newRow("empty lines") << QStringLiteral("\r\n").repeated(500);
+        QTest::newRow("long and empty") << (QString(300, QLatin1Char('y')) + QStringLiteral("\r\n\r\n\r\n")).repeated(20);
+    }
+    void positionMapping()
+    {
+        QFETCH(QString, text);
+        Harness h;
+        h.start();
+        h.setText(text);
+        EditorControl &e = h.editor();
+        QCOMPARE(e.TextLength(), text.size());
+        int qt = 0;
+        for (qsizetype pos = 0; pos <= text.size(); ++pos) {
+            const bool insideLineEnd = pos > 0 && pos < text.size() && text[pos - 1] == QLatin1Char('\r') && text[pos] == QLatin1Char('\n');
+            if (insideLineEnd) {
+                QCOMPARE(e.toQt(pos, false), qt);
+                QCOMPARE(e.toQt(pos, true), qt + 1);
+            } else {
+                QCOMPARE(e.toQt(pos), qt);
+                QCOMPARE(e.fromQt(qt), pos);
+            }
+            if (pos < text.size() && !(text[pos] == QLatin1Char('\r') && pos + 1 < text.size() && text[pos + 1] == QLatin1Char('\n')))
+                ++qt;
+        }
     }
 
     // Edits inside a bulk edit see its own selection; the view's follows at the end.
