@@ -25,7 +25,6 @@ QComboBox *historyField(const QString &name, QWidget *parent)
     // is not completed from them.
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
-    combo->setDuplicatesEnabled(false);
     combo->setMinimumContentsLength(28);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return combo;
@@ -87,10 +86,11 @@ FindForm::FindForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     fields->addWidget(frame);
     fields->addStretch();
 
+    // Created top to bottom, so Tab walks them as they stand.
     m_findNext = button(QStringLiteral("Command1(0)"), QStringLiteral("次を検索(&N)"), this);
+    m_cancel = button(QStringLiteral("Command2"), QStringLiteral("キャンセル"), this);
     m_replace = button(QStringLiteral("Command1(1)"), QStringLiteral("置換(&R)"), this);
     m_replaceAll = button(QStringLiteral("Command1(2)"), QStringLiteral("すべて置換(&L)"), this);
-    m_cancel = button(QStringLiteral("Command2"), QStringLiteral("キャンセル"), this);
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(m_findNext);
     buttons->addWidget(m_cancel);

@@ -424,6 +424,12 @@ private slots:
     {
         Fixture f(QStringLiteral("abc ABC xyz qqqqqqqq"));
         f.open();
+        // Enter neither lists the text nor runs a button.
+        Fixture::type(f.search(), QStringLiteral("abc"));
+        QTest::keyClick(f.search()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(f.search()->count(), 0);
+        QVERIFY(f.messages().isEmpty());
+        QVERIFY(!f.h.editor().hasSelection());
         const auto searchFor = [&](const QString &text) {
             f.search()->lineEdit()->selectAll();
             Fixture::type(f.search(), text);
