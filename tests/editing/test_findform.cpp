@@ -93,7 +93,7 @@ struct Fixture
         return all;
     }
 
-    QStringList messages() const { return const_cast<Harness &>(h).fakes().messages->texts(); }
+    QStringList messages() { return h.fakes().messages->texts(); }
     bool messagesAreInformation()
     {
         for (const FakeMessages::Shown &s : h.fakes().messages->shown)
