@@ -1,1 +1,272 @@
 #include "benchregistry.h"
+
+#include "app/quon3.h"
+#include "editing/findform.h"
+#include "platform/cp932.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <cstdio>
+
+namespace {
+
+using namespace vorni;
+
+// The dialog's reports are noted, not shown: a real box would wait for a click.
+struct NotedMessages : MessageBoxes
+{
+    QStringList texts;
+    MsgAnswer show(QWidget *, const QString &text, MsgIcon, MsgButtons) override
+    {
+        texts << text;
+        return MsgAnswer::Ok;
+    }
+};
+
+const QString kWord = QStringLiteral("検索語");
+const QString kOtherWord = QStringLiteral("置換語");
+const QString kMark = QStringLiteral("目印の語XYZ");
+
+// lines lines of 100 bytes each in CP932 (62 characters with CR LF), so 100,000 lines
+// make 10 MB; each holds kWord once, and the last line but one kMark when asked for.
+QString makeText(int lines, bool withMark)
+{
+    const QString line = QStringLiteral("<p>ホームページの本文 %1 です。") + kWord
+                         + QStringLiteral(" を含む行で、全角と半角の文字が混ざっています。abcdef</p>");
+    QString text;
+    text.reserve(qsizetype(lines) * 104);
+    for (int i = 0; i < lines; ++i) {
+        text += line.arg(i, 6, 10, QLatin1Char('0'));
+        if (withMark && i == lines - 2)
+            text += kMark;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    NotedMessages *messages = nullptr;
+    std::unique_ptr<Quon3> window;
+    QString loaded;
+
+    Fixture()
+    {
+        QFile t(dir.filePath(QStringLiteral("Autoload.htm")));
+        t.open(QIODevice::WriteOnly);
+        t.write("<html>\r\n</html>\r\n");
+        t.close();
+        Platform platform = makeQtPlatform();
+        auto noted = std::make_unique<NotedMessages>();
+        messages = noted.get();
+        platform.messages = std::move(noted);
+        window = std::make_unique<Quon3>(std::move(platform), dir.path());
+        window->startup(QString());
+        window->show();
+        QApplication::processEvents();
+    }
+
+    // Opens text as a document, as the user would.
+    void load(const QString &name, const QString &text)
+    {
+        if (loaded == name)
+            return;
+        const QString path = dir.filePath(name);
+        QByteArray bytes;
+        Cp932::instance().encode(text, bytes, false);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        f.close();
+        window->mainModule().OpenDocument(path);
+        window->editor().setSelStart(0);
+        QApplication::processEvents();
+        loaded = name;
+    }
+
+    FindForm &form()
+    {
+        window->click(QStringLiteral("mnuFind"));
+        return *window->dialogs().find<FindForm>();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture *f = nullptr;
+    if (!f) {
+        f = new Fixture;
+        bench::atExit([] { delete f; f = nullptr; });
+    }
+    return *f;
+}
+
+template <class T>
+T *control(FindForm &form, const char *name)
+{
+    return form.findChild<T *>(QLatin1String(name));
+}
+
+// A user's edit of a field: the text changes and the field reports the edit.
+void edit(FindForm &form, const char *name, const QString &text)
+{
+    QLineEdit *field = control<QComboBox>(form, name)->lineEdit();
+    field->setText(text);
+    emit field->textEdited(text);
+}
+
+void chooseWholeText(FindForm &form)
+{
+    QComboBox *direction = control<QComboBox>(form, "Combo2");
+    direction->setCurrentIndex(0);
+    emit direction->activated(0);
+}
+
+bench::Result replaceAllCase()
+{
+    Fixture &f = fixture();
+    const QString text = makeText(100000, false);
+    f.load(QStringLiteral("replace.htm"), text);
+    FindForm &form = f.form();
+    QTextDocument bare;
+    bare.setPlainText(normaliseLineBreaks(text));
+
+    // Each run turns every occurrence into the other word, so the runs alternate.
+    bool forward = true;
+    bool bareForward = true;
+    bool right = true;
+    bench::Result r = bench::bestOf(3, [&] {
+        f.messages->texts.clear();
+        edit(form, "Combo1(0)", forward ? kWord : kOtherWord);
+        edit(form, "Combo1(1)", forward ? kOtherWord : kWord);
+        chooseWholeText(form);
+        control<QPushButton>(form, "Command1(2)")->click();
+        QApplication::processEvents();
+        right = right && f.messages->texts == QStringList{QStringLiteral("100000個を置換しました")};
+        forward = !forward;
+    }, [&] {
+        const QString from = bareForward ? kWord : kOtherWord;
+        const QString to = bareForward ? kOtherWord : kWord;
+        QTextCursor group(&bare);
+        group.beginEditBlock();
+        for (QTextCursor c = bare.find(from); !c.isNull(); c = bare.find(from, c))
+            c.insertText(to);
+        group.endEditBlock();
+        bareForward = !bareForward;
+    });
+    form.hide();
+    if (!right || f.window->editor().document()->toRawText() != bare.toRawText())
+        r.ms = -1; // wrong count or text: say so rather than print a flattering figure
+    return r;
+}
+
+bench::Result findNextCase()
+{
+    Fixture &f = fixture();
+    const QString text = makeText(200000, true);
+    f.load(QStringLiteral("find.htm"), text);
+    FindForm &form = f.form();
+    edit(form, "Combo1(0)", kMark);
+    const qsizetype expected = text.indexOf(kMark, 0, Qt::CaseInsensitive);
+    qsizetype floorFound = -1;
+    bool right = true;
+    bench::Result r = bench::bestOf(5, [&] {
+        chooseWholeText(form);
+        control<QPushButton>(form, "Command1(0)")->click();
+        right = right && f.window->editor().SelStart() == expected && f.messages->texts.isEmpty();
+    }, [&] { floorFound = text.indexOf(kMark, 0, Qt::CaseInsensitive); });
+    form.hide();
+    if (!right || floorFound != expected)
+        r.ms = -1;
+    return r;
+}
+
+// Minified pages come as one line: each change there must not cost Qt a pass over the
+// line's layout. No document loop serves as the floor here (QTextDocument::find copies
+// the whole line for every search, which takes minutes); the floor is QString::replace.
+bench::Result replaceAllOneLineCase()
+{
+    Fixture &f = fixture();
+    QString text;
+    for (int i = 0; i < 100000; ++i)
+        text += QStringLiteral("<b>") + kWord + QStringLiteral("</b>");
+    f.load(QStringLiteral("oneline.htm"), text);
+    FindForm &form = f.form();
+    bool forward = true;
+    bool right = true;
+    QString bare = text;
+    bool bareForward = true;
+    bench::Result r = bench::bestOf(2, [&] {
+        f.messages->texts.clear();
+        edit(form, "Combo1(0)", forward ? kWord : kOtherWord);
+        edit(form, "Combo1(1)", forward ? kOtherWord : kWord);
+        chooseWholeText(form);
+        control<QPushButton>(form, "Command1(2)")->click();
+        QApplication::processEvents();
+        right = right && f.messages->texts == QStringList{QStringLiteral("100000個を置換しました")};
+        forward = !forward;
+    }, [&] {
+        bare.replace(bareForward ? kWord : kOtherWord, bareForward ? kOtherWord : kWord, Qt::CaseInsensitive);
+        bareForward = !bareForward;
+    });
+    form.hide();
+    if (!right || f.window->editor().Text() != bare)
+        r.ms = -1;
+    return r;
+}
+
+// Shift+Left: the selection of everything shrinks by one character per move.
+void moves(QWidget *editor, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::ShiftModifier);
+        QApplication::sendEvent(editor, &press);
+        QApplication::sendEvent(editor, &release);
+        QApplication::processEvents();
+    }
+}
+
+bench::Result caretCase()
+{
+    constexpr int kMoves = 200;
+    Fixture &f = fixture();
+    const QString text = makeText(200000, true);
+    f.load(QStringLiteral("find.htm"), text);
+    EditorControl &editor = f.window->editor();
+    QPlainTextEdit bare;
+    bare.resize(editor.size());
+    bare.setPlainText(normaliseLineBreaks(text));
+    bare.show();
+    QApplication::processEvents();
+
+    f.window->click(QStringLiteral("mnuAllSelect"));
+    bare.selectAll();
+    QApplication::processEvents();
+    bench::Result r = bench::bestOf(3, [&] { moves(&editor, kMoves); }, [&] { moves(&bare, kMoves); });
+    // Everything but the last 3 * kMoves characters stays selected, and copy says so.
+    const QTextCursor c = editor.textCursor();
+    const bool right = c.anchor() == 0 && c.position() == editor.document()->characterCount() - 1 - 3 * kMoves
+                       && f.window->action(QStringLiteral("mnuCopy"))->isEnabled();
+    bare.hide();
+    std::printf("caret-20mb: %d moves, %.3f ms a move (floor %.3f ms a move)\n", kMoves, r.ms / kMoves,
+                r.floorMs / kMoves);
+    if (!right)
+        r.ms = -1;
+    return r;
+}
+
+bench::Register replaceAllReg("replace-all-100k", replaceAllCase);
+bench::Register findNextReg("find-next-20mb", findNextCase);
+bench::Register caretReg("caret-20mb", caretCase);
+bench::Register oneLineReg("replace-all-one-line", replaceAllOneLineCase);
+
+} // namespace

@@ -1,10 +1,257 @@
+#include "editing/findform.h"
+
 #include "app/install.h"
 #include "app/quon3.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 namespace vorni {
 
-void installFindCommand(Quon3 &)
+namespace {
+
+QComboBox *historyField(const QString &name, QWidget *parent)
 {
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(true);
+    // The histories are kept by the dialog's own rules: Enter adds nothing, and typing
+    // is not completed from them.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    combo->setMinimumContentsLength(28);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return combo;
+}
+
+QLabel *label(const QString &name, const QString &caption, QWidget *buddy, QWidget *parent)
+{
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    l->setBuddy(buddy);
+    return l;
+}
+
+QPushButton *button(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    // No button is the default: Enter in a field runs nothing.
+    b->setAutoDefault(false);
+    return b;
+}
+
+bool holds(const QComboBox *history, const QString &text)
+{
+    return history->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
+}
+
+} // namespace
+
+FindForm::FindForm(Quon3 &window) : VorniDialog(&window), m_window(window)
+{
+    setObjectName(QStringLiteral("FindForm"));
+    setWindowTitle(QStringLiteral("検索 / 置換"));
+
+    m_search = historyField(QStringLiteral("Combo1(0)"), this);
+    m_replacement = historyField(QStringLiteral("Combo1(1)"), this);
+    m_direction = new QComboBox(this);
+    m_direction->setObjectName(QStringLiteral("Combo2"));
+
+    auto *frame = new QGroupBox(QStringLiteral("検索方法の指定"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    m_wholeWord = new QCheckBox(QStringLiteral("完全に一致する単語だけを検索(&O)"), frame);
+    m_wholeWord->setObjectName(QStringLiteral("Check1(0)"));
+    m_matchCase = new QCheckBox(QStringLiteral("大文字と小文字を区別する(&S)"), frame);
+    m_matchCase->setObjectName(QStringLiteral("Check1(1)"));
+    auto *frameLayout = new QVBoxLayout(frame);
+    frameLayout->addWidget(m_wholeWord);
+    frameLayout->addWidget(m_matchCase);
+
+    auto *fields = new QVBoxLayout;
+    fields->addWidget(label(QStringLiteral("Label1(0)"), QStringLiteral("検索する文字列"), m_search, this));
+    fields->addWidget(m_search);
+    fields->addWidget(label(QStringLiteral("Label1(1)"), QStringLiteral("置換後の文字列"), m_replacement, this));
+    fields->addWidget(m_replacement);
+    auto *directionRow = new QHBoxLayout;
+    directionRow->addWidget(label(QStringLiteral("Label1(2)"), QStringLiteral("検索する方向"), m_direction, this));
+    directionRow->addWidget(m_direction, 1);
+    fields->addLayout(directionRow);
+    fields->addWidget(frame);
+    fields->addStretch();
+
+    // Created top to bottom, so Tab walks them as they stand.
+    m_findNext = button(QStringLiteral("Command1(0)"), QStringLiteral("次を検索(&N)"), this);
+    m_cancel = button(QStringLiteral("Command2"), QStringLiteral("キャンセル"), this);
+    m_replace = button(QStringLiteral("Command1(1)"), QStringLiteral("置換(&R)"), this);
+    m_replaceAll = button(QStringLiteral("Command1(2)"), QStringLiteral("すべて置換(&L)"), this);
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(m_findNext);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_replace);
+    buttons->addWidget(m_replaceAll);
+    buttons->addStretch();
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(fields, 1);
+    layout->addLayout(buttons);
+
+    m_findNext->setEnabled(false);
+    m_replace->setEnabled(false);
+    m_replaceAll->setEnabled(false);
+
+    // Load: each entry goes in at the top, then the first is chosen.
+    m_direction->insertItem(0, QStringLiteral("上方向"));
+    m_direction->insertItem(0, QStringLiteral("下方向"));
+    m_direction->insertItem(0, QStringLiteral("全体"));
+    m_direction->setCurrentIndex(0);
+    applyRange();
+
+    // Only edits run the button rule: picking a history entry changes the text too,
+    // but through setText, which textEdited does not report.
+    connect(m_search->lineEdit(), &QLineEdit::textEdited, this, &FindForm::applyButtons);
+    connect(m_replacement->lineEdit(), &QLineEdit::textEdited, this, &FindForm::applyButtons);
+    // activated: also when the entry already shown is chosen again.
+    connect(m_direction, &QComboBox::activated, this, &FindForm::applyRange);
+    connect(m_findNext, &QPushButton::clicked, this, &FindForm::findNext);
+    connect(m_replace, &QPushButton::clicked, this, &FindForm::replace);
+    connect(m_replaceAll, &QPushButton::clicked, this, &FindForm::replaceAll);
+    connect(m_cancel, &QPushButton::clicked, this, &FindForm::onCancel);
+
+    fixSize();
+}
+
+void FindForm::setSearchText(const QString &text)
+{
+    m_search->setEditText(text);
+    applyButtons();
+}
+
+SearchDirection FindForm::direction() const
+{
+    switch (m_direction->currentIndex()) {
+    case 1:
+        return SearchDirection::Down;
+    case 2:
+        return SearchDirection::Up;
+    default:
+        return SearchDirection::Whole;
+    }
+}
+
+void FindForm::applyRange()
+{
+    const EditorControl &editor = m_window.editor();
+    m_range = SearchRange::forDirection(direction(), editor.SelStart(), editor.TextLength());
+}
+
+void FindForm::applyButtons()
+{
+    const ActionButtons b = actionButtons(m_search->currentText(), m_replacement->currentText());
+    m_findNext->setEnabled(b.findNext);
+    m_replace->setEnabled(b.replace);
+    m_replaceAll->setEnabled(b.replace);
+    applyRange();
+}
+
+qsizetype FindForm::find()
+{
+    if (!m_range.canFind(direction()))
+        return -1;
+    return m_window.editor().Find(m_search->currentText(), m_range.start, m_range.end, m_options);
+}
+
+qsizetype FindForm::probe()
+{
+    m_options = vorni::searchOptions(m_wholeWord->isChecked(), m_matchCase->isChecked());
+    const qsizetype found = find();
+    if (found < 0) {
+        m_window.message(QStringLiteral("検索が終了しました"), MsgIcon::Information);
+        return -1;
+    }
+    rememberSearch();
+    return found;
+}
+
+void FindForm::findNext()
+{
+    const qsizetype found = probe();
+    if (found < 0)
+        return;
+    focusMainWindow();
+    m_range.step(direction(), found, m_search->currentText().size());
+}
+
+void FindForm::replace()
+{
+    const qsizetype found = probe();
+    if (found < 0)
+        return;
+    const QString replacement = m_replacement->currentText();
+    m_window.editor().setSelText(replacement);
+    m_range.step(direction(), found, replacement.size());
+    rememberReplacement();
+    focusMainWindow();
+}
+
+void FindForm::replaceAll()
+{
+    if (probe() < 0)
+        return;
+    const QString replacement = m_replacement->currentText();
+    const SearchDirection dir = direction();
+    EditorControl &editor = m_window.editor();
+    qsizetype count = 0;
+    {
+        // One undo step; the view follows once, at the end.
+        EditorControl::BulkEdit bulk(editor);
+        for (qsizetype found = find(); found >= 0; found = find()) {
+            editor.setSelText(replacement);
+            ++count;
+            m_range.step(dir, found, replacement.size());
+        }
+    }
+    m_window.message(QString::number(count) + QStringLiteral("個を置換しました"), MsgIcon::Information);
+    rememberReplacement();
+}
+
+void FindForm::rememberSearch()
+{
+    const QString text = m_search->currentText();
+    if (!holds(m_search, text))
+        m_search->addItem(text);
+}
+
+void FindForm::rememberReplacement()
+{
+    const QString text = m_replacement->currentText();
+    if (!holds(m_replacement, text))
+        m_replacement->insertItem(0, text);
+}
+
+void FindForm::focusMainWindow()
+{
+    m_window.activateWindow();
+    m_window.editor().SetFocus();
+}
+
+void installFindCommand(Quon3 &w)
+{
+    w.setHandler(QStringLiteral("mnuFind"), [&w] {
+        const QString selected = w.editor().SelText();
+        FindForm &form = w.dialogs().ensure<FindForm>(w);
+        if (!selected.isEmpty())
+            form.setSearchText(selected);
+        form.show();
+        form.raise();
+        form.activateWindow();
+    });
 }
 
 } // namespace vorni

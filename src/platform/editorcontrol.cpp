@@ -5,6 +5,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace vorni {
 
 namespace {
@@ -81,6 +83,17 @@ int EditorControl::toQt(qsizetype pos, bool roundUp) const
     // character for each CR LF before it): find the last block starting at or before pos.
     int lo = 0;
     int hi = doc->blockCount() - 1;
+    // The block holding Qt position pos - b bounds the answer from above when b bounds
+    // it from below, and from below when b bounds it from above. A few rounds close in
+    // on it as fast as lines are long; the search below finishes the rest.
+    const int last = doc->characterCount() - 1;
+    const auto blockAt = [doc, last](qsizetype q) {
+        return doc->findBlock(int(std::clamp<qsizetype>(q, 0, last))).blockNumber();
+    };
+    for (int round = 0; round < 3 && lo < hi; ++round) {
+        hi = std::min(hi, blockAt(pos - lo));
+        lo = std::max(lo, blockAt(pos - hi));
+    }
     while (lo < hi) {
         const int mid = lo + (hi - lo + 1) / 2;
         if (qsizetype(doc->findBlockByNumber(mid).position()) + mid <= pos)
@@ -104,44 +117,64 @@ qsizetype EditorControl::fromQt(int qtPos) const
     return qsizetype(qtPos) + block.blockNumber();
 }
 
+QTextCursor EditorControl::cursor() const
+{
+    return m_bulk ? *m_bulk : textCursor();
+}
+
+void EditorControl::putCursor(const QTextCursor &c)
+{
+    if (m_bulk)
+        *m_bulk = c;
+    else
+        setTextCursor(c);
+}
+
 qsizetype EditorControl::SelStart() const
 {
-    return fromQt(textCursor().selectionStart());
+    return fromQt(cursor().selectionStart());
 }
 
 void EditorControl::setSelStart(qsizetype pos)
 {
-    QTextCursor c = textCursor();
+    QTextCursor c = cursor();
     c.setPosition(toQt(pos));
-    setTextCursor(c);
+    putCursor(c);
 }
 
 qsizetype EditorControl::SelLength() const
 {
-    const QTextCursor c = textCursor();
+    const QTextCursor c = cursor();
     return fromQt(c.selectionEnd()) - fromQt(c.selectionStart());
 }
 
 void EditorControl::setSelLength(qsizetype length)
 {
-    QTextCursor c = textCursor();
+    QTextCursor c = cursor();
     const int start = c.selectionStart();
     const qsizetype end = fromQt(start) + std::max<qsizetype>(0, length);
     c.setPosition(start);
     c.setPosition(toQt(end, true), QTextCursor::KeepAnchor);
-    setTextCursor(c);
+    putCursor(c);
 }
 
 QString EditorControl::SelText() const
 {
-    return toCrLf(textCursor().selectedText());
+    return toCrLf(cursor().selectedText());
 }
 
 void EditorControl::setSelText(const QString &text)
 {
-    QTextCursor c = textCursor();
+    QTextCursor c = cursor();
+    if (m_bulk) {
+        // Qt spends time on every change of a laid-out line in proportion to the rows it
+        // wraps to, which adds up in one long line; nothing is shown before the bulk
+        // edit ends, and then the view lays the lines out anew.
+        document()->findBlock(c.selectionStart()).clearLayout();
+        document()->findBlock(c.selectionEnd()).clearLayout();
+    }
     c.insertText(normaliseLineBreaks(text));
-    setTextCursor(c);
+    putCursor(c);
 }
 
 void EditorControl::LoadFile(const QString &path)
@@ -192,6 +225,29 @@ EditorControl::EditGroup::~EditGroup()
     m_cursor.endEditBlock();
 }
 
+EditorControl::BulkEdit::BulkEdit(EditorControl &editor)
+    : m_editor(editor), m_owner(!editor.m_bulk), m_updates(editor.viewport()->updatesEnabled())
+{
+    if (m_owner) {
+        m_editor.viewport()->setUpdatesEnabled(false);
+        m_editor.m_bulk = m_editor.textCursor();
+    }
+    m_group.emplace(editor);
+}
+
+EditorControl::BulkEdit::~BulkEdit()
+{
+    // The document announces the whole change first, then the view follows the
+    // selection once.
+    m_group.reset();
+    if (!m_owner)
+        return;
+    const QTextCursor c = *m_editor.m_bulk;
+    m_editor.m_bulk.reset();
+    m_editor.setTextCursor(c);
+    m_editor.viewport()->setUpdatesEnabled(m_updates);
+}
+
 bool EditorControl::isWordBoundary(int qtPos) const
 {
     // A line break counts as a boundary; so do the text's two ends.
@@ -205,98 +261,191 @@ bool EditorControl::isWordBoundary(int qtPos) const
     return !(isWordChar(before) && isWordChar(after));
 }
 
-bool EditorControl::matchAt(const QStringList &parts, const QTextBlock &block, int offset, Qt::CaseSensitivity cs,
-                            int *endQt) const
+namespace {
+
+// Text is read in pieces that grow from this size, so a search that ends nearby reads
+// little, also inside one very long line.
+constexpr int kFirstPiece = 64;
+constexpr int kLargestPiece = 1 << 20;
+// Reading pieces costs several times what one copy of the whole text costs per
+// character; once a search has read this much without a hit and still has a good part
+// of the text ahead, it searches one copy of the whole text instead.
+constexpr int kPieceBudget = 1 << 18;
+
+// The document's characters from begin to end, block separators as U+2029.
+QString piece(QTextCursor &scan, int begin, int end)
 {
-    // parts has at least two entries: the match runs from offset to the end of this
-    // block, over whole blocks, and ends in a later block's start.
-    const QString first = block.text();
-    if (first.size() - offset != parts.first().size()
-        || QStringView(first).sliced(offset).compare(parts.first(), cs) != 0)
-        return false;
-    QTextBlock b = block;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        b = b.next();
-        if (!b.isValid())
-            return false;
-        const QString t = b.text();
-        const bool last = i + 1 == parts.size();
-        if (last) {
-            if (!QStringView(t).startsWith(parts[i], cs))
-                return false;
-            *endQt = b.position() + int(parts[i].size());
-        } else if (QStringView(t).compare(parts[i], cs) != 0) {
-            return false;
-        }
-    }
-    return true;
+    scan.setPosition(begin);
+    scan.setPosition(end, QTextCursor::KeepAnchor);
+    return scan.selectedText();
 }
 
-EditorControl::Match EditorControl::findForward(const QStringList &parts, int lo, int hi, int options) const
+// Neither this character nor any other is changed by a case mapping, so ignoring case
+// it matches only itself.
+bool caseless(QChar c)
 {
-    const Qt::CaseSensitivity cs = (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    const bool words = options & WholeWord;
-    const QString &head = parts.first();
-    for (QTextBlock block = document()->findBlock(lo); block.isValid() && block.position() <= hi; block = block.next()) {
-        const int base = block.position();
-        const QString t = block.text();
-        qsizetype from = std::max(0, lo - base);
-        while (true) {
-            qsizetype idx;
-            int end;
-            if (parts.size() == 1) {
-                idx = t.indexOf(head, from, cs);
-                if (idx < 0)
-                    break;
-                end = base + int(idx + head.size());
-            } else {
-                idx = t.size() - head.size();
-                if (idx < from || !matchAt(parts, block, int(idx), cs, &end))
-                    break;
+    return !c.isSurrogate() && c.toLower() == c && c.toUpper() == c && c.toTitleCase() == c && c.toCaseFolded() == c;
+}
+
+// A search text and how to look for it. Ignoring case, a caseless character of it (a
+// kanji before a kana before an ASCII digit or sign) is looked for exactly, which is
+// several times faster, and only where it stands is the whole text compared.
+struct Needle
+{
+    QString text;
+    Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+    qsizetype anchor = -1;
+
+    Needle(QString t, Qt::CaseSensitivity c) : text(std::move(t)), cs(c)
+    {
+        if (cs == Qt::CaseSensitive || text.size() < 2)
+            return;
+        int best = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar ch = text[i];
+            if (!caseless(ch))
+                continue;
+            const int rank = ch.unicode() >= 0x4E00 && ch.unicode() <= 0x9FFF ? 3 : ch.unicode() >= 0x80 ? 2 : 1;
+            if (rank > best) {
+                best = rank;
+                anchor = i;
             }
-            if (end > hi)
-                return {};
-            const int begin = base + int(idx);
-            if (!words || (isWordBoundary(begin) && isWordBoundary(end)))
-                return {begin, end};
-            if (parts.size() > 1)
-                break;
-            from = idx + 1;
         }
+    }
+
+    bool at(QStringView text, qsizetype start) const
+    {
+        return text.sliced(start, this->text.size()).compare(this->text, cs) == 0;
+    }
+
+    // The first occurrence in text starting at or after from, or -1.
+    qsizetype in(QStringView text, qsizetype from) const
+    {
+        if (anchor < 0)
+            return text.indexOf(this->text, from, cs);
+        const QChar a = this->text[anchor];
+        for (qsizetype i = text.indexOf(a, from + anchor); i >= 0; i = text.indexOf(a, i + 1)) {
+            const qsizetype start = i - anchor;
+            if (start + this->text.size() > text.size())
+                return -1;
+            if (at(text, start))
+                return start;
+        }
+        return -1;
+    }
+
+    // The last occurrence in text starting at or before from (0 or more), or -1.
+    qsizetype lastIn(QStringView text, qsizetype from) const
+    {
+        const qsizetype latest = std::min(from, text.size() - this->text.size());
+        if (latest < 0)
+            return -1;
+        if (anchor < 0)
+            return text.lastIndexOf(this->text, latest, cs);
+        const QChar a = this->text[anchor];
+        for (qsizetype i = text.lastIndexOf(a, latest + anchor); i >= anchor;
+             i = i > 0 ? text.lastIndexOf(a, i - 1) : -1) {
+            if (at(text, i - anchor))
+                return i - anchor;
+        }
+        return -1;
+    }
+};
+
+// The first occurrence in text (which starts at document position offset) that accept
+// takes, as document positions.
+template <class Accept>
+std::pair<int, int> scanForward(QStringView text, int offset, const Needle &needle, Accept accept)
+{
+    const int n = int(needle.text.size());
+    for (qsizetype idx = needle.in(text, 0); idx >= 0; idx = needle.in(text, idx + 1)) {
+        const int at = offset + int(idx);
+        if (accept(at, at + n))
+            return {at, at + n};
+    }
+    return {-1, -1};
+}
+
+// The last occurrence in text starting at or before from that accept takes.
+template <class Accept>
+std::pair<int, int> scanBackward(QStringView text, int offset, qsizetype from, const Needle &needle, Accept accept)
+{
+    const int n = int(needle.text.size());
+    for (qsizetype idx = needle.lastIn(text, from); idx >= 0; idx = idx > 0 ? needle.lastIn(text, idx - 1) : -1) {
+        const int at = offset + int(idx);
+        if (accept(at, at + n))
+            return {at, at + n};
+    }
+    return {-1, -1};
+}
+
+} // namespace
+
+bool EditorControl::wholeTextPays(int ahead, qint64 read) const
+{
+    // Not in a bulk edit: there every search follows a change, so each copy would
+    // serve one search only.
+    return !m_bulk && read >= kPieceBudget && qint64(ahead) * 4 >= document()->characterCount();
+}
+
+EditorControl::Match EditorControl::findForward(const QString &text, int lo, int hi, int options) const
+{
+    const Needle needle(text, (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    const bool words = options & WholeWord;
+    const auto accept = [this, words](int begin, int end) {
+        return !words || (isWordBoundary(begin) && isWordBoundary(end));
+    };
+    const int n = int(text.size());
+    QTextCursor scan(document());
+    int size = kFirstPiece;
+    qint64 read = 0;
+    for (int begin = lo; hi - begin >= n; size = std::min(size * 2, kLargestPiece)) {
+        std::pair<int, int> m;
+        if (wholeTextPays(hi - begin, read)) {
+            const QString all = document()->toRawText();
+            m = scanForward(QStringView(all).sliced(begin, hi - begin), begin, needle, accept);
+            return {m.first, m.second};
+        }
+        const int end = int(std::min<qint64>(hi, qint64(begin) + size + n - 1));
+        m = scanForward(piece(scan, begin, end), begin, needle, accept);
+        if (m.first >= 0)
+            return {m.first, m.second};
+        if (end == hi)
+            break;
+        read += end - begin;
+        // The next piece starts where an occurrence cut off by this one's end would.
+        begin = end - n + 1;
     }
     return {};
 }
 
-EditorControl::Match EditorControl::findBackward(const QStringList &parts, int lo, int hi, int options) const
+EditorControl::Match EditorControl::findBackward(const QString &text, int lo, int top, int options) const
 {
-    const Qt::CaseSensitivity cs = (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // The occurrence begins between lo and top; it may reach beyond top.
+    const Needle needle(text, (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive);
     const bool words = options & WholeWord;
-    const QString &head = parts.first();
-    for (QTextBlock block = document()->findBlock(hi); block.isValid() && block.position() + block.length() > lo;
-         block = block.previous()) {
-        const int base = block.position();
-        const QString t = block.text();
-        if (parts.size() > 1) {
-            const qsizetype idx = t.size() - head.size();
-            int end = 0;
-            if (idx >= 0 && base + idx >= lo && matchAt(parts, block, int(idx), cs, &end) && end <= hi) {
-                const int begin = base + int(idx);
-                if (!words || (isWordBoundary(begin) && isWordBoundary(end)))
-                    return {begin, end};
-            }
-            continue;
+    const auto accept = [this, words](int begin, int end) {
+        return !words || (isWordBoundary(begin) && isWordBoundary(end));
+    };
+    const int n = int(text.size());
+    const int last = document()->characterCount() - 1;
+    QTextCursor scan(document());
+    int size = kFirstPiece;
+    qint64 read = 0;
+    for (; top >= lo; size = std::min(size * 2, kLargestPiece)) {
+        std::pair<int, int> m;
+        const int end = int(std::min<qint64>(last, qint64(top) + n));
+        if (wholeTextPays(top - lo, read)) {
+            const QString all = document()->toRawText();
+            m = scanBackward(QStringView(all).sliced(lo, end - lo), lo, top - lo, needle, accept);
+            return {m.first, m.second};
         }
-        qsizetype from = std::min<qsizetype>(t.size() - head.size(), qsizetype(hi - base) - head.size());
-        while (from >= 0) {
-            const qsizetype idx = t.lastIndexOf(head, from, cs);
-            if (idx < 0 || base + idx < lo)
-                break;
-            const int begin = base + int(idx);
-            const int end = begin + int(head.size());
-            if (!words || (isWordBoundary(begin) && isWordBoundary(end)))
-                return {begin, end};
-            from = idx - 1;
-        }
+        const int begin = int(std::max<qint64>(lo, qint64(top) - size + 1));
+        m = scanBackward(piece(scan, begin, end), begin, top - begin, needle, accept);
+        if (m.first >= 0)
+            return {m.first, m.second};
+        read += end - begin;
+        top = begin - 1;
     }
     return {};
 }
@@ -305,22 +454,30 @@ qsizetype EditorControl::Find(const QString &text, qsizetype start, qsizetype en
 {
     if (text.isEmpty())
         return -1;
-    const bool upward = end < start;
+    // A forward search over nothing cannot find anything, so start == end searches upward
+    // too: an upward step that lands exactly on an occurrence still finds it.
+    const bool upward = end <= start;
+    // Nothing lies before the text's beginning; searching upward from a negative start
+    // (an upward step past position 0) finds nothing rather than position 0 again.
+    if (upward && start < 0)
+        return -1;
     const qsizetype length = TextLength();
     const qsizetype lo = std::clamp<qsizetype>(upward ? end : start, 0, length);
     const qsizetype hi = std::clamp<qsizetype>(upward ? start : end, 0, length);
-    const QStringList parts = normaliseLineBreaks(text).split(QLatin1Char('\n'));
+    // In the document a line break is one U+2029, so one search covers text across lines.
+    QString needle = normaliseLineBreaks(text);
+    needle.replace(QLatin1Char('\n'), QChar(kParagraphSeparator));
     const int qlo = toQt(lo, true);
     const int qhi = toQt(hi, false);
     if (qlo > qhi)
         return -1;
-    const Match m = upward ? findBackward(parts, qlo, qhi, options) : findForward(parts, qlo, qhi, options);
+    const Match m = upward ? findBackward(needle, qlo, qhi, options) : findForward(needle, qlo, qhi, options);
     if (m.begin < 0)
         return -1;
-    QTextCursor c = textCursor();
+    QTextCursor c = cursor();
     c.setPosition(m.begin);
     c.setPosition(m.end, QTextCursor::KeepAnchor);
-    setTextCursor(c);
+    putCursor(c);
     return fromQt(m.begin);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <optional>
 
 namespace vorni {
 
@@ -33,7 +34,7 @@ public:
     qsizetype SelLength() const;
     // Selects length characters forward from SelStart.
     void setSelLength(qsizetype length);
-    bool hasSelection() const { return textCursor().hasSelection(); }
+    bool hasSelection() const { return cursor().hasSelection(); }
     QString SelText() const;
     // Replaces the selection (or inserts at the caret); the caret ends after text.
     void setSelText(const QString &text);
@@ -50,8 +51,11 @@ public:
     bool CanUndo() const;
     void Undo();
 
-    // Searches text from start toward end (upward when end < start) and selects the
-    // match, which lies wholly inside the range. Returns its position or -1.
+    // Searches for text and selects the occurrence found; returns its position or -1.
+    // end > start: the first occurrence lying wholly between start and end. end <= start:
+    // upward, the last occurrence beginning at or before start and at or after end (it
+    // may reach past start); from a negative start nothing. Positions beyond the text
+    // count as its ends. Options: WholeWord, MatchCase, both or 0.
     qsizetype Find(const QString &text, qsizetype start, qsizetype end, int options);
 
     void SetFocus();
@@ -73,6 +77,25 @@ public:
         QTextCursor m_cursor;
     };
 
+    // An EditGroup for a long run of edits (Replace All). While it lives the
+    // operations above work on a selection of their own: the view neither repaints
+    // nor scrolls to each change (which costs a layout of the changed line every
+    // time), and catches up once at the end, when SelChange reports the selection.
+    class BulkEdit
+    {
+    public:
+        explicit BulkEdit(EditorControl &editor);
+        ~BulkEdit();
+        BulkEdit(const BulkEdit &) = delete;
+        BulkEdit &operator=(const BulkEdit &) = delete;
+
+    private:
+        EditorControl &m_editor;
+        bool m_owner;
+        bool m_updates;
+        std::optional<EditGroup> m_group;
+    };
+
 signals:
     void SelChange();
     void KeyPress(int code);
@@ -88,12 +111,16 @@ private:
         int begin = -1;
         int end = -1;
     };
-    Match findForward(const QStringList &parts, int lo, int hi, int options) const;
-    Match findBackward(const QStringList &parts, int lo, int hi, int options) const;
-    bool matchAt(const QStringList &parts, const QTextBlock &block, int offset, Qt::CaseSensitivity cs, int *endQt) const;
+    Match findForward(const QString &needle, int lo, int hi, int options) const;
+    Match findBackward(const QString &needle, int lo, int top, int options) const;
+    bool wholeTextPays(int ahead, qint64 read) const;
     bool isWordBoundary(int qtPos) const;
+    // The selection the operations work on: the view's, or a BulkEdit's.
+    QTextCursor cursor() const;
+    void putCursor(const QTextCursor &c);
 
     TextEncoding m_encoding = TextEncoding::Cp932;
+    std::optional<QTextCursor> m_bulk;
 };
 
 // Turns CR LF, lone CR, lone LF and U+2028 into '\n'.

@@ -68,6 +68,8 @@ void FakeModal::runModal(QDialog &dialog)
 void FakePopups::popup(QMenu &menu)
 {
     popped.append(menu.objectName());
+    // A real popup announces itself before it shows, as the menu bar's menus do.
+    emit menu.aboutToShow();
     const QString pick = picks.isEmpty() ? QString() : picks.takeFirst();
     if (pick.isEmpty())
         return;

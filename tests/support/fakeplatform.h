@@ -81,7 +81,8 @@ struct FakeModal : ModalRunner
     void runModal(QDialog &dialog) override;
 };
 
-// Records the menus popped up; optionally picks an item by object name.
+// Records the menus popped up, announcing each (aboutToShow) as a real popup does;
+// optionally picks an item by object name.
 struct FakePopups : PopupMenus
 {
     QStringList popped;
