@@ -421,7 +421,7 @@ EditorControl::Match EditorControl::findForward(const QString &text, int lo, int
 
 EditorControl::Match EditorControl::findBackward(const QString &text, int lo, int top, int options) const
 {
-    // The occurrence begins between lo and top; it may reach beyond top.
+    // The occurrence begins between lo and top.
     const Needle needle(text, (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive);
     const bool words = options & WholeWord;
     const auto accept = [this, words](int begin, int end) {
@@ -454,13 +454,9 @@ qsizetype EditorControl::Find(const QString &text, qsizetype start, qsizetype en
 {
     if (text.isEmpty())
         return -1;
-    // A forward search over nothing cannot find anything, so start == end searches upward
-    // too: an upward step that lands exactly on an occurrence still finds it.
-    const bool upward = end <= start;
-    // Nothing lies before the text's beginning; searching upward from a negative start
-    // (an upward step past position 0) finds nothing rather than position 0 again.
-    if (upward && start < 0)
-        return -1;
+    // Upward when the end lies before the start. Either way the occurrence lies wholly
+    // inside the range, so a start carried below 0 searches the empty range at 0.
+    const bool upward = end < start;
     const qsizetype length = TextLength();
     const qsizetype lo = std::clamp<qsizetype>(upward ? end : start, 0, length);
     const qsizetype hi = std::clamp<qsizetype>(upward ? start : end, 0, length);
@@ -471,7 +467,11 @@ qsizetype EditorControl::Find(const QString &text, qsizetype start, qsizetype en
     const int qhi = toQt(hi, false);
     if (qlo > qhi)
         return -1;
-    const Match m = upward ? findBackward(needle, qlo, qhi, options) : findForward(needle, qlo, qhi, options);
+    // Upward, the last occurrence that ends by the start: it begins at qhi - length at the latest.
+    const int latestBegin = qhi - int(needle.size());
+    if (upward && latestBegin < qlo)
+        return -1;
+    const Match m = upward ? findBackward(needle, qlo, latestBegin, options) : findForward(needle, qlo, qhi, options);
     if (m.begin < 0)
         return -1;
     QTextCursor c = cursor();

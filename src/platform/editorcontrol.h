@@ -52,10 +52,9 @@ public:
     void Undo();
 
     // Searches for text and selects the occurrence found; returns its position or -1.
-    // end > start: the first occurrence lying wholly between start and end. end <= start:
-    // upward, the last occurrence beginning at or before start and at or after end (it
-    // may reach past start); from a negative start nothing. Positions beyond the text
-    // count as its ends. Options: WholeWord, MatchCase, both or 0.
+    // The occurrence lies wholly between start and end: the first one when end >= start,
+    // the last one (upward) when end < start. Positions beyond the text count as its
+    // ends. Options: WholeWord, MatchCase, both or 0.
     qsizetype Find(const QString &text, qsizetype start, qsizetype end, int options);
 
     void SetFocus();

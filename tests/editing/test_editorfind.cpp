@@ -33,11 +33,11 @@ private slots:
         QTest::newRow("forward: start beyond the text") << "abcabc" << "bc" << Q(50) << Q(99) << 0 << Q(-1);
         QTest::newRow("forward: negative start") << "abcabc" << "ab" << Q(-3) << Q(6) << 0 << Q(0);
         QTest::newRow("upward: nearest before") << "ab ab" << "ab" << Q(5) << Q(0) << 0 << Q(3);
-        QTest::newRow("upward: may reach past the start") << "ab ab" << "ab" << Q(4) << Q(0) << 0 << Q(3);
-        QTest::newRow("upward: begins at the start") << "ab ab" << "ab" << Q(3) << Q(0) << 0 << Q(3);
+        QTest::newRow("upward: not one reaching past the start") << "ab ab" << "ab" << Q(4) << Q(0) << 0 << Q(0);
+        QTest::newRow("upward: not one beginning at the start") << "ab ab" << "ab" << Q(3) << Q(0) << 0 << Q(0);
         QTest::newRow("upward: start before it") << "ab ab" << "ab" << Q(2) << Q(0) << 0 << Q(0);
         QTest::newRow("upward: not below the end") << "ab ab" << "ab" << Q(2) << Q(1) << 0 << Q(-1);
-        QTest::newRow("upward from 0") << "ab ab" << "ab" << Q(0) << Q(0) << 0 << Q(0);
+        QTest::newRow("upward from 0") << "ab ab" << "ab" << Q(0) << Q(0) << 0 << Q(-1);
         QTest::newRow("upward from a negative start") << "ab ab" << "ab" << Q(-2) << Q(0) << 0 << Q(-1);
         QTest::newRow("upward: start beyond the text") << "ab ab" << "ab" << Q(70) << Q(0) << 0 << Q(3);
         QTest::newRow("case ignored") << "xABC" << "abc" << Q(0) << Q(4) << 0 << Q(1);
@@ -48,7 +48,7 @@ private slots:
         QTest::newRow("case ignored, kanji at the end") << "ab本 AB本" << "Ab本" << Q(1) << Q(7) << 0 << Q(4);
         QTest::newRow("case ignored, kanji, must fit") << "ab本" << "xab本" << Q(0) << Q(3) << 0 << Q(-1);
         QTest::newRow("case ignored, kanji upward") << "語ABC 語abd" << "語abc" << Q(9) << Q(0) << 0 << Q(0);
-        QTest::newRow("case ignored, kanji upward inside") << "X本Y x本y" << "x本Y" << Q(5) << Q(0) << 0 << Q(4);
+        QTest::newRow("case ignored, kanji upward inside") << "X本Y x本y" << "x本Y" << Q(7) << Q(0) << 0 << Q(4);
         QTest::newRow("case ignored, kanji upward, from inside") << "X本Y x本y" << "x本Y" << Q(3) << Q(0) << 0 << Q(0);
         QTest::newRow("case ignored, digit") << "A1 a2 A2" << "a2" << Q(0) << Q(8) << 0 << Q(3);
         QTest::newRow("case ignored, kana and kanji") << "のの語 の語" << "の語" << Q(0) << Q(6) << 0 << Q(1);
@@ -137,7 +137,7 @@ private slots:
                 QCOMPARE(e.Find(needle, 0, e.TextLength(), 0), qsizetype(at));
                 QCOMPARE(e.Find(needle, e.TextLength(), 0, 0), qsizetype(at));
                 h.setText(needle + before + needle);
-                QCOMPARE(e.Find(needle, at + 5, 0, 0), qsizetype(0));
+                QCOMPARE(e.Find(needle, at + 6 + 5, 0, 0), qsizetype(0));
                 QCOMPARE(e.Find(needle, 1, e.TextLength(), 0), qsizetype(at + 6));
             }
         }

@@ -191,9 +191,11 @@ private slots:
         using L = QList<qsizetype>;
         QTest::newRow("whole text") << "abcabc" << "bc" << 0 << 5 << L{1, 4} << L{3, 6};
         QTest::newRow("downward from the caret") << "abcabc" << "bc" << 1 << 2 << L{4} << L{6};
-        QTest::newRow("upward from the end") << "ab ab" << "ab" << 2 << 5 << L{3, 0} << L{1, -2};
-        QTest::newRow("upward onto position 0") << "abab" << "ab" << 2 << 4 << L{2, 0} << L{0, -2};
-        QTest::newRow("upward from inside an occurrence") << "abab" << "ab" << 2 << 3 << L{2, 0} << L{0, -2};
+        // Upward, an occurrence must end by SearchStart; stepping back by the length
+        // leaves one that reaches past it alone.
+        QTest::newRow("upward from the end") << "ab ab" << "ab" << 2 << 5 << L{3} << L{1};
+        QTest::newRow("upward onto position 0") << "abab" << "ab" << 2 << 4 << L{2} << L{0};
+        QTest::newRow("upward from inside an occurrence") << "abab" << "ab" << 2 << 3 << L{0} << L{-2};
         QTest::newRow("Japanese counts one") << "日本語の日本" << "日本" << 0 << 0 << L{0, 4} << L{2, 6};
     }
     void findNextSequence()
@@ -262,8 +264,8 @@ private slots:
         QTest::newRow("replacement holds the search text") << "a a a" << "a" << "aa" << 0 << 0 << "aa aa a" << "2個を置換しました";
         QTest::newRow("start carried past the end") << "xa" << "a" << "aaa" << 0 << 0 << "xaaa" << "1個を置換しました";
         QTest::newRow("downward") << "abcabc" << "bc" << "X" << 1 << 2 << "abcaX" << "1個を置換しました";
-        QTest::newRow("upward, replacement holds the search text") << "a a" << "a" << "aa" << 2 << 3 << "aa aa" << "2個を置換しました";
-        QTest::newRow("upward, adjacent occurrences") << "ababab" << "ab" << "X" << 2 << 6 << "XXX" << "3個を置換しました";
+        QTest::newRow("upward, replacement holds the search text") << "a a" << "a" << "aa" << 2 << 3 << "a aa" << "1個を置換しました";
+        QTest::newRow("upward, adjacent occurrences") << "ababab" << "ab" << "X" << 2 << 6 << "XabX" << "2個を置換しました";
         QTest::newRow("case ignored") << "Ab aB" << "ab" << "c" << 0 << 0 << "c c" << "2個を置換しました";
     }
     void replaceAll()
