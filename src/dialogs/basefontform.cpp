@@ -33,18 +33,7 @@ BaseFontForm::BaseFontForm(Quon3 &window) : VorniDialog(&window), m_window(windo
     m_slider->installEventFilter(this);
     scale->setBuddy(m_slider);
 
-    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
-    okButton->setObjectName(QStringLiteral("Command1(0)"));
-    auto *cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancelButton->setObjectName(QStringLiteral("Command1(1)"));
-    okButton->setAutoDefault(false);
-    cancelButton->setAutoDefault(false);
-    connect(okButton, &QPushButton::clicked, this, &BaseFontForm::ok);
-    connect(cancelButton, &QPushButton::clicked, this, &BaseFontForm::onCancel);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(okButton);
-    buttons->addStretch();
-    buttons->addWidget(cancelButton);
+    QHBoxLayout *buttons = okCancelRow(QStringLiteral("Command1"), [this] { ok(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(scale);

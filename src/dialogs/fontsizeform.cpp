@@ -56,18 +56,7 @@ FontSizeForm::FontSizeForm(Quon3 &window) : VorniDialog(&window), m_window(windo
     m_slider->installEventFilter(this);
     m_scale->setBuddy(m_slider);
 
-    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
-    okButton->setObjectName(QStringLiteral("Command1(0)"));
-    auto *cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancelButton->setObjectName(QStringLiteral("Command1(1)"));
-    okButton->setAutoDefault(false);
-    cancelButton->setAutoDefault(false);
-    connect(okButton, &QPushButton::clicked, this, &FontSizeForm::ok);
-    connect(cancelButton, &QPushButton::clicked, this, &FontSizeForm::onCancel);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(okButton);
-    buttons->addStretch();
-    buttons->addWidget(cancelButton);
+    QHBoxLayout *buttons = okCancelRow(QStringLiteral("Command1"), [this] { ok(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(optionRow);

@@ -117,19 +117,7 @@ HrForm::HrForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     choices->addWidget(m_noShade);
     choices->addStretch();
 
-    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
-    okButton->setObjectName(QStringLiteral("Command1(0)"));
-    auto *cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancelButton->setObjectName(QStringLiteral("Command1(1)"));
-    // Enter has no meaning of its own here; it must not press OK from a box.
-    okButton->setAutoDefault(false);
-    cancelButton->setAutoDefault(false);
-    connect(okButton, &QPushButton::clicked, this, &HrForm::ok);
-    connect(cancelButton, &QPushButton::clicked, this, &HrForm::onCancel);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(okButton);
-    buttons->addStretch();
-    buttons->addWidget(cancelButton);
+    QHBoxLayout *buttons = okCancelRow(QStringLiteral("Command1"), [this] { ok(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);

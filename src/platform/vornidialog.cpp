@@ -1,7 +1,8 @@
 #include "platform/vornidialog.h"
 
 #include <QCloseEvent>
-#include <QLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
 
 namespace vorni {
 
@@ -24,6 +25,23 @@ void VorniDialog::fixSize()
 {
     if (layout())
         layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QHBoxLayout *VorniDialog::okCancelRow(const QString &arrayName, const std::function<void()> &ok)
+{
+    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(arrayName + QStringLiteral("(0)"));
+    auto *cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton->setObjectName(arrayName + QStringLiteral("(1)"));
+    okButton->setAutoDefault(false);
+    cancelButton->setAutoDefault(false);
+    connect(okButton, &QPushButton::clicked, this, ok);
+    connect(cancelButton, &QPushButton::clicked, this, [this] { onCancel(); });
+    auto *row = new QHBoxLayout;
+    row->addWidget(okButton);
+    row->addStretch();
+    row->addWidget(cancelButton);
+    return row;
 }
 
 void VorniDialog::closeEvent(QCloseEvent *event)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+
+class QHBoxLayout;
 
 namespace vorni {
 
@@ -30,6 +33,9 @@ protected:
     virtual void onCancel() { hide(); }
     // Call at the end of the constructor, once the layout holds every control.
     void fixSize();
+    // OK at the left and Cancel at the right, named arrayName + "(0)" and "(1)". Neither
+    // is an auto-default button: Enter in a field must not press OK by itself.
+    QHBoxLayout *okCancelRow(const QString &arrayName, const std::function<void()> &ok);
 };
 
 } // namespace vorni
