@@ -232,7 +232,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("opens");
-        QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\x82\xff", 26);
+        static const char header[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\x82\xff";
+        const QByteArray png(header, sizeof header - 1);
         QTest::newRow("image header") << png << false;
         QByteArray noise(64 * 1024, Qt::Uninitialized);
         QRandomGenerator random(8);

@@ -120,7 +120,7 @@ private slots:
         int keptOld = 0;
         int tookNew = 0;
         QRandomGenerator random(20);
-        for (int round = 0; round < 60 && (round < 20 || keptOld == 0 || tookNew == 0); ++round) {
+        for (int round = 0; round < 80 && (round < 20 || keptOld == 0 || tookNew == 0); ++round) {
             const int next = current + 1;
             QProcess child;
             startChild(child, next);
@@ -128,6 +128,9 @@ private slots:
             child.kill();
             QVERIFY(child.waitForFinished(60000));
             const QByteArray onDisk = readBytes(path);
+            // Nothing half-written is left beside it either (Qt writes into an unnamed
+            // temporary file where the system has them, else into a named one).
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.htm")});
             if (onDisk == currentBytes) {
                 ++keptOld;
             } else {
@@ -141,7 +144,7 @@ private slots:
             }
         }
         qInfo("killed saves: %d left the old file, %d the new one", keptOld, tookNew);
-        // Both sides of the moment of replacement were hit, or the kills proved little.
+        // The kills fell on both sides of the moment of replacement, or they proved little.
         QVERIFY(keptOld > 0);
         QVERIFY(tookNew > 0);
     }
