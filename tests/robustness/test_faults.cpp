@@ -274,6 +274,38 @@ private slots:
         QCOMPARE(readBytes(path), bytes);
     }
 
+    // Files whose bytes Qt's decoder or document would quietly change.
+    void unusualUtf8File_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("BOM, then text starting with U+FEFF")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "abc\r\n") << QString();
+        // (U+FF21 at the end keeps the bytes from passing for CP932.)
+        QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9" "b\r\n\xEF\xBC\xA1") << QStringLiteral("U+2029");
+        QTest::newRow("Qt's frame mark") << QByteArray("a\xEF\xB7\x90" "b") << QStringLiteral("U+FDD0");
+    }
+    void unusualUtf8File()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        Harness h;
+        const QString path = h.path(QStringLiteral("utf8.htm"));
+        h.writeFile(QStringLiteral("utf8.htm"), bytes);
+        h.start(path);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(h.fakes().messages->texts(),
+                     QStringList{QStringLiteral("ファイル") + path + QStringLiteral("は、編集できない文字 ") + refusal
+                                 + QStringLiteral("を含むため、開けません\r\n内容を壊さないよう、読み込みを中止しました")});
+            QCOMPARE(h.window().windowTitle(), QStringLiteral("Quon3"));
+            return;
+        }
+        QVERIFY(h.fakes().messages->shown.isEmpty());
+        h.window().click(QStringLiteral("mnuSave"));
+        QVERIFY(h.fakes().messages->shown.isEmpty());
+        QCOMPARE(readBytes(path), bytes);
+    }
+
     void tenMegabyteLine()
     {
         Harness h;
