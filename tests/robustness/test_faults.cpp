@@ -30,11 +30,10 @@ QByteArray readBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
+bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -73,7 +72,7 @@ private slots:
         }
         const QString path = folder + QStringLiteral("/page.htm");
         const QByteArray old = cp932(QStringLiteral("<p>古い内容</p>\r\n"));
-        writeBytes(path, old);
+        QVERIFY(writeBytes(path, old));
         h.start(path);
         QCOMPARE(h.window().windowTitle(), QStringLiteral("Vorni - ") + path);
 
@@ -92,7 +91,7 @@ private slots:
         case Fault::BecameFolder:
             QVERIFY(QFile::remove(path));
             QVERIFY(QDir().mkpath(path));
-            writeBytes(path + QStringLiteral("/inside.txt"), "keep");
+            QVERIFY(writeBytes(path + QStringLiteral("/inside.txt"), "keep"));
             break;
         }
         const QStringList entriesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
