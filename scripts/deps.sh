@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need
-# (libqt6svg6 draws the window icon; the rest serve the install tests).
+# (libqt6svg6 draws the icons; clang, cups and poppler serve the fuzz and printer runs,
+# the rest the install tests).
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic libgl-dev xvfb xauth
-  libqt6svg6 desktop-file-utils appstream xdotool x11-utils)
+  libqt6svg6 desktop-file-utils appstream xdotool x11-utils
+  clang libclang-rt-14-dev
+  cups printer-driver-cups-pdf poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

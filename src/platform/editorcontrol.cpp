@@ -4,7 +4,6 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
-
 #include <algorithm>
 
 namespace vorni {
@@ -17,6 +16,26 @@ QString toCrLf(QString text)
 {
     text.replace(QChar(kParagraphSeparator), QStringLiteral("\r\n"));
     return text;
+}
+
+// Qt's document turns these into block breaks, so no text can hold them as characters.
+bool isBlockBreakChar(char16_t c)
+{
+    return c == kParagraphSeparator || c == 0xFDD0 || c == 0xFDD1;
+}
+
+// Inserted text as the editor holds it: U+2029 is a line break like CR, LF and CR LF;
+// the two frame marks Qt reserves become U+FFFD rather than stray line breaks.
+QString heldText(const QString &text)
+{
+    QString out = normaliseLineBreaks(text);
+    for (QChar &c : out) {
+        if (c.unicode() == kParagraphSeparator)
+            c = QLatin1Char('\n');
+        else if (isBlockBreakChar(c.unicode()))
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
 }
 
 bool isWordChar(QChar c)
@@ -173,13 +192,23 @@ void EditorControl::setSelText(const QString &text)
         document()->findBlock(c.selectionStart()).clearLayout();
         document()->findBlock(c.selectionEnd()).clearLayout();
     }
-    c.insertText(normaliseLineBreaks(text));
+    c.insertText(heldText(text));
     putCursor(c);
 }
 
 void EditorControl::LoadFile(const QString &path)
 {
     DecodedText file = readTextFile(path, true);
+    // Such a character would come back as CR LF on saving, so a UTF-8 file holding one
+    // is refused rather than silently changed.
+    const auto bad = std::find_if(file.text.cbegin(), file.text.cend(), [](QChar c) { return isBlockBreakChar(c.unicode()); });
+    if (bad != file.text.cend()) {
+        const QString code = QStringLiteral("%1").arg(bad->unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        throw FileError(FileError::BadBytes,
+                        QStringLiteral("ファイル") + path + QStringLiteral("は、編集できない文字 U+") + code
+                            + QStringLiteral("を含むため、開けません")
+                            + QStringLiteral("\r\n内容を壊さないよう、読み込みを中止しました"));
+    }
     setPlainText(file.text);
     m_encoding = file.encoding;
     document()->setModified(false);

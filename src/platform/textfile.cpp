@@ -49,7 +49,8 @@ DecodedText decodeText(const QByteArray &bytes, const QString &path, bool normal
         result.encoding = TextEncoding::Cp932;
         return result;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The BOM was taken off above; a second one belongs to the text and must survive.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QByteArrayView body(bytes);
     if (hasBom)
         body = body.sliced(3);

@@ -1,0 +1,162 @@
+// A save killed at random moments: a child process opens a large document in the real
+// main window, replaces its text and saves, and is killed with SIGKILL somewhere in
+// the middle, again and again. The file on disk is always the old text or the new
+// one, whole, never a mix.
+
+#include "harness.h"
+#include "platform/textfile.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QtTest>
+#include <cstdio>
+
+using namespace vorni;
+using namespace vorni::test;
+
+namespace {
+
+const char kChildFlag[] = "--save-child";
+
+// Generation g of the document: every line names its generation, so any mix of two
+// generations is seen at once. About 4 MB.
+QString generation(int g)
+{
+    QString text;
+    const QString line = QStringLiteral("<p>第%1版 行%2: ") + QString(80, QChar(u'字')) + QStringLiteral("</p>\r\n");
+    for (int i = 0; i < 24000; ++i)
+        text += line.arg(g).arg(i);
+    return text;
+}
+
+QByteArray generationBytes(int g)
+{
+    return encodeText(generation(g), TextEncoding::Cp932, false);
+}
+
+// The child: open path, put generation g in, say "ready", save, say "saved".
+int saveChild(const QString &path, int g)
+{
+    Harness h;
+    h.start(path);
+    if (!h.fakes().messages->shown.isEmpty())
+        return 2;
+    h.setText(generation(g));
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    h.window().click(QStringLiteral("mnuSave"));
+    std::fputs(h.fakes().messages->shown.isEmpty() ? "saved\n" : "failed\n", stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class KilledSaveTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { QCOMPARE(QApplication::topLevelWidgets().size(), 0); }
+
+    void killedSaveLeavesOldOrNew()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("big.htm"));
+        int current = 0;
+        QByteArray currentBytes = generationBytes(current);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(currentBytes), currentBytes.size());
+        }
+
+        // A killed child leaves its program folder behind; keep those in here.
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("tmp"))));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
+
+        // Starts a child saving generation next; returns once it said "ready".
+        auto startChild = [&](QProcess &child, int next) {
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildFlag), path, QString::number(next)});
+            QVERIFY(child.waitForStarted());
+            QByteArray said;
+            while (!said.contains("ready\n") && child.waitForReadyRead(120000))
+                said += child.readAllStandardOutput();
+            QVERIFY2(said.contains("ready\n"), said.constData());
+        };
+
+        // One save to its end shows how long a save takes from "ready".
+        qint64 saveMicros = 0;
+        {
+            QProcess child;
+            startChild(child, 1);
+            QElapsedTimer t;
+            t.start();
+            QByteArray said;
+            while (!said.contains("saved\n") && child.waitForReadyRead(120000))
+                said += child.readAllStandardOutput();
+            saveMicros = t.nsecsElapsed() / 1000;
+            QVERIFY2(said.contains("saved\n"), said.constData());
+            QVERIFY(child.waitForFinished(120000));
+            QCOMPARE(child.exitCode(), 0);
+            current = 1;
+            currentBytes = generationBytes(1);
+            QVERIFY(readBytes(path) == currentBytes);
+        }
+        qInfo("a save takes about %lld ms", saveMicros / 1000);
+
+        int keptOld = 0;
+        int tookNew = 0;
+        QRandomGenerator random(20);
+        for (int round = 0; round < 80 && (round < 20 || keptOld == 0 || tookNew == 0); ++round) {
+            const int next = current + 1;
+            QProcess child;
+            startChild(child, next);
+            QThread::usleep(random.bounded(quint32(saveMicros * 3 / 2 + 1)));
+            child.kill();
+            QVERIFY(child.waitForFinished(60000));
+            const QByteArray onDisk = readBytes(path);
+            // Nothing half-written is left beside it either (Qt writes into an unnamed
+            // temporary file where the system has them, else into a named one).
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.htm")});
+            if (onDisk == currentBytes) {
+                ++keptOld;
+            } else {
+                const QByteArray nextBytes = generationBytes(next);
+                QVERIFY2(onDisk == nextBytes, qPrintable(QStringLiteral("round %1: %2 bytes on disk, neither version")
+                                                             .arg(round)
+                                                             .arg(onDisk.size())));
+                ++tookNew;
+                current = next;
+                currentBytes = nextBytes;
+            }
+        }
+        qInfo("killed saves: %d left the old file, %d the new one", keptOld, tookNew);
+        // The kills fell on both sides of the moment of replacement, or they proved little.
+        QVERIFY(keptOld > 0);
+        QVERIFY(tookNew > 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], kChildFlag) == 0)
+        return saveChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    KilledSaveTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_killed_save.moc"
