@@ -16,14 +16,15 @@ QApplication *app = nullptr;
 EditorControl *editor = nullptr;
 
 // What the editor makes of inserted text: every CR LF, lone CR and lone LF is one line
-// break, and so is U+2029, the paragraph separator; Qt's two frame marks, which no
-// text can hold, become U+FFFD.
+// break, and so are U+2029 and U+2028, the paragraph and line separators; Qt's two
+// frame marks, which no text can hold, become U+FFFD.
 QString asInserted(const QString &text)
 {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     t.replace(QChar(0x2029), QLatin1Char('\n'));
+    t.replace(QChar(0x2028), QLatin1Char('\n'));
     t.replace(QChar(0xFDD0), QChar(0xFFFD));
     t.replace(QChar(0xFDD1), QChar(0xFFFD));
     t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));

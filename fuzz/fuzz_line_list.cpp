@@ -8,6 +8,7 @@
 #include "platform/textfile.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -88,14 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(old) != old.size())
             std::abort();
     }
+    // Entries Shift-JIS cannot hold make the list UTF-8 with a BOM; lone surrogates,
+    // which no encoding holds, are refused with the old list left as it was.
+    const bool utf16Clean = std::all_of(entries.cbegin(), entries.cend(), [](const QString &e) { return e.isValidUtf16(); });
     try {
         SaveLineList(path, entries);
     } catch (const FileError &e) {
-        FUZZ_CHECK(e.kind() == FileError::Unencodable && !encodable(entries), story + QStringLiteral("\n") + e.message());
+        FUZZ_CHECK(e.kind() == FileError::Unencodable && !utf16Clean, story + QStringLiteral("\n") + e.message());
         FUZZ_CHECK(readAll(path) == old, story + QStringLiteral("\nthe old list was touched by a refused write"));
         return 0;
     }
-    FUZZ_CHECK(encodable(entries), story + QStringLiteral("\nwrote entries that CP932 cannot hold"));
+    FUZZ_CHECK(utf16Clean, story + QStringLiteral("\nwrote entries that no encoding holds"));
+    FUZZ_CHECK(readAll(path).startsWith("\xEF\xBB\xBF") == !encodable(entries), story + QStringLiteral("\nthe wrong encoding"));
     QStringList loaded{QStringLiteral("kept")};
     LoadLineList(path, loaded);
     FUZZ_CHECK(loaded == QStringList{QStringLiteral("kept")} + entries,

@@ -91,6 +91,24 @@ DecodedText readTextFile(const QString &path, bool normaliseLineEnds)
     return decodeText(bytes, path, normaliseLineEnds);
 }
 
+namespace {
+
+// A surrogate without its partner is no character: UTF-8 cannot hold it either, and
+// Qt's encoder would write '?' in its place.
+qsizetype firstLoneSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 QByteArray encodeText(QStringView text, TextEncoding encoding, bool lineBreaksAsCrLf)
 {
     QByteArray out;
@@ -104,6 +122,12 @@ QByteArray encodeText(QStringView text, TextEncoding encoding, bool lineBreaksAs
                                 + kCrLf + QStringLiteral("文字を置き換えてから保存してください。ファイルは書き込まれていません"));
         }
         return out;
+    }
+    const qsizetype lone = firstLoneSurrogate(text);
+    if (lone >= 0) {
+        throw FileError(FileError::Unencodable,
+                        QStringLiteral("%1 行目の文字 %2 は保存できません").arg(lineOf(text, lone)).arg(describeChar(text[lone]))
+                            + kCrLf + QStringLiteral("文字を置き換えてから保存してください。ファイルは書き込まれていません"));
     }
     if (encoding == TextEncoding::Utf8Bom)
         out = QByteArray("\xEF\xBB\xBF", 3);
