@@ -61,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
     EditorControl &e = *editor;
+    // No event loop runs here: without this the widget's posted update events pile up
+    // (about 400 bytes per input) until the process runs out of memory.
+    QCoreApplication::sendPostedEvents();
     e.ClearText();
     QString model;
     qsizetype start = 0;
