@@ -1,7 +1,7 @@
 #include "dialogs/addressform.h"
 
 #include "app/quon3.h"
-#include "forms/keyfilter.h"
+#include "platform/keyfilter.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

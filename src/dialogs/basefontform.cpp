@@ -1,6 +1,7 @@
 #include "dialogs/basefontform.h"
 
 #include "app/quon3.h"
+#include "platform/keyfilter.h"
 #include "dialogs/fontsizeform.h"
 
 #include <QHBoxLayout>
@@ -30,7 +31,7 @@ BaseFontForm::BaseFontForm(Quon3 &window) : VorniDialog(&window), m_window(windo
     m_slider->setValue(1);
     m_slider->setMinimumWidth(scale->sizeHint().width() + 16);
     m_slider->setAccessibleName(windowTitle());
-    m_slider->installEventFilter(this);
+    onEnter(*m_slider, [this] { ok(); });
     scale->setBuddy(m_slider);
 
     QHBoxLayout *buttons = okCancelRow(QStringLiteral("Command1"), [this] { ok(); });
@@ -40,18 +41,6 @@ BaseFontForm::BaseFontForm(Quon3 &window) : VorniDialog(&window), m_window(windo
     layout->addWidget(m_slider);
     layout->addLayout(buttons);
     fixSize();
-}
-
-bool BaseFontForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_slider && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ok();
-            return true;
-        }
-    }
-    return VorniDialog::eventFilter(watched, event);
 }
 
 void BaseFontForm::ok()

@@ -19,7 +19,6 @@ public:
     explicit BaseFontForm(Quon3 &window);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void onCancel() override;
 
 private:

@@ -1,6 +1,7 @@
 #include "dialogs/fontsizeform.h"
 
 #include "app/quon3.h"
+#include "platform/keyfilter.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -35,7 +36,8 @@ FontSizeForm::FontSizeForm(Quon3 &window) : VorniDialog(&window), m_window(windo
     for (int i = 0; i < 3; ++i) {
         m_options[i] = new QRadioButton(captions[i], this);
         m_options[i]->setObjectName(QStringLiteral("Option1(%1)").arg(i));
-        m_options[i]->installEventFilter(this);
+        // Enter on an option acts as OK.
+        onEnter(*m_options[i], [this] { ok(); });
         group->addButton(m_options[i], i);
         optionRow->addWidget(m_options[i]);
     }
@@ -53,7 +55,7 @@ FontSizeForm::FontSizeForm(Quon3 &window) : VorniDialog(&window), m_window(windo
     m_slider->setTickInterval(1);
     m_slider->setValue(1);
     m_slider->setAccessibleName(windowTitle());
-    m_slider->installEventFilter(this);
+    onEnter(*m_slider, [this] { ok(); });
     m_scale->setBuddy(m_slider);
 
     QHBoxLayout *buttons = okCancelRow(QStringLiteral("Command1"), [this] { ok(); });
@@ -86,18 +88,6 @@ void FontSizeForm::optionChosen(int option)
         // A slider at 7 moves to 6 with its range.
         m_slider->setMaximum(6);
     }
-}
-
-bool FontSizeForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ok();
-            return true;
-        }
-    }
-    return VorniDialog::eventFilter(watched, event);
 }
 
 void FontSizeForm::ok()

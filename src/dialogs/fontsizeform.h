@@ -26,7 +26,6 @@ public:
     explicit FontSizeForm(Quon3 &window);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void onCancel() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "dialogs/listform.h"
 
+#include "platform/entrylist.h"
+
 #include "app/quon3.h"
 
 #include <QButtonGroup>
@@ -124,12 +126,7 @@ bool ListForm::eventFilter(QObject *watched, QEvent *event)
 
 void ListForm::add()
 {
-    const QString entry = m_entry->text();
-    if (entry.isEmpty())
-        return;
-    m_list->addItem(entry);
-    m_entry->clear();
-    m_entry->setFocus();
+    appendEntry(*m_entry, *m_list);
 }
 
 void ListForm::ok()

@@ -1,7 +1,7 @@
 #include "forms/commandform.h"
 
 #include "app/quon3.h"
-#include "forms/keyfilter.h"
+#include "platform/keyfilter.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

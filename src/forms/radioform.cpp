@@ -1,7 +1,8 @@
 #include "forms/radioform.h"
 
 #include "app/quon3.h"
-#include "forms/keyfilter.h"
+#include "platform/entrylist.h"
+#include "platform/keyfilter.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -80,19 +81,12 @@ RadioForm::RadioForm(Quon3 &window) : VorniDialog(&window), m_window(window)
 
 QStringList RadioForm::captions() const
 {
-    QStringList list;
-    for (int i = 0; i < m_list->count(); ++i)
-        list << m_list->item(i)->text();
-    return list;
+    return entryTexts(*m_list);
 }
 
 void RadioForm::add()
 {
-    if (m_entry->text().isEmpty())
-        return;
-    m_list->addItem(m_entry->text());
-    m_entry->clear();
-    m_entry->setFocus();
+    appendEntry(*m_entry, *m_list);
 }
 
 void RadioForm::ok()

@@ -1,4 +1,4 @@
-#include "forms/keyfilter.h"
+#include "platform/keyfilter.h"
 
 #include <QEvent>
 #include <QKeyEvent>
