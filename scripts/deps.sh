@@ -4,7 +4,7 @@
 # the rest the install tests).
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic libgl-dev xvfb xauth
-  libqt6svg6 desktop-file-utils appstream xdotool x11-utils
+  libqt6svg6 desktop-file-utils appstream xdotool x11-utils openbox
   clang libclang-rt-14-dev
   cups printer-driver-cups-pdf poppler-utils)
 missing=()
