@@ -1,1 +1,0 @@
-target_sources(vorni_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/linkcommands.cpp)
