@@ -4,6 +4,7 @@
 #include "app/linelist.h"
 #include "app/menutable.h"
 #include "app/recentfiles.h"
+#include "platform/logging.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -110,14 +111,22 @@ QMenu *Quon3::menu(const QString &name) const
 
 void Quon3::setHandler(const QString &name, std::function<void()> handler)
 {
+    // A name that is no item of the menu table is a typo: its command could never run.
+    const QAction *a = m_actions.value(name);
+    if (!a || a->menu() || a->isSeparator()) {
+        qCWarning(lcCommand, "setHandler: \"%s\" is not a menu item", qUtf8Printable(name));
+        return;
+    }
     m_handlers.insert(name, std::move(handler));
 }
 
 void Quon3::click(const QString &name)
 {
     const auto it = m_handlers.constFind(name);
-    if (it == m_handlers.constEnd())
+    if (it == m_handlers.constEnd()) {
+        qCWarning(lcCommand, "click: no command named \"%s\"", qUtf8Printable(name));
         return;
+    }
     // Copy: a command may replace handlers while it runs.
     const std::function<void()> handler = it.value();
     try {
@@ -126,8 +135,9 @@ void Quon3::click(const QString &name)
         // A cancelled picker ends its command silently.
     } catch (const FileError &e) {
         message(e.message(), MsgIcon::Exclamation);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // Whatever went wrong inside one command, the program goes on.
+        qCWarning(lcCommand, "%s failed: %s", qUtf8Printable(name), e.what());
     }
 }
 
@@ -209,7 +219,8 @@ void Quon3::closeEvent(QCloseEvent *event)
     bool goOn = false;
     try {
         goOn = askSaveChanges();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCommand, "close refused, the save-changes question failed: %s", e.what());
         goOn = false;
     }
     if (!goOn) {

@@ -50,6 +50,7 @@ public:
     QMenu *menu(const QString &name) const;
     // The command run by a menu item's click.
     void setHandler(const QString &name, std::function<void()> handler);
+    bool hasHandler(const QString &name) const { return m_handlers.contains(name); }
     // Runs a menu item's click as the menu would, whatever the item's state; a
     // failure inside the command never leaves it.
     void click(const QString &name);

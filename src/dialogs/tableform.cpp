@@ -1,6 +1,7 @@
 #include "dialogs/tableform.h"
 
 #include "app/quon3.h"
+#include "platform/logging.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -95,8 +96,9 @@ void TableForm::browse()
         m_file->setText(picker.FileName);
     } catch (const PickerCancelled &) {
         // A cancelled pick leaves the box as it was.
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // The picker itself failed: the box stays as it was too.
+        qCWarning(lcFile, "the CSV file picker failed: %s", e.what());
     }
 }
 
@@ -122,7 +124,8 @@ void TableForm::ok()
         // The dialog stays open so that the name can be corrected.
         m_window.message(e.message() + QStringLiteral("\r\n表を作成できませんでした"), MsgIcon::Exclamation);
         return;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcFile, "no table from %s: %s", qUtf8Printable(path), e.what());
         m_window.message(QStringLiteral("ファイル") + path + QStringLiteral("から表を作成できませんでした"), MsgIcon::Exclamation);
         return;
     }

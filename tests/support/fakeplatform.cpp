@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QPointer>
+#include <stdexcept>
 
 namespace vorni::test {
 
@@ -35,20 +36,34 @@ bool FakePrinter::printText(const QString &text)
     return true;
 }
 
+namespace {
+
+// A picker that cannot be shown (no display, out of memory) ends its caller this way.
+void failIfAsked(const QString &failure)
+{
+    if (!failure.isEmpty())
+        throw std::runtime_error(failure.toStdString());
+}
+
+} // namespace
+
 std::optional<QString> FakePickers::openFile(QWidget *, const QList<FileFilter> &filters, const QString &initialPath)
 {
+    failIfAsked(failure);
     calls.append({QStringLiteral("open"), filters, initialPath});
     return files.isEmpty() ? std::nullopt : files.takeFirst();
 }
 
 std::optional<QString> FakePickers::saveFile(QWidget *, const QList<FileFilter> &filters, const QString &initialPath)
 {
+    failIfAsked(failure);
     calls.append({QStringLiteral("save"), filters, initialPath});
     return files.isEmpty() ? std::nullopt : files.takeFirst();
 }
 
 std::optional<qint32> FakePickers::color(QWidget *, qint32)
 {
+    failIfAsked(failure);
     calls.append({QStringLiteral("color"), {}, {}});
     return colors.isEmpty() ? std::nullopt : colors.takeFirst();
 }

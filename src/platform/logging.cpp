@@ -1,0 +1,9 @@
+#include "platform/logging.h"
+
+namespace vorni {
+
+Q_LOGGING_CATEGORY(lcFile, "vorni.file")
+Q_LOGGING_CATEGORY(lcEditor, "vorni.editor")
+Q_LOGGING_CATEGORY(lcCommand, "vorni.command")
+
+} // namespace vorni
