@@ -30,23 +30,22 @@ void open(Quon3 &w)
     if (!w.askSaveChanges())
         return;
     CommonDialog &picker = w.commonDialog();
+    // A cancel throws and so ends the command before the document is touched.
+    CancelErrorScope scope(picker);
     picker.FileName.clear();
     picker.Filter = kDocumentFilter;
     picker.ShowOpen();
-    if (picker.FileName.isEmpty())
-        return;
     w.mainModule().OpenDocument(picker.FileName);
 }
 
 void saveAs(Quon3 &w)
 {
     CommonDialog &picker = w.commonDialog();
+    CancelErrorScope scope(picker);
     picker.FileName.clear();
     picker.Filter = kDocumentFilter;
     picker.ShowSave();
     const QString path = picker.FileName;
-    if (path.isEmpty())
-        return;
     // A failed write keeps the old name and the modified flag.
     if (!w.SaveDocument(path))
         return;

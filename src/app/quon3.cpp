@@ -198,11 +198,15 @@ bool Quon3::askSaveChanges()
     // A failed save stops the command, so the changes are not thrown away.
     if (!MainModule::isPlaceholder(name) && !name.isEmpty())
         return SaveDocument(name);
-    m_commonDialog.FileName.clear();
-    m_commonDialog.Filter = documentFilter();
-    m_commonDialog.ShowSave();
-    if (m_commonDialog.FileName.isEmpty())
+    try {
+        CancelErrorScope scope(m_commonDialog);
+        m_commonDialog.FileName.clear();
+        m_commonDialog.Filter = documentFilter();
+        m_commonDialog.ShowSave();
+    } catch (const PickerCancelled &) {
+        // No name for the untitled document: nothing is saved, and the command goes on.
         return true;
+    }
     return SaveDocument(m_commonDialog.FileName);
 }
 

@@ -48,15 +48,9 @@ void fileLink(Quon3 &w)
 {
     CommonDialog &picker = w.commonDialog();
     CancelErrorScope scope(picker);
-    QString target;
-    try {
-        picker.Filter = documentFilter();
-        picker.ShowOpen();
-        target = picker.FileTitle;
-    } catch (...) {
-        // A cancelled or failed pick ends the command without a word.
-        return;
-    }
+    picker.Filter = documentFilter();
+    picker.ShowOpen();
+    const QString target = picker.FileTitle;
     EditorControl &e = w.editor();
     replaceSelection(w, MarkupModule::LinkTag(target, e.SelText()));
 }

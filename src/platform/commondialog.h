@@ -8,7 +8,10 @@
 
 namespace vorni {
 
-// Thrown by a Show... call that was cancelled while CancelError is on.
+// Thrown by a Show... call that was cancelled while CancelError is on. It is the one
+// way a caller learns of a cancel: hold a CancelErrorScope around the pick and let the
+// throw end the command (Quon3::click takes it silently), or catch it where a cancel
+// means something else. An empty FileName afterwards is no sign of a cancel.
 class PickerCancelled : public std::exception
 {
 public:
@@ -27,6 +30,7 @@ public:
     // "desc|patterns|desc|patterns", patterns joined by ';'.
     QString Filter;
     qint32 Color = 0;
+    // Off between commands: a stray cancel there returns and changes nothing.
     bool CancelError = false;
 
     // owner: the window the picker belongs to, the main window when none is given. A

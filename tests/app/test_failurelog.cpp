@@ -25,6 +25,7 @@ private slots:
         QTest::addColumn<QString>("logged");
         QTest::newRow("a command throws") << "command" << "vorni.command: mnuComment failed: disk on fire";
         QTest::newRow("a command's picker fails") << "command picker" << "vorni.command: mnuSound failed: no picker";
+        QTest::newRow("the file link's picker fails") << "link picker" << "vorni.command: mnuLink failed: no picker";
         QTest::newRow("the save on closing fails") << "closing"
                                                    << "vorni.command: close refused, the save-changes question failed: no picker";
         QTest::newRow("the table dialog's picker fails") << "table picker" << "vorni.file: the CSV file picker failed: no picker";
@@ -46,6 +47,9 @@ private slots:
         } else if (failure == QLatin1String("command picker")) {
             pickers.failure = QStringLiteral("no picker");
             w.click(QStringLiteral("mnuSound"));
+        } else if (failure == QLatin1String("link picker")) {
+            pickers.failure = QStringLiteral("no picker");
+            w.click(QStringLiteral("mnuLink"));
         } else if (failure == QLatin1String("closing")) {
             h.editor().setSelText(QStringLiteral("changed "));
             h.fakes().messages->answers << MsgAnswer::Yes;

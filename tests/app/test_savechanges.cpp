@@ -105,6 +105,8 @@ private slots:
         } else {
             w.click(command);
         }
+        // However the save picker ended, cancel reporting is off again.
+        QVERIFY(!w.commonDialog().CancelError);
 
         // The prompt.
         if (b.modified) {

@@ -38,9 +38,13 @@ bool FakePrinter::printText(const QString &text)
 
 namespace {
 
-// A picker that cannot be shown (no display, out of memory) ends its caller this way.
-void failIfAsked(const QString &failure)
+// The test's hook; then a picker that cannot be shown (no display, out of memory)
+// ends its caller by a throw.
+void beforeAnswer(const FakePickers &pickers)
 {
+    if (pickers.onAsk)
+        pickers.onAsk();
+    const QString &failure = pickers.failure;
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
 }
@@ -49,21 +53,21 @@ void failIfAsked(const QString &failure)
 
 std::optional<QString> FakePickers::openFile(QWidget *, const QList<FileFilter> &filters, const QString &initialPath)
 {
-    failIfAsked(failure);
+    beforeAnswer(*this);
     calls.append({QStringLiteral("open"), filters, initialPath});
     return files.isEmpty() ? std::nullopt : files.takeFirst();
 }
 
 std::optional<QString> FakePickers::saveFile(QWidget *, const QList<FileFilter> &filters, const QString &initialPath)
 {
-    failIfAsked(failure);
+    beforeAnswer(*this);
     calls.append({QStringLiteral("save"), filters, initialPath});
     return files.isEmpty() ? std::nullopt : files.takeFirst();
 }
 
 std::optional<qint32> FakePickers::color(QWidget *, qint32)
 {
-    failIfAsked(failure);
+    beforeAnswer(*this);
     calls.append({QStringLiteral("color"), {}, {}});
     return colors.isEmpty() ? std::nullopt : colors.takeFirst();
 }

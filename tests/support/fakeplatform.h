@@ -66,6 +66,7 @@ struct FakePickers : PickerBackend
     QList<std::optional<QString>> files;   // answers to open and save, in order
     QList<std::optional<qint32>> colors;   // answers to colour
     QString failure;                       // when set, every pick fails with this message
+    std::function<void()> onAsk;           // run at each pick before it answers
     std::optional<QString> openFile(QWidget *, const QList<FileFilter> &filters, const QString &initialPath) override;
     std::optional<QString> saveFile(QWidget *, const QList<FileFilter> &filters, const QString &initialPath) override;
     std::optional<qint32> color(QWidget *, qint32 initial) override;
