@@ -62,14 +62,8 @@ TableForm::TableForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     }
     m_align[0]->setChecked(true);
 
-    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
-    okButton->setObjectName(QStringLiteral("Command2(0)"));
-    auto *cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancelButton->setObjectName(QStringLiteral("Command2(1)"));
-    for (QPushButton *b : {browseButton, okButton, cancelButton})
-        b->setAutoDefault(false);
-    connect(okButton, &QPushButton::clicked, this, &TableForm::ok);
-    connect(cancelButton, &QPushButton::clicked, this, &TableForm::onCancel);
+    browseButton->setAutoDefault(false);
+    QHBoxLayout *buttons = okCancelRow(QStringLiteral("Command2"), [this] { ok(); });
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(fileLabel, 0, 0, 1, 3);
@@ -78,10 +72,6 @@ TableForm::TableForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     layout->addWidget(captionFrame, 2, 0, 1, 3);
     layout->addWidget(m_border, 3, 0);
     layout->addWidget(alignFrame, 3, 1, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
     layout->addLayout(buttons, 4, 0, 1, 3);
     fixSize();
 }

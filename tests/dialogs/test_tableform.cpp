@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -63,6 +64,31 @@ private slots:
         };
         h.window().click(QStringLiteral("mnuTableMake"));
         QCOMPARE(h.fakes().modal->runs, 1);
+        QVERIFY(!h.fakes().modal->leftOpen);
+    }
+
+    // The OK/Cancel row comes last in the tab order; neither button presses itself on Enter.
+    void tabOrderAndButtons()
+    {
+        Harness h;
+        h.start();
+        h.fakes().modal->scripts << [](QDialog &d) {
+            QStringList chain;
+            QWidget *w = &fileBox(d);
+            do {
+                if ((w->focusPolicy() & Qt::TabFocus) && d.isAncestorOf(w))
+                    chain << w->objectName();
+                w = w->nextInFocusChain();
+            } while (w != &fileBox(d) && chain.size() < 50);
+            QCOMPARE(chain, (QStringList{"Text1", "Command1", "Text2", "Option2(0)", "Option2(1)", "Check1", "Option1(0)",
+                                         "Option1(1)", "Option1(2)", "Command2(0)", "Command2(1)"}));
+            for (const char *name : {"Command1", "Command2(0)", "Command2(1)"}) {
+                QPushButton &b = control<QPushButton>(d, name);
+                QVERIFY2(!b.autoDefault() && !b.isDefault(), name);
+            }
+            press(d, "Command2(1)");
+        };
+        h.window().click(QStringLiteral("mnuTableMake"));
         QVERIFY(!h.fakes().modal->leftOpen);
     }
 
