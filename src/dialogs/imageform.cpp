@@ -322,17 +322,21 @@ void ImageForm::selectionChanged()
     }
     m_wanted = QDir(m_folder).filePath(selected.first()->text());
     m_previewSize->setText(QStringLiteral("読み込み中…"));
-    if (!m_reading->isRunning())
+    if (!m_busy)
         readPreview(m_wanted);
 }
 
 void ImageForm::readPreview(const QString &path)
 {
+    // The watcher gets a new future only once the last one has reported, so a report
+    // never reads the result of a read still under way.
+    m_busy = true;
     m_reading->setFuture(QtConcurrent::run(readImagePreview, path, kPreviewBox));
 }
 
 void ImageForm::previewRead()
 {
+    m_busy = false;
     const ImagePreview result = m_reading->result();
     if (m_wanted.isEmpty())
         return;

@@ -98,6 +98,7 @@ private:
     QLabel *m_previewSize = nullptr;
     // One read at a time; a selection made meanwhile is read when it ends.
     QFutureWatcher<ImagePreview> *m_reading = nullptr;
+    bool m_busy = false;
     QString m_wanted;
 };
 

@@ -46,6 +46,9 @@ done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not take the display"
 
 export QT_QPA_PLATFORM=xcb
+# The session has no message bus. Naming one that is not there keeps libdbus from
+# launching one through the X display, which could outlive the session.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$tmp/no-bus
 set +e
 "$@"
 status=$?
