@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
@@ -34,6 +35,10 @@ struct Fixture
                 line[x] = qRgb((x * 7 + y) & 0xFF, (y * 3) & 0xFF, (x ^ y) & 0xFF);
         }
         image.save(picture, "png");
+        QFile t(dir.filePath(QStringLiteral("Autoload.htm")));
+        t.open(QIODevice::WriteOnly);
+        t.write("<html>\r\n</html>\r\n");
+        t.close();
         window = std::make_unique<Quon3>(makeQtPlatform(), dir.path());
         window->startup(QString());
         window->show();
@@ -91,8 +96,8 @@ bench::Result previewCase()
     return r;
 }
 
-// How long the click itself holds the dialog up: the preview is read meanwhile. The
-// floor is the same click in a list without a preview.
+// How long a hundred clicks on the file hold the dialog up: the preview is read
+// meanwhile. The floor is the same clicks in a list without a preview.
 bench::Result clickCase()
 {
     Fixture &f = fixture();
@@ -101,12 +106,16 @@ bench::Result clickCase()
     bare.show();
     QApplication::processEvents();
     bench::Result r = bench::bestOf(5, [&] {
-        f.select();
-        f.files->repaint();
+        for (int i = 0; i < 100; ++i) {
+            f.select();
+            f.files->repaint();
+        }
     }, [&] {
-        bare.clearSelection();
-        bare.setCurrentRow(0);
-        bare.repaint();
+        for (int i = 0; i < 100; ++i) {
+            bare.clearSelection();
+            bare.setCurrentRow(0);
+            bare.repaint();
+        }
     });
     // Let the last read finish before the fixture goes.
     QEventLoop loop;
