@@ -37,7 +37,10 @@ public:
 private:
     [[noreturn]] void fail(const QString &reason)
     {
-        const QString name = m_file ? m_file->fileName() : QString();
+        // A file that could not be created has no name yet: its folder is named.
+        QString name = m_file ? m_file->fileName() : QString();
+        if (name.isEmpty())
+            name = QDir::tempPath();
         m_file.reset();
         throw FileError(FileError::WriteFailed,
                         QStringLiteral("ブラウザに渡す一時ファイル %1 に書き込めません (%2)").arg(name, reason));
@@ -65,7 +68,16 @@ void showInBrowser(Quon3 &w, BrowserCopy &copy)
         if (named)
             page = MarkupModule::WithBaseHref(page, file.absolutePath());
         const QString suffix = file.suffix().isEmpty() ? QStringLiteral("htm") : file.suffix();
-        path = copy.write(encodeText(page, w.editor().encoding(), true), suffix);
+        QByteArray bytes;
+        try {
+            bytes = encodeText(page, w.editor().encoding(), true);
+        } catch (const FileError &e) {
+            // The copy is written as the page would be saved; what cannot be saved
+            // cannot be shown either.
+            w.message(QStringLiteral("ブラウザで確認できません\r\n") + e.message(), MsgIcon::Exclamation);
+            return;
+        }
+        path = copy.write(bytes, suffix);
     }
     if (!w.platform().urls->openUrl(QUrl::fromLocalFile(path)))
         w.message(QStringLiteral("ブラウザを起動できません") + QStringLiteral("\r\n") + path, MsgIcon::Exclamation);

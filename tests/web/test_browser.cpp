@@ -177,7 +177,7 @@ private slots:
         QTest::addColumn<int>("urlsOpened");
         QTest::addColumn<QString>("messageStart");
         QTest::newRow("a character Shift-JIS cannot hold")
-            << QStringLiteral("<p>\U0001F600</p>") << true << 0 << QStringLiteral("1 行目の文字");
+            << QStringLiteral("<p>\U0001F600</p>") << true << 0 << QStringLiteral("ブラウザで確認できません\r\n1 行目の文字");
         QTest::newRow("no browser") << QStringLiteral("<p>") << false << 1 << QStringLiteral("ブラウザを起動できません\r\n");
     }
     void failures()
@@ -196,6 +196,26 @@ private slots:
         QCOMPARE(h.fakes().messages->shown.size(), 1);
         QVERIFY2(h.fakes().messages->shown[0].text.startsWith(messageStart), qPrintable(h.fakes().messages->shown[0].text));
         QCOMPARE(h.fakes().messages->shown[0].icon, MsgIcon::Exclamation);
+        QVERIFY(Snapshot::of(h) == before);
+    }
+
+    // No place for the copy (a temporary folder where nobody, root included, may
+    // create files): said so, and nothing is opened.
+    void noTemporaryFolder()
+    {
+        Harness h;
+        h.start();
+        h.editor().setSelText(QStringLiteral("<p>"));
+        const Snapshot before = Snapshot::of(h);
+        const QByteArray old = qgetenv("TMPDIR");
+        const QString missing = QStringLiteral("/proc");
+        qputenv("TMPDIR", QFile::encodeName(missing));
+        h.window().click(QStringLiteral("mnuBrowser"));
+        qputenv("TMPDIR", old);
+        QVERIFY(h.fakes().urls->opened.isEmpty());
+        QCOMPARE(h.fakes().messages->shown.size(), 1);
+        QVERIFY2(h.fakes().messages->shown[0].text.startsWith(QStringLiteral("ブラウザに渡す一時ファイル ") + missing),
+                 qPrintable(h.fakes().messages->shown[0].text));
         QVERIFY(Snapshot::of(h) == before);
     }
 };
