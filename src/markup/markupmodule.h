@@ -62,8 +62,8 @@ public:
     static QString CharsetDeclaration(TextEncoding encoding);
     // The page with <base href="file:///folder/"> right after its <head> start tag (at
     // its very start when it has none), so that a copy kept elsewhere still finds the
-    // files beside the original. A page with a base element of its own is returned as
-    // it is. folder is an absolute local path.
+    // files beside the original. A page whose own base element gives an address is
+    // returned as it is. folder is an absolute local path.
     static QString WithBaseHref(const QString &page, const QString &folder);
 
     // Sizes 1 to 7. A relative sign is written only while the result stays in 1..7

@@ -45,8 +45,15 @@ QString MarkupModule::CharsetDeclaration(TextEncoding encoding)
 
 QString MarkupModule::WithBaseHref(const QString &page, const QString &folder)
 {
-    if (findStartTag(page, QLatin1String("base")) >= 0)
-        return page;
+    // Only a base with an address of its own stands in the way; one that names just
+    // a target leaves the address to ours.
+    for (qsizetype at = findStartTag(page, QLatin1String("base")); at >= 0;
+         at = findStartTag(page, QLatin1String("base"), at + 1)) {
+        const qsizetype close = page.indexOf(QLatin1Char('>'), at);
+        const QStringView tag = QStringView(page).mid(at, close < 0 ? -1 : close - at);
+        if (tag.contains(QLatin1String("href"), Qt::CaseInsensitive))
+            return page;
+    }
     QString url = QUrl::fromLocalFile(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'))
                       .toString(QUrl::FullyEncoded);
     const QString base = QStringLiteral("<base href=\"") + url.toHtmlEscaped() + QStringLiteral("\">");
