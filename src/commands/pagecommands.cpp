@@ -67,7 +67,10 @@ void showInBrowser(Quon3 &w, BrowserCopy &copy)
         QString page = w.editor().Text();
         if (named)
             page = MarkupModule::WithBaseHref(page, file.absolutePath());
-        const QString suffix = file.suffix().isEmpty() ? QStringLiteral("htm") : file.suffix();
+        // A text document is shown as text; anything else as the page it is meant to be,
+        // whatever its name ends in (a browser may offer ".php" for download instead).
+        const bool text = file.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
+        const QString suffix = text ? QStringLiteral("txt") : QStringLiteral("htm");
         QByteArray bytes;
         try {
             bytes = encodeText(page, w.editor().encoding(), true);
@@ -80,7 +83,7 @@ void showInBrowser(Quon3 &w, BrowserCopy &copy)
         path = copy.write(bytes, suffix);
     }
     if (!w.platform().urls->openUrl(QUrl::fromLocalFile(path)))
-        w.message(QStringLiteral("ブラウザを起動できません") + QStringLiteral("\r\n") + path, MsgIcon::Exclamation);
+        w.message(QStringLiteral("ブラウザを起動できません\r\n") + path, MsgIcon::Exclamation);
 }
 
 } // namespace

@@ -157,16 +157,34 @@ private slots:
         QVERIFY(!QFile::exists(copy));
     }
 
-    void textDocumentCopyKeepsItsType()
+    // A text document's copy is shown as text; any other as a page.
+    void copyType_data()
     {
+        QTest::addColumn<QString>("document"); // "" for a new text document
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("new text document") << "" << "txt";
+        QTest::newRow("text file") << "notes.TXT" << "txt";
+        QTest::newRow("page") << "index.html" << "htm";
+        QTest::newRow("server page") << "form.php" << "htm";
+        QTest::newRow("no extension") << "README" << "htm";
+    }
+    void copyType()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, suffix);
         Harness h;
-        h.start();
-        h.window().click(QStringLiteral("mnuNewTEXT"));
+        if (document.isEmpty()) {
+            h.start();
+            h.window().click(QStringLiteral("mnuNewTEXT"));
+        } else {
+            h.writeFile(document, "");
+            h.start(h.path(document));
+        }
         h.editor().setSelText(QStringLiteral("<b>"));
         h.window().click(QStringLiteral("mnuBrowser"));
         QCOMPARE(h.fakes().urls->opened.size(), 1);
-        QCOMPARE(QFileInfo(h.fakes().urls->opened[0].url.toLocalFile()).suffix(), QStringLiteral("txt"));
-        QCOMPARE(*h.fakes().urls->opened[0].bytes, QByteArray("<b>"));
+        QCOMPARE(QFileInfo(h.fakes().urls->opened[0].url.toLocalFile()).suffix(), suffix);
+        QVERIFY(h.fakes().urls->opened[0].bytes->endsWith("<b>"));
     }
 
     // Failures are said plainly and leave the document as it was.
