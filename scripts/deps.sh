@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need
-# (libqt6svg6 draws the icons; clang, cups and poppler serve the fuzz and printer runs,
+# (libqt6svg6 draws the icons and reads SVG pictures, qt6-image-formats-plugins reads
+# WebP; clang, cups and poppler serve the fuzz and printer runs; openbox manages the
+# windows of the desktop-session tests; chromium reads the pages the editor writes;
 # the rest the install tests).
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic libgl-dev xvfb xauth
-  libqt6svg6 desktop-file-utils appstream xdotool x11-utils openbox
+  libqt6svg6 qt6-image-formats-plugins desktop-file-utils appstream xdotool x11-utils openbox
+  chromium
   clang libclang-rt-14-dev
   cups printer-driver-cups-pdf poppler-utils)
 missing=()

@@ -14,6 +14,7 @@ void installMarkupCommands(Quon3 &window);   // commands/markupcommands.cpp
 void installColorCommands(Quon3 &window);    // commands/colorcommands.cpp
 void installMediaCommands(Quon3 &window);    // commands/mediacommands.cpp
 void installLinkCommands(Quon3 &window);     // commands/linkcommands.cpp
+void installPageCommands(Quon3 &window);     // commands/pagecommands.cpp
 void installInsertionDialogs(Quon3 &window); // dialogs/dialogcommands.cpp
 void installImageDialog(Quon3 &window);      // dialogs/imagecommand.cpp
 void installFormCommands(Quon3 &window);     // forms/formcommands.cpp

@@ -33,6 +33,7 @@ QList<MenuEntry> build()
       << item("mnuSaveAs", "mnuFile", "ファイルに名前をつけて保存(&A)")
       << separator("mnuSepF3", "mnuFile")
       << item("mnuPrint", "mnuFile", "印刷(&P)")
+      << item("mnuBrowser", "mnuFile", "ブラウザで確認(&B)")
       << separator("mnuSepF1", "mnuFile");
     for (int i = 0; i < 9; ++i) {
         MenuEntry e = item("", "mnuFile", "");
@@ -131,7 +132,8 @@ QList<MenuEntry> build()
       << item("mnuTitle", "mnuEtc", "タイトル(&T)")
       << item("mnuPre", "mnuEtc", "プレフォーマット(&P)")
       << item("mnuMarquee", "mnuEtc", "マーキー(&M)")
-      << item("mnuAddress", "mnuEtc", "アドレス(&A)");
+      << item("mnuAddress", "mnuEtc", "アドレス(&A)")
+      << item("mnuCharset", "mnuEtc", "文字コードの宣言(&E)");
     return t;
 }
 

@@ -49,6 +49,7 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     installColorCommands(*this);
     installMediaCommands(*this);
     installLinkCommands(*this);
+    installPageCommands(*this);
     installInsertionDialogs(*this);
     installImageDialog(*this);
     installFormCommands(*this);

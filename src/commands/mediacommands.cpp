@@ -6,7 +6,11 @@ namespace vorni {
 
 namespace {
 
-const QString kImageFilter = QStringLiteral("GIFﾌｧｲﾙ (*.gif)|*.gif|JPEGﾌｧｲﾙ (*.jpg)|*.jpg");
+// The picture types of the image dialog, all together first, then one by one.
+const QString kImageFilter = QStringLiteral(
+    "ｲﾒｰｼﾞﾌｧｲﾙ (*.gif;*.jpg;*.jpeg;*.png;*.webp;*.svg)|*.gif;*.jpg;*.jpeg;*.png;*.webp;*.svg"
+    "|GIFﾌｧｲﾙ (*.gif)|*.gif|JPEGﾌｧｲﾙ (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNGﾌｧｲﾙ (*.png)|*.png"
+    "|WebPﾌｧｲﾙ (*.webp)|*.webp|SVGﾌｧｲﾙ (*.svg)|*.svg");
 const QString kSoundFilter = QStringLiteral("MIDIﾌｧｲﾙ (*.mid)|*.mid");
 
 // The chosen file's name without its folder, so that the page refers to it relative

@@ -7,13 +7,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vorni {
 
@@ -43,6 +47,34 @@ bool isReadable(const QString &root)
 }
 
 } // namespace
+
+const QStringList kImagePatterns{QStringLiteral("*.gif"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                                 QStringLiteral("*.png"), QStringLiteral("*.webp"), QStringLiteral("*.svg")};
+
+ImagePreview readImagePreview(const QString &path, QSize box)
+{
+    ImagePreview result{path, {}, {}};
+    QImageReader reader(path);
+    // Picture files often carry the wrong extension; the content decides.
+    reader.setDecideFormatFromContent(true);
+    QSize size = reader.size();
+    if (size.isValid() && !size.isEmpty()) {
+        if (size.width() > box.width() || size.height() > box.height())
+            reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        result.size = size;
+        result.image = reader.read();
+        return result;
+    }
+    // Formats that tell their size only once decoded.
+    QImage full = reader.read();
+    if (full.isNull())
+        return result;
+    result.size = full.size();
+    if (full.width() > box.width() || full.height() > box.height())
+        full = full.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    result.image = full;
+    return result;
+}
 
 QStringList mountedDriveRoots()
 {
@@ -78,6 +110,18 @@ ImageForm::ImageForm(Quon3 &window, QStringList driveRoots)
     m_fileList->setSelectionMode(QAbstractItemView::SingleSelection);
     for (QListWidget *list : {m_folderList, m_fileList})
         list->setFixedSize(180, 220);
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("Picture1"));
+    m_preview->setAccessibleName(QStringLiteral("プレビュー"));
+    m_preview->setFixedSize(kPreviewBox);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setFrameShape(QFrame::StyledPanel);
+    m_previewSize = new QLabel(this);
+    m_previewSize->setObjectName(QStringLiteral("Label1"));
+    m_previewSize->setAlignment(Qt::AlignCenter);
+    m_previewSize->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_reading = new QFutureWatcher<ImagePreview>(this);
+    connect(m_reading, &QFutureWatcherBase::finished, this, &ImageForm::previewRead);
 
     m_alignment = new QButtonGroup(this);
     auto *options = new QVBoxLayout;
@@ -106,12 +150,15 @@ ImageForm::ImageForm(Quon3 &window, QStringList driveRoots)
     layout->addWidget(m_driveList, 0, 0);
     layout->addWidget(m_folderList, 1, 0);
     layout->addWidget(m_fileList, 0, 1, 2, 1);
-    layout->addLayout(right, 0, 2, 2, 1);
+    layout->addWidget(m_preview, 2, 1);
+    layout->addWidget(m_previewSize, 3, 1);
+    layout->addLayout(right, 0, 2, 4, 1);
 
     connect(m_driveList, &QComboBox::activated, this, &ImageForm::chooseDrive);
     connect(m_folderList, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { setFolder(item->data(Qt::UserRole).toString()); });
     connect(m_fileList, &QListWidget::itemDoubleClicked, this, &ImageForm::ok);
+    connect(m_fileList, &QListWidget::itemSelectionChanged, this, &ImageForm::selectionChanged);
     onEnter(*m_fileList, [this] { ok(); });
     connect(okButton, &QPushButton::clicked, this, &ImageForm::ok);
     connect(cancel, &QPushButton::clicked, this, &ImageForm::onCancel);
@@ -252,11 +299,61 @@ void ImageForm::showFolder(const QString &folder)
 
     // File list: the images of the folder, nothing selected.
     m_fileList->clear();
-    const QStringList patterns{QStringLiteral("*.gif"), QStringLiteral("*.jpg")};
     for (const QString &name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-        if (CommonDialog::matchesPatterns(name, patterns))
+        if (CommonDialog::matchesPatterns(name, kImagePatterns))
             m_fileList->addItem(name);
     }
+    selectionChanged();
+}
+
+QString ImageForm::previewText() const
+{
+    return m_previewSize->text();
+}
+
+void ImageForm::selectionChanged()
+{
+    const QList<QListWidgetItem *> selected = m_fileList->selectedItems();
+    m_preview->clear();
+    if (selected.isEmpty()) {
+        m_wanted.clear();
+        m_previewSize->clear();
+        return;
+    }
+    m_wanted = QDir(m_folder).filePath(selected.first()->text());
+    m_previewSize->setText(QStringLiteral("読み込み中…"));
+    if (!m_busy)
+        readPreview(m_wanted);
+}
+
+void ImageForm::readPreview(const QString &path)
+{
+    // The watcher gets a new future only once the last one has reported, so a report
+    // never reads the result of a read still under way.
+    m_busy = true;
+    m_reading->setFuture(QtConcurrent::run(readImagePreview, path, kPreviewBox));
+}
+
+void ImageForm::previewRead()
+{
+    m_busy = false;
+    const ImagePreview result = m_reading->result();
+    if (m_wanted.isEmpty())
+        return;
+    if (result.path != m_wanted) {
+        readPreview(m_wanted);
+        return;
+    }
+    if (result.image.isNull()) {
+        m_preview->clear();
+        m_previewSize->setText(result.size.isValid()
+                                   ? QStringLiteral("%1 × %2 ピクセル (表示できません)").arg(result.size.width()).arg(result.size.height())
+                                   : QStringLiteral("このファイルは読み込めません"));
+    } else {
+        m_preview->setPixmap(QPixmap::fromImage(result.image));
+        m_previewSize->setText(QStringLiteral("%1 × %2 ピクセル").arg(result.size.width()).arg(result.size.height()));
+    }
+    emit previewShown();
 }
 
 void ImageForm::ok()

@@ -3,11 +3,15 @@
 #include "app/dialogregistry.h"
 
 #include <QHash>
+#include <QImage>
+#include <QSize>
 #include <QStringList>
 
 class QButtonGroup;
 class QComboBox;
+class QLabel;
 class QListWidget;
+template <typename T> class QFutureWatcher;
 
 namespace vorni {
 
@@ -16,8 +20,24 @@ class Quon3;
 // The volumes a drive list offers: the root first, then the other mounted volumes.
 QStringList mountedDriveRoots();
 
-// ImageForm: browses drives and folders for a GIF or JPEG file and writes an image
-// element naming the file alone, aligned as chosen.
+// The file types the image dialog lists and the background-image picker offers.
+extern const QStringList kImagePatterns;
+
+// A picture read for the preview: scaled down to fit the box (never enlarged) and its
+// own pixel size. size is empty when the file could not be read as a picture at all;
+// image is null when the picture could not be decoded.
+struct ImagePreview
+{
+    QString path;
+    QImage image;
+    QSize size;
+};
+// Reads path with QImageReader; safe to call on any thread.
+ImagePreview readImagePreview(const QString &path, QSize box);
+
+// ImageForm: browses drives and folders for a picture and writes an image element
+// naming the file alone, aligned as chosen. The chosen picture is shown under the
+// file list, read in the background so that a huge file never holds the dialog up.
 class ImageForm : public VorniDialog
 {
     Q_OBJECT
@@ -37,6 +57,15 @@ public:
     // The attribute text of each alignment option, in option order.
     static QString alignmentAttribute(int option);
 
+    // The line under the preview: the pixel size, a note while it is read, or that the
+    // file cannot be read; "" with no file selected.
+    QString previewText() const;
+    static constexpr QSize kPreviewBox{180, 120};
+
+signals:
+    // The preview of the selected file is on show (or says that it cannot be read).
+    void previewShown();
+
 public slots:
     // Folder change: shows path in the folder list and its images in the file list.
     void setFolder(const QString &path);
@@ -49,6 +78,9 @@ private:
     int addDrive(const QString &root);
     void showFolder(const QString &folder);
     QString existingFolderOn(int drive, const QString &folder) const;
+    void selectionChanged();
+    void readPreview(const QString &path);
+    void previewRead();
 
     Quon3 &m_window;
     QString m_programFolder;
@@ -62,6 +94,12 @@ private:
     QListWidget *m_folderList = nullptr;
     QListWidget *m_fileList = nullptr;
     QButtonGroup *m_alignment = nullptr;
+    QLabel *m_preview = nullptr;
+    QLabel *m_previewSize = nullptr;
+    // One read at a time; a selection made meanwhile is read when it ends.
+    QFutureWatcher<ImagePreview> *m_reading = nullptr;
+    bool m_busy = false;
+    QString m_wanted;
 };
 
 } // namespace vorni

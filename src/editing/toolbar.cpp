@@ -68,6 +68,8 @@ const QList<ToolbarButton> &toolbarTable()
         separator(),
         popup("form", QStringLiteral("フォーム"), "mnuForm"),
         command("table", QStringLiteral("テーブル"), "mnuTableMake"),
+        separator(),
+        command("browser", QStringLiteral("ブラウザで確認"), "mnuBrowser"),
     };
     return table;
 }

@@ -19,7 +19,7 @@ struct ToolbarButton
     QString target;  // the menu item run (Command) or the submenu popped up (Popup)
 };
 
-// The twenty-five positions of the toolbar.
+// The positions of the toolbar, from left to right.
 const QList<ToolbarButton> &toolbarTable();
 
 // A click on the button with key: runs its menu command or pops its submenu up at the

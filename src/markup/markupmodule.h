@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/textfile.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -52,6 +54,17 @@ public:
     static QString AnchorName(const QString &name, const QString &text);
     static QString BackgroundSound(const QString &soundFile);
     static QString BodyBackgroundImage(const QString &imageFile, bool fixed);
+    // The name a page gives for bytes kept in encoding: "Shift_JIS", "UTF-8" (with or
+    // without a BOM), "EUC-JP" or "ISO-2022-JP".
+    static QString CharsetName(TextEncoding encoding);
+    // The charset declaration in the http-equiv form, which old and new browsers both
+    // honour, with CR LF after it.
+    static QString CharsetDeclaration(TextEncoding encoding);
+    // The page with <base href="file:///folder/"> right after its <head> start tag (at
+    // its very start when it has none), so that a copy kept elsewhere still finds the
+    // files beside the original. A page whose own base element gives an address is
+    // returned as it is. folder is an absolute local path.
+    static QString WithBaseHref(const QString &page, const QString &folder);
 
     // Sizes 1 to 7. A relative sign is written only while the result stays in 1..7
     // against BaseFontSize (taken as 3 while no base font was written).

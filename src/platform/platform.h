@@ -7,6 +7,7 @@
 
 class QDialog;
 class QMenu;
+class QUrl;
 class QWidget;
 
 namespace vorni {
@@ -86,6 +87,15 @@ public:
     virtual void popup(QMenu &menu) = 0;
 };
 
+// Hands a URL to the user's default browser (a local file to the program that shows
+// its type). Returns false when nothing could be started.
+class UrlOpener
+{
+public:
+    virtual ~UrlOpener() = default;
+    virtual bool openUrl(const QUrl &url) = 0;
+};
+
 struct Platform
 {
     std::unique_ptr<MessageBoxes> messages;
@@ -95,6 +105,7 @@ struct Platform
     std::unique_ptr<PickerBackend> pickers;
     std::unique_ptr<ModalRunner> modal;
     std::unique_ptr<PopupMenus> popups;
+    std::unique_ptr<UrlOpener> urls;
 };
 
 // The real services over Qt.

@@ -45,6 +45,7 @@ const char *const kExpected[] = {
     "  mnuSaveAs \"ファイルに名前をつけて保存(&A)\"",
     "  -mnuSepF3",
     "  mnuPrint \"印刷(&P)\"",
+    "  mnuBrowser \"ブラウザで確認(&B)\" F5",
     "  -mnuSepF1",
     "  mnuRecent(0) \"\" hidden",
     "  mnuRecent(1) \"\" hidden",
@@ -147,6 +148,7 @@ const char *const kExpected[] = {
     "    mnuPre \"プレフォーマット(&P)\"",
     "    mnuMarquee \"マーキー(&M)\"",
     "    mnuAddress \"アドレス(&A)\"",
+    "    mnuCharset \"文字コードの宣言(&E)\"",
 };
 
 } // namespace

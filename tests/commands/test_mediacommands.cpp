@@ -1,5 +1,7 @@
 #include "commandchecks.h"
 
+#include "dialogs/imageform.h"
+
 #include <QApplication>
 #include <QtTest>
 
@@ -13,7 +15,10 @@ QString s(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-const QString imageFilter = QStringLiteral("GIFﾌｧｲﾙ (*.gif)|*.gif|JPEGﾌｧｲﾙ (*.jpg)|*.jpg");
+const QString imageFilter = QStringLiteral(
+    "ｲﾒｰｼﾞﾌｧｲﾙ (*.gif;*.jpg;*.jpeg;*.png;*.webp;*.svg)|*.gif;*.jpg;*.jpeg;*.png;*.webp;*.svg"
+    "|GIFﾌｧｲﾙ (*.gif)|*.gif|JPEGﾌｧｲﾙ (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNGﾌｧｲﾙ (*.png)|*.png"
+    "|WebPﾌｧｲﾙ (*.webp)|*.webp|SVGﾌｧｲﾙ (*.svg)|*.svg");
 const QString soundFilter = QStringLiteral("MIDIﾌｧｲﾙ (*.mid)|*.mid");
 
 } // namespace
@@ -72,7 +77,7 @@ private slots:
         QCOMPARE(picker.Filter, filter);
         QCOMPARE(call.filters.size(), filter.count(QLatin1Char('|')) / 2 + 1);
         QCOMPARE(call.filters.first().description, filter.section(QLatin1Char('|'), 0, 0));
-        QCOMPARE(call.filters.first().patterns, QStringList{filter.section(QLatin1Char('|'), 1, 1)});
+        QCOMPARE(call.filters.first().patterns, filter.section(QLatin1Char('|'), 1, 1).split(QLatin1Char(';')));
         QCOMPARE(picker.FileName, path);
         QVERIFY(!picker.CancelError);
 
@@ -81,6 +86,33 @@ private slots:
         QCOMPARE(h.editor().SelLength(), 0);
         QVERIFY(h.window().IsModified());
         checkOneUndoStep(h, text);
+    }
+
+    // The background pickers offer the image dialog's types: all of them in the first
+    // entry, each of them in an entry of its own, and nothing else.
+    void backgroundPickersOfferTheImageTypes_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("mnuBGNormal") << s("mnuBGNormal");
+        QTest::newRow("mnuBGFixed") << s("mnuBGFixed");
+    }
+    void backgroundPickersOfferTheImageTypes()
+    {
+        QFETCH(QString, item);
+        Harness h;
+        h.start();
+        h.window().click(item);
+        QCOMPARE(h.fakes().pickers->calls.size(), 1);
+        const QList<FileFilter> filters = h.fakes().pickers->calls[0].filters;
+        QVERIFY(filters.size() > 1);
+        QCOMPARE(filters.first().patterns, kImagePatterns);
+        QStringList each;
+        for (const FileFilter &f : filters.mid(1))
+            each << f.patterns;
+        QCOMPARE(each, kImagePatterns);
+        for (const QString &name : {s("a.PNG"), s("b.WebP"), s("c.svg"), s("d.JPEG"), s("e.Gif")})
+            QVERIFY2(CommonDialog::matchesPatterns(name, filters.first().patterns), qPrintable(name));
+        QVERIFY(!CommonDialog::matchesPatterns(s("f.bmp"), filters.first().patterns));
     }
 
     void cancelChangesNothing_data()

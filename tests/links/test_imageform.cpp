@@ -73,15 +73,47 @@ private slots:
         QVERIFY(files(form)->selectedItems().isEmpty());
     }
 
-    void listsGifAndJpgOnly()
+    void listsPicturesOnly()
     {
         PictureFolder pictures;
         Harness h;
         h.start();
         ImageForm &form = h.window().dialogs().ensure<ImageForm>(h.window());
         form.setFolder(pictures.path());
-        QCOMPARE(form.fileNames(), (QStringList{"A.GIF", "b.jpg", "c.JPG", "logo.gif"}));
+        QCOMPARE(form.fileNames(), (QStringList{"A.GIF", "a.jpeg", "a.png", "b.jpg", "c.JPG", "logo.gif"}));
         QVERIFY(files(form)->selectedItems().isEmpty());
+    }
+
+    // Every picture type in every letter case, and names that only look like one.
+    void listsEveryPictureType_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("listed");
+        for (const char *ext : {"gif", "jpg", "jpeg", "png", "webp", "svg"}) {
+            const QString lower = QLatin1String(ext);
+            QString mixed = lower;
+            mixed[0] = mixed[0].toUpper();
+            for (const QString &e : {lower, lower.toUpper(), mixed})
+                QTest::addRow("p.%s", qPrintable(e)) << QStringLiteral("p.") + e << true;
+        }
+        QTest::newRow("bitmap") << "p.bmp" << false;
+        QTest::newRow("svgz") << "p.svgz" << false;
+        QTest::newRow("picture type inside the name") << "p.png.bak" << false;
+        QTest::newRow("extension alone as a name") << "webp" << false;
+        QTest::newRow("type written without the dot") << "ppng" << false;
+    }
+    void listsEveryPictureType()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, listed);
+        QTemporaryDir dir;
+        touch(dir.filePath(name));
+        touch(dir.filePath(QStringLiteral("z.gif")));
+        Harness h;
+        h.start();
+        ImageForm &form = h.window().dialogs().ensure<ImageForm>(h.window());
+        form.setFolder(dir.path());
+        QCOMPARE(form.fileNames(), (listed ? QStringList{name, "z.gif"} : QStringList{"z.gif"}));
     }
 
     void folderListShowsPathAndSubfolders()

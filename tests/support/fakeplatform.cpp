@@ -1,6 +1,7 @@
 #include "fakeplatform.h"
 
 #include <QAction>
+#include <QFile>
 #include <QPointer>
 #include <stdexcept>
 
@@ -102,6 +103,18 @@ void FakePopups::popup(QMenu &menu)
     }
 }
 
+bool FakeUrlOpener::openUrl(const QUrl &url)
+{
+    Opened o{url, std::nullopt};
+    if (url.isLocalFile()) {
+        QFile file(url.toLocalFile());
+        if (file.open(QIODevice::ReadOnly))
+            o.bytes = file.readAll();
+    }
+    opened.append(o);
+    return starts;
+}
+
 FakePlatform FakePlatform::make(Platform &p)
 {
     FakePlatform f;
@@ -112,7 +125,8 @@ FakePlatform FakePlatform::make(Platform &p)
     auto pickers = std::make_unique<FakePickers>();
     auto modal = std::make_unique<FakeModal>();
     auto popups = std::make_unique<FakePopups>();
-    f = {messages.get(), prompt.get(), clipboard.get(), printer.get(), pickers.get(), modal.get(), popups.get()};
+    auto urls = std::make_unique<FakeUrlOpener>();
+    f = {messages.get(), prompt.get(), clipboard.get(), printer.get(), pickers.get(), modal.get(), popups.get(), urls.get()};
     p.messages = std::move(messages);
     p.prompt = std::move(prompt);
     p.clipboard = std::move(clipboard);
@@ -120,6 +134,7 @@ FakePlatform FakePlatform::make(Platform &p)
     p.pickers = std::move(pickers);
     p.modal = std::move(modal);
     p.popups = std::move(popups);
+    p.urls = std::move(urls);
     return f;
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMenu>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -92,6 +93,20 @@ struct FakePopups : PopupMenus
     void popup(QMenu &menu) override;
 };
 
+// Records every URL handed to the browser and, for a local file, its bytes at that
+// moment (the program may rewrite or remove the file later).
+struct FakeUrlOpener : UrlOpener
+{
+    struct Opened
+    {
+        QUrl url;
+        std::optional<QByteArray> bytes; // nothing: no such file
+    };
+    QList<Opened> opened;
+    bool starts = true; // false: as if no browser could be started
+    bool openUrl(const QUrl &url) override;
+};
+
 struct FakePlatform
 {
     FakeMessages *messages;
@@ -101,6 +116,7 @@ struct FakePlatform
     FakePickers *pickers;
     FakeModal *modal;
     FakePopups *popups;
+    FakeUrlOpener *urls;
     // Fills platform with fakes; the pointers stay valid for the platform's life.
     static FakePlatform make(Platform &platform);
 };

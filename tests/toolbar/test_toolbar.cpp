@@ -17,10 +17,10 @@ namespace {
 
 // Menu items that toolbar buttons run.
 const QStringList kCommands = {"mnuNewHTML", "mnuOpen", "mnuSave", "mnuUndo", "mnuCopy", "mnuCut", "mnuPaste",
-                               "mnuDel", "mnuFind", "mnuList", "mnuSound", "mnuTableMake"};
+                               "mnuDel", "mnuFind", "mnuList", "mnuSound", "mnuTableMake", "mnuBrowser"};
 
 const QStringList kPictures = {"new", "open", "save", "undo", "copy", "cut", "paste", "del", "find", "letter",
-                               "font", "separate", "list", "color", "image", "sound", "link", "form", "table"};
+                               "font", "separate", "list", "color", "image", "sound", "link", "form", "table", "browser"};
 
 QAction *button(Quon3 &w, const QString &key)
 {
@@ -84,6 +84,8 @@ private slots:
             {"", ""},
             {"form", "フォーム"},
             {"table", "テーブル"},
+            {"", ""},
+            {"browser", "ブラウザで確認"},
         };
         for (int i = 0; i < rows.size(); ++i) {
             const QString name = rows[i].first.isEmpty() ? QStringLiteral("separator") : rows[i].first;
@@ -98,7 +100,7 @@ private slots:
         Harness h;
         h.start();
         const QList<QAction *> actions = h.window().toolbar().actions();
-        QCOMPARE(actions.size(), 25);
+        QCOMPARE(actions.size(), 27);
         QAction *a = actions[position - 1];
         if (key.isEmpty()) {
             QVERIFY(a->isSeparator());
@@ -173,6 +175,7 @@ private slots:
         QTest::newRow("link") << "link" << "" << "mnuLnk";
         QTest::newRow("form") << "form" << "" << "mnuForm";
         QTest::newRow("table") << "table" << "mnuTableMake" << "";
+        QTest::newRow("browser") << "browser" << "mnuBrowser" << "";
     }
     void dispatch()
     {
