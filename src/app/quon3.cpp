@@ -136,9 +136,9 @@ QString Quon3::programFile(const QString &name) const
     return QDir(m_programFolder).filePath(name);
 }
 
-MsgAnswer Quon3::message(const QString &text, MsgIcon icon, MsgButtons buttons)
+MsgAnswer Quon3::message(const QString &text, MsgIcon icon, MsgButtons buttons, QWidget *owner)
 {
-    return m_platform.messages->show(this, text, icon, buttons);
+    return m_platform.messages->show(owner ? owner : this, text, icon, buttons);
 }
 
 void Quon3::startup(const QString &argumentText)
