@@ -55,7 +55,7 @@ public:
     void click(const QString &name);
 
     // Messages titled "Vorni", standing over owner (a dialog that raises them) or, by
-    // default, over the main window.
+    // default, over the active dialog of this window, else over the main window.
     MsgAnswer message(const QString &text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok, QWidget *owner = nullptr);
 
     bool IsModified() const;

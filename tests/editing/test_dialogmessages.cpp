@@ -1,3 +1,4 @@
+#include "dialogtest.h"
 #include "editing/findform.h"
 #include "harness.h"
 
@@ -39,14 +40,14 @@ struct Seen
 {
     QString text;
     bool active = false;        // it had the keyboard
-    bool transientForFind = false;
-    bool aboveFind = false;     // stacked over the find dialog
+    bool transientForOwner = false;
+    bool aboveOwner = false;    // stacked over the dialog that raised it
     bool closedByKey = false;
 };
 
 // Waits for the box to be up and active, notes it, then presses Return on the real
 // keyboard. Gives up (closing the box itself) rather than hang the test.
-void watchForBox(FindForm *find, Seen *seen)
+void watchForBox(QWidget *owner, Seen *seen)
 {
     auto *timer = new QTimer;
     auto *clock = new QElapsedTimer;
@@ -64,11 +65,11 @@ void watchForBox(FindForm *find, Seen *seen)
             return;
         seen->text = box->text();
         seen->active = ready;
-        seen->transientForFind = box->windowHandle() && box->windowHandle()->transientParent() == find->windowHandle();
+        seen->transientForOwner = box->windowHandle() && box->windowHandle()->transientParent() == owner->windowHandle();
         // Give the window manager a moment to settle the stacking it chose.
         QTest::qWait(200);
         const QList<WId> order = stacking();
-        seen->aboveFind = order.indexOf(box->winId()) > order.indexOf(find->winId()) && order.contains(find->winId());
+        seen->aboveOwner = order.indexOf(box->winId()) > order.indexOf(owner->winId()) && order.contains(owner->winId());
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
         QPointer<QMessageBox> guard(box);
         QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 5000);
@@ -81,7 +82,7 @@ void watchForBox(FindForm *find, Seen *seen)
 
 } // namespace
 
-class FindMessagesTest : public QObject
+class DialogMessagesTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -135,15 +136,55 @@ private slots:
 
         QCOMPARE(seen.text, message);
         QVERIFY2(seen.active, "the box did not get the keyboard");
-        QVERIFY2(seen.aboveFind, "the box stands under the find dialog");
-        QVERIFY2(seen.transientForFind, "the box does not belong to the find dialog");
+        QVERIFY2(seen.aboveOwner, "the box stands under the find dialog");
+        QVERIFY2(seen.transientForOwner, "the box does not belong to the find dialog");
         QVERIFY2(seen.closedByKey, "Return did not close the box");
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(find));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
         if (message.endsWith(QStringLiteral("置換しました")))
             QCOMPARE(h.editor().Text(), QStringLiteral("aXaX"));
     }
+
+    // A modal dialog's own error stands over it too, and the dialog stays open with the
+    // keyboard where it was.
+    void tableErrorStandsOverTheTableDialog()
+    {
+        Harness::Options options;
+        options.realMessages = true;
+        Harness h(options);
+        h.start();
+        Quon3 &w = h.window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        Seen seen;
+        bool dialogActive = false, activeAfter = false, focusAfter = false, openAfter = false;
+        const QString missing = h.path(QStringLiteral("missing.csv"));
+        h.fakes().modal->scripts << [&](QDialog &d) {
+            // As the user has it when pressing OK: the dialog is the active window.
+            d.activateWindow();
+            dialogActive = QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; });
+            auto &file = control<QLineEdit>(d, QStringLiteral("Text1"));
+            file.setText(missing);
+            file.setFocus();
+            watchForBox(&d, &seen);
+            press(d, QStringLiteral("Command2(0)"));
+            openAfter = d.isVisible();
+            activeAfter = QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; });
+            focusAfter = QTest::qWaitFor([&] { return QApplication::focusWidget() == &file; });
+            press(d, QStringLiteral("Command2(1)"));
+        };
+        w.click(QStringLiteral("mnuTableMake"));
+        QVERIFY(dialogActive);
+        QVERIFY2(seen.text.endsWith(QStringLiteral("表を作成できませんでした")), qPrintable(seen.text));
+        QVERIFY2(seen.active, "the box did not get the keyboard");
+        QVERIFY2(seen.aboveOwner, "the box stands under the table dialog");
+        QVERIFY2(seen.transientForOwner, "the box does not belong to the table dialog");
+        QVERIFY2(seen.closedByKey, "Return did not close the box");
+        QVERIFY(openAfter);
+        QVERIFY(activeAfter);
+        QVERIFY(focusAfter);
+    }
 };
 
-QTEST_MAIN(FindMessagesTest)
-#include "test_findmessages.moc"
+QTEST_MAIN(DialogMessagesTest)
+#include "test_dialogmessages.moc"
