@@ -185,7 +185,7 @@ QString EditorControl::SelText() const
 
 void EditorControl::setSelText(const QString &text)
 {
-    EditGroup group(*this);
+    std::optional<EditGroup> group(std::in_place, *this);
     QTextCursor c = cursor();
     if (!text.isEmpty() || c.hasSelection())
         m_groupChanged = true;
@@ -197,6 +197,9 @@ void EditorControl::setSelText(const QString &text)
         document()->findBlock(c.selectionEnd()).clearLayout();
     }
     c.insertText(heldText(text));
+    // The write's own step ends before the view follows the caret: until then the
+    // document has not laid out the changed lines.
+    group.reset();
     putCursor(c);
 }
 
