@@ -123,7 +123,7 @@ private slots:
         QVERIFY(!editor.CanUndo());
     }
 
-    // Ctrl+Z through the Edit menu's undo, as the user presses it: only the phrase goes.
+    // Ctrl+Z as the user presses it: only the phrase goes, then only the typing.
     void oneUndoRemovesOnlyThePhrase()
     {
         Harness h;
@@ -138,8 +138,10 @@ private slots:
         QTest::keyClicks(&h.editor(), QStringLiteral("xyz"));
         QTest::keyClick(&w, Qt::Key_F1, Qt::ControlModifier);
         QCOMPARE(h.editor().Text(), QStringLiteral("xyz<PHRASE>"));
-        w.action(QStringLiteral("mnuUndo"))->trigger();
+        QTest::keyClick(&h.editor(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(h.editor().Text(), QStringLiteral("xyz"));
+        w.action(QStringLiteral("mnuUndo"))->trigger();
+        QCOMPARE(h.editor().Text(), QString());
     }
 
     // Successive writes of one command stay one step, and an empty write leaves no
