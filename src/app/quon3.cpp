@@ -7,6 +7,7 @@
 #include "platform/logging.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QMenu>
@@ -147,9 +148,18 @@ QString Quon3::programFile(const QString &name) const
     return QDir(m_programFolder).filePath(name);
 }
 
-MsgAnswer Quon3::message(const QString &text, MsgIcon icon, MsgButtons buttons)
+MsgAnswer Quon3::message(const QString &text, MsgIcon icon, MsgButtons buttons, QWidget *owner)
 {
-    return m_platform.messages->show(this, text, icon, buttons);
+    if (!owner) {
+        // Raised while one of this window's dialogs is active: over that dialog, which
+        // stays on top and would hide a box that belongs to the main window.
+        QWidget *active = QApplication::activeWindow();
+        owner = active && active != this && active->isVisible() && active->parentWidget()
+                    && active->parentWidget()->window() == this
+                ? active
+                : this;
+    }
+    return m_platform.messages->show(owner, text, icon, buttons);
 }
 
 void Quon3::startup(const QString &argumentText)

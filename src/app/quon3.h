@@ -55,8 +55,9 @@ public:
     // failure inside the command never leaves it.
     void click(const QString &name);
 
-    // Messages titled "Vorni".
-    MsgAnswer message(const QString &text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok);
+    // Messages titled "Vorni", standing over owner (a dialog that raises them) or, by
+    // default, over the active dialog of this window, else over the main window.
+    MsgAnswer message(const QString &text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok, QWidget *owner = nullptr);
 
     bool IsModified() const;
     // Writes the text under path and clears the modified flag. "" writes nothing.

@@ -30,6 +30,9 @@ AddressForm::AddressForm(Quon3 &window) : VorniDialog(&window)
     m_combo->setEditable(true);
     // Enter confirms the dialog; it must not grow the fixed list.
     m_combo->setInsertPolicy(QComboBox::NoInsert);
+    // What was typed is the address: no completion from the fixed entries, and no
+    // swap for an entry that differs in letter case when editing ends.
+    m_combo->setCompleter(nullptr);
     m_combo->setMinimumContentsLength(32);
     m_combo->addItems({QString(), QStringLiteral("http://"), QStringLiteral("ftp://")});
     m_combo->setAccessibleName(QStringLiteral("アドレス"));

@@ -1,6 +1,7 @@
 #include "dialogs/hrform.h"
 
 #include "app/quon3.h"
+#include "platform/keyfilter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -48,6 +49,16 @@ BoxContent readBox(const QString &text, int *number)
     return BoxContent::Number;
 }
 
+// A digit typed into a box: a full box takes no more digits; an empty one takes the
+// first.
+bool takesDigit(const QLineEdit &box, QChar c)
+{
+    if (!isAsciiDigit(c))
+        return false;
+    int number = 0;
+    return !(readBox(box.text(), &number) == BoxContent::Number && number >= kLimit);
+}
+
 } // namespace
 
 HrForm::HrForm(Quon3 &window) : VorniDialog(&window), m_window(window)
@@ -83,8 +94,8 @@ HrForm::HrForm(Quon3 &window) : VorniDialog(&window), m_window(window)
         box->setAlignment(Qt::AlignRight);
         box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
         box->setAccessibleName(captions[row]);
-        // Digits only: the IME would hand over text that the key filter never sees.
-        box->setAttribute(Qt::WA_InputMethodEnabled, false);
+        // Digits only: the input method would hand over text that the key filter never sees.
+        closeToInputMethod(*box, [box](QChar c) { return takesDigit(*box, c); });
         box->installEventFilter(this);
 
         caption->setBuddy(slider);
@@ -142,11 +153,7 @@ bool HrForm::eventFilter(QObject *watched, QEvent *event)
     const QString text = key->text();
     if (text.isEmpty() || text.at(0).unicode() < 32)
         return false;
-    if (!isAsciiDigit(text.at(0)))
-        return true;
-    int number = 0;
-    // A full box takes no more digits; an empty one takes the first.
-    return readBox(box->text(), &number) == BoxContent::Number && number >= kLimit;
+    return !takesDigit(*box, text.at(0));
 }
 
 void HrForm::boxChanged(int row)

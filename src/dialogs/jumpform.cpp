@@ -24,6 +24,9 @@ JumpForm::JumpForm(Quon3 &window) : VorniDialog(&window)
     m_combo->setEditable(true);
     // The list grows only by OK, with its own duplicate rule.
     m_combo->setInsertPolicy(QComboBox::NoInsert);
+    // Keywords count their letter case: the field keeps what was typed, never completed
+    // from the list nor swapped for an entry that differs in case when editing ends.
+    m_combo->setCompleter(nullptr);
     m_combo->setMinimumContentsLength(24);
     label->setBuddy(m_combo);
 

@@ -1,6 +1,7 @@
 #include "dialogs/listform.h"
 
 #include "platform/entrylist.h"
+#include "platform/keyfilter.h"
 
 #include "app/quon3.h"
 
@@ -62,7 +63,7 @@ ListForm::ListForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     m_start->setAlignment(Qt::AlignRight);
     m_start->setEnabled(false);
     m_start->setFixedWidth(m_start->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
-    m_start->setAttribute(Qt::WA_InputMethodEnabled, false);
+    closeToInputMethod(*m_start, [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
     m_start->installEventFilter(this);
     startLabel->setBuddy(m_start);
     // The start number stays in its box while disabled, for a later switch back.

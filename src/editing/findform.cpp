@@ -172,7 +172,7 @@ qsizetype FindForm::probe()
     m_options = vorni::searchOptions(m_wholeWord->isChecked(), m_matchCase->isChecked());
     const qsizetype found = find();
     if (found < 0) {
-        m_window.message(QStringLiteral("検索が終了しました"), MsgIcon::Information);
+        m_window.message(QStringLiteral("検索が終了しました"), MsgIcon::Information, MsgButtons::Ok, this);
         return -1;
     }
     rememberSearch();
@@ -217,7 +217,8 @@ void FindForm::replaceAll()
             m_range.step(dir, found, replacement.size());
         }
     }
-    m_window.message(QString::number(count) + QStringLiteral("個を置換しました"), MsgIcon::Information);
+    // Over this dialog, which keeps the focus once the box is closed.
+    m_window.message(QString::number(count) + QStringLiteral("個を置換しました"), MsgIcon::Information, MsgButtons::Ok, this);
     rememberReplacement();
 }
 

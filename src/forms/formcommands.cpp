@@ -25,7 +25,9 @@ void formStart(Quon3 &w)
     w.platform().modal->runModal(w.dialogs().ensure<AddressForm>(w));
     // Written however the dialog closed: after Cancel the address is one of its entries.
     const QString address = w.dialogs().ensure<AddressForm>(w).text();
-    w.editor().setSelText(QStringLiteral("<form action = \"Mailto:") + address + QStringLiteral("\" Method = \"Post\">\r\n"));
+    // An address that carries the mail scheme already is written as typed.
+    const QString scheme = address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive) ? QString() : QStringLiteral("Mailto:");
+    w.editor().setSelText(QStringLiteral("<form action = \"") + scheme + address + QStringLiteral("\" Method = \"Post\">\r\n"));
     setInsideForm(w, true);
 }
 

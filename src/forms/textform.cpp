@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,20 +23,6 @@ bool isDigits(const QString &text)
     }
     return true;
 }
-
-// Characters typed through an input method (the double-byte ones) take this way.
-class InputMethodDigits : public QObject
-{
-public:
-    explicit InputMethodDigits(QLineEdit &box) : QObject(&box) { box.installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::InputMethod)
-            return false;
-        const auto *im = static_cast<QInputMethodEvent *>(event);
-        return !isDigits(im->commitString()) || !im->preeditString().isEmpty();
-    }
-};
 
 // The key rule of a box that takes digits only: Enter runs onEnter, control
 // characters pass, every other typed character but 0 to 9 is swallowed. Pasted text
@@ -60,7 +45,7 @@ void installDigitFilter(QLineEdit &box, std::function<void()> onEnter)
             return false;
         return !isDigits(typed);
     });
-    new InputMethodDigits(box);
+    closeToInputMethod(box, [](QChar c) { return isDigits(QString(c)); });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -76,13 +77,14 @@ PieceForm::PieceForm(Quon3 &window) : VorniDialog(&window)
 
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (QListWidgetItem *item = m_list->item(row))
-            m_text->setText(item->text());
+            showSlotText(item->text());
     });
     // A click on the slot that is already chosen shows its text again.
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         if (item == m_list->currentItem())
-            m_text->setText(item->text());
+            showSlotText(item->text());
     });
+    connect(m_text, &QLineEdit::textEdited, this, [this] { m_blankShown = false; });
     connect(m_register, &QPushButton::clicked, this, &PieceForm::registerEntry);
     connect(m_delete, &QPushButton::clicked, this, &PieceForm::deleteEntry);
     connect(m_ok, &QPushButton::clicked, this, [this] {
@@ -93,6 +95,48 @@ PieceForm::PieceForm(Quon3 &window) : VorniDialog(&window)
 
     chooseSlot(0);
     fixSize();
+}
+
+void PieceForm::showSlotText(const QString &text)
+{
+    m_text->setText(text);
+    // The blank of an empty slot stands selected, so that typing replaces it.
+    m_blankShown = text == kBlank;
+    if (m_blankShown)
+        m_text->selectAll();
+}
+
+void PieceForm::dropBlankBeforeTyping(QEvent *event)
+{
+    if (!m_blankShown || m_text->text() != kBlank)
+        return;
+    bool types = false;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString typed = key->text();
+        types = key->matches(QKeySequence::Paste)
+            || (!typed.isEmpty() && typed.front() >= QLatin1Char(' ') && typed.front() != QChar(0x7f)
+                && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)));
+        break;
+    }
+    case QEvent::InputMethod:
+        types = !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty();
+        break;
+    case QEvent::Drop:
+        types = true;
+        break;
+    case QEvent::ContextMenu:
+        // The menu's paste then replaces the blank too.
+        m_text->selectAll();
+        return;
+    default:
+        return;
+    }
+    // Typed next to the blank, after a click into the field moved the caret: the text
+    // goes in on its own all the same.
+    if (types)
+        m_text->clear();
 }
 
 QStringList PieceForm::entries() const
@@ -137,6 +181,7 @@ void PieceForm::deleteEntry()
         m_list->item(i)->setText(m_list->item(i + 1)->text());
     m_list->item(kSlots - 1)->setText(kBlank);
     m_text->clear();
+    m_blankShown = false;
 }
 
 void PieceForm::onCancel()
@@ -159,6 +204,8 @@ bool PieceForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (watched == m_text)
+        dropBlankBeforeTyping(event);
     return VorniDialog::eventFilter(watched, event);
 }
 

@@ -48,6 +48,11 @@ protected:
 
 private:
     void chooseSlot(int row);
+    // Puts a slot's text into the entry field.
+    void showSlotText(const QString &text);
+    // Typing into the field while it shows an empty slot's blank replaces the blank,
+    // wherever the caret stands.
+    void dropBlankBeforeTyping(QEvent *event);
     // The chosen entry when it is one of the nine slots, else -1.
     int chosenSlot() const;
 
@@ -58,6 +63,8 @@ private:
     QPushButton *m_ok = nullptr;     // Command2(0)
     QPushButton *m_cancel = nullptr; // Command2(1)
     bool m_confirmed = false;
+    // The field shows an empty slot's blank, untouched by the user.
+    bool m_blankShown = false;
 };
 
 } // namespace vorni

@@ -1,5 +1,6 @@
 #include "platform/editorcontrol.h"
 
+#include <QAbstractUndoItem>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -184,7 +185,10 @@ QString EditorControl::SelText() const
 
 void EditorControl::setSelText(const QString &text)
 {
+    std::optional<EditGroup> group(std::in_place, *this);
     QTextCursor c = cursor();
+    if (!text.isEmpty() || c.hasSelection())
+        m_groupChanged = true;
     if (m_bulk) {
         // Qt spends time on every change of a laid-out line in proportion to the rows it
         // wraps to, which adds up in one long line; nothing is shown before the bulk
@@ -193,6 +197,9 @@ void EditorControl::setSelText(const QString &text)
         document()->findBlock(c.selectionEnd()).clearLayout();
     }
     c.insertText(heldText(text));
+    // The write's own step ends before the view follows the caret: until then the
+    // document has not laid out the changed lines.
+    group.reset();
     putCursor(c);
 }
 
@@ -244,13 +251,33 @@ void EditorControl::SetFocus()
     setFocus(Qt::OtherFocusReason);
 }
 
-EditorControl::EditGroup::EditGroup(EditorControl &editor) : m_cursor(editor.document())
+namespace {
+
+// Ends a program edit's undo step. Qt merges an insertion typed right after an edit
+// block into that block, but never into an item of another kind, so this item, last
+// in the block, keeps the typing that follows a step of its own.
+class StepEnd : public QAbstractUndoItem
+{
+public:
+    void undo() override {}
+    void redo() override {}
+};
+
+} // namespace
+
+// At the selection: undo puts the caret where the block's cursor stood when it began.
+EditorControl::EditGroup::EditGroup(EditorControl &editor) : m_editor(editor), m_cursor(editor.cursor())
 {
     m_cursor.beginEditBlock();
+    if (m_editor.m_groupDepth++ == 0)
+        m_editor.m_groupChanged = false;
 }
 
 EditorControl::EditGroup::~EditGroup()
 {
+    // An empty write leaves no step behind.
+    if (--m_editor.m_groupDepth == 0 && m_editor.m_groupChanged)
+        m_editor.document()->appendUndoItem(new StepEnd);
     m_cursor.endEditBlock();
 }
 

@@ -63,7 +63,8 @@ public:
     int toQt(qsizetype pos, bool roundUp = false) const;
     qsizetype fromQt(int qtPos) const;
 
-    // Groups every edit made while it lives into one undo step.
+    // Groups every edit made while it lives into one undo step, which typing before
+    // or after it never joins. Every write of SelText outside a group is a group too.
     class EditGroup
     {
     public:
@@ -73,6 +74,7 @@ public:
         EditGroup &operator=(const EditGroup &) = delete;
 
     private:
+        EditorControl &m_editor;
         QTextCursor m_cursor;
     };
 
@@ -120,6 +122,9 @@ private:
 
     TextEncoding m_encoding = TextEncoding::Cp932;
     std::optional<QTextCursor> m_bulk;
+    // Open EditGroups, and whether the outermost one has changed the text.
+    int m_groupDepth = 0;
+    bool m_groupChanged = false;
 };
 
 // Turns CR LF, lone CR, lone LF and U+2028 into '\n'.

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <functional>
 
+class QChar;
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 
 namespace vorni {
@@ -14,6 +16,12 @@ void installKeyFilter(QWidget &widget, std::function<bool(QKeyEvent &)> handler)
 
 // Enter (either key) typed into the widget runs action and goes no further.
 void onEnter(QWidget &widget, std::function<void()> action);
+
+// A box that takes digits only keeps the input method out: it answers Qt::ImEnabled
+// false, so keys reach it as plain ASCII digits. Text that an input method commits
+// all the same is typed character by character, each kept only when takes() accepts
+// it with the box as it stands then, the rule the box applies to keys.
+void closeToInputMethod(QLineEdit &box, std::function<bool(QChar)> takes);
 
 // True for Return and the keypad's Enter.
 bool isEnterKey(const QKeyEvent &event);

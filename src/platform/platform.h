@@ -23,7 +23,8 @@ class MessageBoxes
 {
 public:
     virtual ~MessageBoxes() = default;
-    // A modal box titled "Vorni". With YesNoCancel, Yes is the default button.
+    // A modal box titled "Vorni", above parent's window. With YesNoCancel, Yes is the
+    // default button. Once closed, parent's window is active again.
     virtual MsgAnswer show(QWidget *parent, const QString &text, MsgIcon icon, MsgButtons buttons) = 0;
 };
 

@@ -28,6 +28,11 @@ public:
     MsgAnswer show(QWidget *parent, const QString &text, MsgIcon icon, MsgButtons buttons) override
     {
         QMessageBox box(parent);
+        const QPointer<QWidget> owner = parent ? parent->window() : nullptr;
+        // A box over a topmost dialog must share its layer, or the window manager keeps
+        // it under the dialog.
+        if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         box.setWindowTitle(QStringLiteral("Vorni"));
         QString shown = text;
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -42,7 +47,12 @@ public:
         } else {
             box.setStandardButtons(QMessageBox::Ok);
         }
-        switch (box.exec()) {
+        const int answer = box.exec();
+        // The window manager may hand the focus to any window once the box goes; the
+        // owner takes it back, and with it its own focus widget.
+        if (owner && owner->isVisible())
+            owner->activateWindow();
+        switch (answer) {
         case QMessageBox::Yes: return MsgAnswer::Yes;
         case QMessageBox::No: return MsgAnswer::No;
         case QMessageBox::Cancel: return MsgAnswer::Cancel;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -521,6 +522,71 @@ private slots:
         QVERIFY(focusedAfterTab);
         QVERIFY(focusedAfterClick);
         QCOMPARE(textAfterClick, QStringLiteral("def"));
+    }
+    // An empty slot shows its blank selected; what the user types replaces it, however
+    // the caret came into the field.
+    void typingIntoAnEmptySlot_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("registered");
+        QTest::newRow("typed straight away") << 0 << "" << "abc" << "abc";
+        QTest::newRow("after a click into the field") << 0 << "click" << "abc" << "abc";
+        QTest::newRow("after Home") << 0 << "Home" << "abc" << "abc";
+        QTest::newRow("after End") << 0 << "End" << "abc" << "abc";
+        QTest::newRow("input method after a click") << 0 << "click" << "よろしく" << "よろしく";
+        QTest::newRow("input method straight away") << 0 << "" << "よろしく" << "よろしく";
+        QTest::newRow("a blank the user typed stays") << 0 << "End" << " abc" << " abc";
+        QTest::newRow("slot chosen by a click") << 1 << "click" << "xyz" << "xyz";
+        QTest::newRow("slot chosen by a click, then Home") << 2 << "Home" << "xyz" << "xyz";
+    }
+    void typingIntoAnEmptySlot()
+    {
+        QFETCH(int, slot);
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, registered);
+        Harness h;
+        h.start();
+        bool active = false;
+        QString shown, selected;
+        h.fakes().modal->scripts << [&](QDialog &d) {
+            PieceControls c(d);
+            if (!c.complete)
+                return;
+            showActive(d);
+            active = QTest::qWaitForWindowActive(&d);
+            if (slot > 0)
+                c.choose(slot);
+            shown = c.text->text();
+            selected = c.text->selectedText();
+            if (before == QLatin1String("click"))
+                QTest::mouseClick(c.text, Qt::LeftButton, {}, QPoint(c.text->width() - 4, c.text->height() / 2));
+            else if (before == QLatin1String("Home"))
+                QTest::keyClick(c.text, Qt::Key_Home);
+            else if (before == QLatin1String("End"))
+                QTest::keyClick(c.text, Qt::Key_End);
+            if (typed.front().unicode() < 0x80) {
+                QTest::keyClicks(c.text, typed);
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(typed);
+                QApplication::sendEvent(c.text, &commit);
+            }
+            QTest::keyClick(c.text, Qt::Key_Return);
+            c.ok->click();
+        };
+        h.window().click(QStringLiteral("mnuRegistPiece"));
+        QVERIFY(active);
+        QCOMPARE(shown, QStringLiteral(" "));
+        QCOMPARE(selected, QStringLiteral(" "));
+        QStringList expected = blanks(9);
+        expected[slot] = registered;
+        QCOMPARE(h.window().phrases(), expected);
+        // The file is CP932: its first line starts with 0x20 only for a blank typed.
+        const QByteArray file = h.readFile(QStringLiteral("VorniP.Dat"));
+        QCOMPARE(file.split('\n').value(slot).startsWith(' '), registered.startsWith(QLatin1Char(' ')));
     }
 };
 

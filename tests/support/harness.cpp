@@ -15,6 +15,10 @@ Harness::Harness(const Options &options)
         writeFile(QStringLiteral("Autoload.htm"), options.templateBytes);
     Platform platform;
     m_fakes = FakePlatform::make(platform);
+    if (options.realMessages) {
+        platform.messages = makeQtPlatform().messages;
+        m_fakes.messages = nullptr;
+    }
     m_window = std::make_unique<Quon3>(std::move(platform), m_dir.path());
 }
 

@@ -18,6 +18,9 @@ public:
     {
         bool withTemplate = true;
         QByteArray templateBytes = QByteArray("<html>\r\n<body>\r\n</body>\r\n</html>\r\n");
+        // Qt's own message boxes instead of the fake (fakes().messages is then null),
+        // for the tests that watch them under a real window manager.
+        bool realMessages = false;
     };
 
     Harness();
