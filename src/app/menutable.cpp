@@ -132,6 +132,9 @@ QList<MenuEntry> build()
       << item("mnuPre", "mnuEtc", "プレフォーマット(&P)")
       << item("mnuMarquee", "mnuEtc", "マーキー(&M)")
       << item("mnuAddress", "mnuEtc", "アドレス(&A)");
+
+    t << menu("mnuView", "", "表示(&V)")
+      << item("mnuTagColour", "mnuView", "タグの色分け(&C)");
     return t;
 }
 

@@ -147,6 +147,8 @@ const char *const kExpected[] = {
     "    mnuPre \"プレフォーマット(&P)\"",
     "    mnuMarquee \"マーキー(&M)\"",
     "    mnuAddress \"アドレス(&A)\"",
+    "mnuView \"表示(&V)\"",
+    "  mnuTagColour \"タグの色分け(&C)\"",
 };
 
 } // namespace
