@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
@@ -178,13 +179,23 @@ void TagColouring::applyRanges(QTextBlock &block, const QList<QTextLayout::Forma
     QTextLayout *layout = block.layout();
     if (!layout || layout->formats() == ranges)
         return;
-    // New formats drop the block's lines; the view lays the block out again as it
-    // paints it, and no change of the document is announced.
-    layout->setFormats(ranges);
+    setLayoutFormats(block, ranges);
     if (!ranges.isEmpty() && !block.userData()) {
         block.setUserData(new ColouredMark);
         ++m_coloured;
     }
+}
+
+void TagColouring::setLayoutFormats(const QTextBlock &block, const QList<QTextLayout::FormatRange> &ranges)
+{
+    block.layout()->setFormats(ranges);
+    // New formats leave a note of a change to this block with the document, which the
+    // next real edit would otherwise report as its own (a wider change, relaid and
+    // repainted whole). Settle it now: the block is laid out again at once; the view
+    // is about to paint, so the layout's own repaint request is held back.
+    QTextDocument *doc = m_editor.document();
+    const QSignalBlocker quiet(doc->documentLayout());
+    doc->markContentsDirty(block.position(), block.length());
 }
 
 void TagColouring::colourShownBlocks()
@@ -232,7 +243,7 @@ void TagColouring::clearColours()
     for (QTextBlock block = m_editor.document()->begin(); block.isValid() && m_coloured > 0; block = block.next()) {
         if (!dynamic_cast<ColouredMark *>(block.userData()))
             continue;
-        block.layout()->clearFormats();
+        setLayoutFormats(block, {});
         block.setUserData(nullptr);
         --m_coloured;
     }

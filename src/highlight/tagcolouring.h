@@ -57,6 +57,7 @@ private:
     void clearColours();
     void updateFormats();
     void applyRanges(QTextBlock &block, const QList<QTextLayout::FormatRange> &ranges);
+    void setLayoutFormats(const QTextBlock &block, const QList<QTextLayout::FormatRange> &ranges);
 
     QPlainTextEdit &m_editor;
     std::function<bool()> m_isHtml;

@@ -100,6 +100,7 @@ struct Observed
     qsizetype selStart = 0, selLength = 0;
     bool modified = false, canUndo = false;
     int undoSteps = 0, redoSteps = 0, contentChanges = 0;
+    QList<QList<QVariant>> changeRanges; // position, removed, added of each change notice
     QByteArray saved;
     int coloured = 0;
 };
@@ -115,6 +116,7 @@ Observed runActions(bool colourOn, const QString &typed, qsizetype caret, int ba
     colouring(h).setEnabled(colourOn);
     showAndPaint(h);
     QSignalSpy changes(h.editor().document(), &QTextDocument::contentsChanged);
+    QSignalSpy ranges(h.editor().document(), &QTextDocument::contentsChange);
     h.editor().setSelStart(caret);
     for (QChar c : typed) {
         QTest::keyClick(&h.editor(), c.toLatin1() ? c.toLatin1() : 'x');
@@ -137,6 +139,7 @@ Observed runActions(bool colourOn, const QString &typed, qsizetype caret, int ba
     o.undoSteps = h.editor().document()->availableUndoSteps();
     o.redoSteps = h.editor().document()->availableRedoSteps();
     o.contentChanges = int(changes.count());
+    o.changeRanges = ranges;
     h.editor().SaveFile(h.path(QStringLiteral("out.htm")));
     o.saved = h.readFile(QStringLiteral("out.htm"));
     o.coloured = colouredBlocks(h.editor());
@@ -198,6 +201,7 @@ private slots:
         QCOMPARE(on.undoSteps, off.undoSteps);
         QCOMPARE(on.redoSteps, off.redoSteps);
         QCOMPARE(on.contentChanges, off.contentChanges);
+        QCOMPARE(on.changeRanges, off.changeRanges);
         QCOMPARE(on.saved, off.saved);
         if (typed.isEmpty() && undos == 0)
             QCOMPARE(on.saved, cp932(QString::fromUtf8(kPage)));
