@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
@@ -16,10 +17,29 @@ namespace {
 // Longer blocks are left uncoloured: their layout would cost more than a frame.
 constexpr int kLongestColouredBlock = 1 << 16;
 
-// Marks a block whose layout carries colours, so that switching off finds them all.
+// Text is copied from the document in pieces of about this many characters while
+// working out states far down, rather than line by line.
+constexpr int kWalkPiece = 1 << 18;
+
+// Marks a block whose layout carries colours: for which start state and colour set,
+// and whether its text changed since. Switching off finds all colours through it.
 struct ColouredMark : QTextBlockUserData
 {
+    TagScanState start = TagScanState::Text;
+    int generation = 0;
+    bool stale = false;
 };
+
+bool isState(int value)
+{
+    return value >= 0 && value < kTagScanStateCount;
+}
+
+ColouredMark *markOf(const QTextBlock &block)
+{
+    QTextBlockUserData *data = block.userData();
+    return data ? dynamic_cast<ColouredMark *>(data) : nullptr;
+}
 
 double luminance(const QColor &c)
 {
@@ -79,7 +99,7 @@ TagColouring::TagColouring(QPlainTextEdit &editor, std::function<bool()> isHtml)
     editor.viewport()->installEventFilter(this);
     editor.installEventFilter(this);
     connect(editor.document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int) { forgetFrom(position); });
+            [this](int position, int, int added) { forgetFrom(position, added); });
 }
 
 void TagColouring::setEnabled(bool on)
@@ -97,12 +117,36 @@ bool TagColouring::isActive() const
     return m_enabled && (!m_isHtml || m_isHtml());
 }
 
-void TagColouring::forgetFrom(int position)
+void TagColouring::forgetFrom(int position, int added)
 {
-    // The state at the start of the edited block depends only on the blocks above it.
-    const QTextBlock block = m_editor.document()->findBlock(position);
-    const int number = block.isValid() ? block.blockNumber() : m_editor.document()->blockCount() - 1;
-    m_known = std::clamp(number + 1, 1, m_known);
+    QTextDocument *doc = m_editor.document();
+    QTextBlock block = doc->findBlock(position);
+    if (!block.isValid())
+        block = doc->lastBlock();
+    // The blocks above the edited one keep their start states. The edited block's own
+    // may have gone with the block that held it (a line removed whole), and with it the
+    // state the coloured block above vouched for.
+    m_known = std::clamp(block.blockNumber(), 1, m_known);
+    if (m_coloured == 0)
+        return;
+    if (block.previous().isValid())
+        block = block.previous();
+    const QTextBlock last = doc->findBlock(position + added);
+    for (; block.isValid(); block = block.next()) {
+        if (ColouredMark *mark = markOf(block))
+            mark->stale = true;
+        if (block == last)
+            break;
+    }
+}
+
+TagScanState TagColouring::scanWalked(const QTextBlock &block, QStringView text, TagScanState state)
+{
+    // A coloured line scanned from another state than its colours were made for no
+    // longer vouches for the state after it.
+    if (ColouredMark *mark = markOf(block); mark && mark->start != state)
+        mark->stale = true;
+    return scanTags(text, state, blockEndsLine(block));
 }
 
 TagScanState TagColouring::stateAt(const QTextBlock &target)
@@ -110,15 +154,41 @@ TagScanState TagColouring::stateAt(const QTextBlock &target)
     const int number = target.blockNumber();
     if (number <= 0)
         return TagScanState::Text;
-    if (number < m_known)
+    if (number < m_known && isState(target.userState()))
         return TagScanState(target.userState());
-    QTextBlock block = m_editor.document()->findBlockByNumber(m_known - 1);
+    m_known = std::min(m_known, number);
+    QTextDocument *doc = m_editor.document();
+    QTextBlock block = doc->findBlockByNumber(m_known - 1);
+    while (m_known > 1 && !isState(block.userState())) {
+        block = block.previous();
+        --m_known;
+    }
     TagScanState state = m_known == 1 ? TagScanState::Text : TagScanState(block.userState());
-    while (block.blockNumber() < number) {
-        state = scanTags(block.text(), state, blockEndsLine(block));
-        block = block.next();
-        block.setUserState(int(state));
-        ++m_known;
+    int current = m_known - 1;
+    QTextCursor copier(doc);
+    while (current < number) {
+        // One copy of the text of several lines, separators included, then each line
+        // scanned in place.
+        const int from = block.position();
+        int length = block.length();
+        int count = 1;
+        for (QTextBlock b = block; current + count < number && length < kWalkPiece; ++count) {
+            b = b.next();
+            length += b.length();
+        }
+        copier.setPosition(from);
+        copier.setPosition(from + length - 1, QTextCursor::KeepAnchor);
+        const QString piece = copier.selectedText();
+        int offset = 0;
+        for (int i = 0; i < count; ++i) {
+            const int lineLength = block.length() - 1;
+            state = scanWalked(block, QStringView(piece).mid(offset, lineLength), state);
+            offset += lineLength + 1;
+            block = block.next();
+            block.setUserState(int(state));
+            ++current;
+        }
+        m_known = current + 1;
     }
     return state;
 }
@@ -180,7 +250,7 @@ void TagColouring::applyRanges(QTextBlock &block, const QList<QTextLayout::Forma
     if (!layout || layout->formats() == ranges)
         return;
     setLayoutFormats(block, ranges);
-    if (!ranges.isEmpty() && !block.userData()) {
+    if (!ranges.isEmpty() && !markOf(block)) {
         block.setUserData(new ColouredMark);
         ++m_coloured;
     }
@@ -198,6 +268,37 @@ void TagColouring::setLayoutFormats(const QTextBlock &block, const QList<QTextLa
     doc->markContentsDirty(block.position(), block.length());
 }
 
+TagScanState TagColouring::colourBlock(QTextBlock &block, TagScanState start)
+{
+    QTextBlock next = block.next();
+    ColouredMark *mark = markOf(block);
+    if (mark && !mark->stale && mark->start == start && mark->generation == m_generation) {
+        // Unchanged since it was coloured from this same state: so is the state after it,
+        // which was noted in the next block then.
+        if (!next.isValid())
+            return start;
+        if (isState(next.userState()))
+            return TagScanState(next.userState());
+    }
+    const QString text = block.text();
+    const bool lineEnds = blockEndsLine(block);
+    TagScanState end;
+    if (text.size() <= kLongestColouredBlock) {
+        applyRanges(block, rangesFor(text, start, lineEnds, &end));
+    } else {
+        end = scanTags(text, start, lineEnds);
+        applyRanges(block, {});
+    }
+    if ((mark = markOf(block))) {
+        mark->start = start;
+        mark->generation = m_generation;
+        mark->stale = false;
+    }
+    if (next.isValid())
+        next.setUserState(int(end));
+    return end;
+}
+
 void TagColouring::colourShownBlocks()
 {
     if (!isActive()) {
@@ -206,42 +307,45 @@ void TagColouring::colourShownBlocks()
         return;
     }
     QTextDocument *doc = m_editor.document();
-    QTextBlock block = m_editor.cursorForPosition(QPoint(0, 0)).block();
-    if (!block.isValid())
+    const QTextBlock first = m_editor.cursorForPosition(QPoint(0, 0)).block();
+    if (!first.isValid())
         return;
     const int height = m_editor.viewport()->height();
     const int lineSpacing = std::max(1, m_editor.fontMetrics().lineSpacing());
     // Every block takes at least one line, so no more blocks than lines can show.
     const int most = height / lineSpacing + 2;
+    // A screen's worth above and below is coloured too: a block coloured before it is
+    // first laid out is laid out once, so scrolling and paging find theirs ready.
+    QTextBlock block = first;
+    for (int i = 0; i < most && block.previous().isValid(); ++i)
+        block = block.previous();
     QAbstractTextDocumentLayout *docLayout = doc->documentLayout();
     TagScanState state = stateAt(block);
+    int number = block.blockNumber();
+    bool shown = false;
+    int after = 0;
     qreal used = 0;
-    for (int i = 0; i < most && block.isValid() && used <= height; ++i) {
-        const QString text = block.text();
-        const bool lineEnds = blockEndsLine(block);
-        TagScanState next;
-        if (text.size() <= kLongestColouredBlock) {
-            applyRanges(block, rangesFor(text, state, lineEnds, &next));
-        } else {
-            next = scanTags(text, state, lineEnds);
-            applyRanges(block, {});
-        }
-        used += docLayout->blockBoundingRect(block).height();
-        const QTextBlock following = block.next();
-        if (following.isValid() && following.blockNumber() == m_known) {
-            QTextBlock f = following;
-            f.setUserState(int(next));
+    while (block.isValid() && after < most) {
+        state = colourBlock(block, state);
+        if (number + 1 == m_known && block.next().isValid())
             ++m_known;
+        if (block == first)
+            shown = true;
+        if (shown) {
+            if (used <= height)
+                used += docLayout->blockBoundingRect(block).height();
+            else
+                ++after;
         }
-        state = next;
-        block = following;
+        block = block.next();
+        ++number;
     }
 }
 
 void TagColouring::clearColours()
 {
     for (QTextBlock block = m_editor.document()->begin(); block.isValid() && m_coloured > 0; block = block.next()) {
-        if (!dynamic_cast<ColouredMark *>(block.userData()))
+        if (!markOf(block))
             continue;
         setLayoutFormats(block, {});
         block.setUserData(nullptr);
@@ -257,6 +361,7 @@ bool TagColouring::eventFilter(QObject *watched, QEvent *event)
         colourShownBlocks();
     else if (watched == &m_editor && event->type() == QEvent::PaletteChange) {
         updateFormats();
+        ++m_generation;
         m_editor.viewport()->update();
     }
     return QObject::eventFilter(watched, event);

@@ -53,7 +53,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void forgetFrom(int position);
+    void forgetFrom(int position, int added);
+    TagScanState scanWalked(const QTextBlock &block, QStringView text, TagScanState state);
+    TagScanState colourBlock(QTextBlock &block, TagScanState start);
     void clearColours();
     void updateFormats();
     void applyRanges(QTextBlock &block, const QList<QTextLayout::FormatRange> &ranges);
@@ -64,6 +66,7 @@ private:
     bool m_enabled = true;
     int m_known = 1;       // blocks [0, m_known) hold their start state in userState()
     int m_coloured = 0;    // blocks given colours since the last clear (an upper bound)
+    int m_generation = 0;  // the colour set in use; a new palette makes a new one
     std::array<QTextCharFormat, 6> m_formats;
 };
 
