@@ -81,6 +81,26 @@ QString repeatLines(const QString &line, int count)
     return text;
 }
 
+// The kinds a fresh scan of the whole text gives each line, for comparing with what
+// the view carries after edits.
+QStringList freshKinds(EditorControl &editor)
+{
+    const QString letters = QStringLiteral("TNVCRD");
+    QStringList out;
+    TagScanState state = TagScanState::Text;
+    for (QTextBlock b = editor.document()->begin(); b.isValid(); b = b.next()) {
+        QList<TagSpan> spans;
+        const QString text = b.text();
+        state = scanTags(text, state, true, &spans);
+        QString kinds(text.size(), u'.');
+        for (const TagSpan &s : spans)
+            for (int i = s.start; i < s.start + s.length; ++i)
+                kinds[i] = letters[int(s.kind)];
+        out << kinds;
+    }
+    return out;
+}
+
 double luminance(const QColor &c)
 {
     const auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -312,6 +332,66 @@ private slots:
         paint(h);
         QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(5)), QStringLiteral("TT.N.VVVVVVV"));
         QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(6)), QStringLiteral("VVVVVVVV"));
+        h.window().hide();
+    }
+
+    // After each edit the colours of every line in sight are those a fresh scan
+    // of the whole text gives: edits above, inside and below coloured lines, whole
+    // lines removed and put back, undo.
+    void editsKeepColoursRight_data()
+    {
+        // Each step: "position,removed,inserted" (removed -1: everything), or "undo".
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("lines"); // the document: these lines over and over
+        QTest::newRow("comment opened and closed at the top")
+            << QStringList{QStringLiteral("0,0,<!--"), QStringLiteral("40,0,-->"), QStringLiteral("0,4,")} << QStringLiteral("<b>x</b>");
+        QTest::newRow("whole line removed below a coloured one")
+            << QStringList{QStringLiteral("10,10,"), QStringLiteral("10,10,"), QStringLiteral("undo")} << QStringLiteral("<b>x</b>");
+        QTest::newRow("line holding an open quote removed")
+            << QStringList{QStringLiteral("22,0,\""), QStringLiteral("20,11,"), QStringLiteral("undo"), QStringLiteral("undo")} << QStringLiteral("<b>x</b>");
+        QTest::newRow("lines pasted in the middle")
+            << QStringList{QStringLiteral("55,0,<a title='x\ny\nz'>\n<!-- q\n")} << QStringLiteral("<b>x</b>");
+        QTest::newRow("line break typed inside a tag")
+            << QStringList{QStringLiteral("12,0,\n"), QStringLiteral("13,0, c=\"d"), QStringLiteral("undo")} << QStringLiteral("<b>x</b>");
+        // Lines start alternately in text and in a value: a line removed whole must not
+        // leave the next one with the removed one's state.
+        QTest::newRow("whole line removed between differing states")
+            << QStringList{QStringLiteral("19,13,"), QStringLiteral("19,6,"), QStringLiteral("undo")}
+            << QStringLiteral("<i title=\"x\r\ny\">z");
+        QTest::newRow("everything replaced")
+            << QStringList{QStringLiteral("0,-1,<p>\n<!-- x -->\n<b a=1>")} << QStringLiteral("<b>x</b>");
+    }
+    void editsKeepColoursRight()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, lines);
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"), cp932(repeatLines(lines, 60)));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        for (const QString &step : steps) {
+            if (step == QStringLiteral("undo")) {
+                e.Undo();
+            } else {
+                const QStringList parts = step.split(QLatin1Char(','));
+                const qsizetype removed = parts[1].toInt() < 0 ? e.TextLength() : parts[1].toInt();
+                e.setSelStart(parts[0].toInt());
+                e.setSelLength(removed);
+                e.setSelText(QStringList(parts.mid(2)).join(QLatin1Char(',')));
+            }
+            paint(h);
+            const QStringList fresh = freshKinds(e);
+            // Every line in sight.
+            const QTextBlock top = e.cursorForPosition(QPoint(0, 0)).block();
+            const QTextBlock bottom = e.cursorForPosition(QPoint(0, e.viewport()->height() - 1)).block();
+            QVERIFY(bottom.blockNumber() > top.blockNumber() + 5 || bottom == e.document()->lastBlock());
+            for (QTextBlock b = top; b.isValid(); b = b.next()) {
+                QCOMPARE(shownKinds(e, b), fresh[b.blockNumber()]);
+                if (b == bottom)
+                    break;
+            }
+        }
         h.window().hide();
     }
 
