@@ -165,24 +165,35 @@ TagScanState TagColouring::stateAt(const QTextBlock &target)
     }
     TagScanState state = m_known == 1 ? TagScanState::Text : TagScanState(block.userState());
     int current = m_known - 1;
+    // A walk over much of the document copies all of it at once, which is several times
+    // cheaper per character than copying stretches of it; a short walk copies pieces.
+    const bool whole = qint64(target.position() - block.position()) * 8 > doc->characterCount();
+    const QString all = whole ? doc->toRawText() : QString();
     QTextCursor copier(doc);
     while (current < number) {
-        // One copy of the text of several lines, separators included, then each line
-        // scanned in place.
         const int from = block.position();
-        int length = block.length();
-        int count = 1;
-        for (QTextBlock b = block; current + count < number && length < kWalkPiece; ++count) {
-            b = b.next();
-            length += b.length();
+        int count = number - current;
+        QStringView piece;
+        QString copied;
+        if (whole) {
+            piece = QStringView(all).mid(from);
+        } else {
+            int length = block.length();
+            count = 1;
+            for (QTextBlock b = block; current + count < number && length < kWalkPiece; ++count) {
+                b = b.next();
+                length += b.length();
+            }
+            copier.setPosition(from);
+            copier.setPosition(from + length - 1, QTextCursor::KeepAnchor);
+            copied = copier.selectedText();
+            piece = copied;
         }
-        copier.setPosition(from);
-        copier.setPosition(from + length - 1, QTextCursor::KeepAnchor);
-        const QString piece = copier.selectedText();
+        // Each line scanned in place, its separator skipped.
         int offset = 0;
         for (int i = 0; i < count; ++i) {
             const int lineLength = block.length() - 1;
-            state = scanWalked(block, QStringView(piece).mid(offset, lineLength), state);
+            state = scanWalked(block, piece.mid(offset, lineLength), state);
             offset += lineLength + 1;
             block = block.next();
             block.setUserState(int(state));
