@@ -183,7 +183,7 @@ bench::Result openCase()
 
 bench::Result typingCase(bool atEnd)
 {
-    constexpr int kKeys = 100;
+    constexpr int kKeys = 200;
     Fixture &f = fixture();
     f.open(f.page);
     EditorControl &e = f.editor();
@@ -196,7 +196,7 @@ bench::Result typingCase(bool atEnd)
         paintsBefore = f.counter.paints;
     };
     bool painted = true;
-    bench::Result r = onAgainstOff(3, prepare, [&] {
+    bench::Result r = onAgainstOff(5, prepare, [&] {
         for (int i = 0; i < kKeys; ++i)
             key(&e, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         painted = painted && f.counter.paints - paintsBefore >= kKeys;

@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -127,11 +128,15 @@ void TagColouring::forgetFrom(int position, int added)
     // may have gone with the block that held it (a line removed whole), and with it the
     // state the coloured block above vouched for.
     m_known = std::clamp(block.blockNumber(), 1, m_known);
+    QTextBlock last = doc->findBlock(position + added);
+    if (!last.isValid())
+        last = doc->lastBlock();
+    m_editedFirst = std::min(m_editedFirst, block.blockNumber());
+    m_editedLast = m_editedLast == kNoEdit ? last.blockNumber() : std::max(m_editedLast, last.blockNumber());
     if (m_coloured == 0)
         return;
     if (block.previous().isValid())
         block = block.previous();
-    const QTextBlock last = doc->findBlock(position + added);
     for (; block.isValid(); block = block.next()) {
         if (ColouredMark *mark = markOf(block))
             mark->stale = true;
@@ -310,13 +315,29 @@ TagScanState TagColouring::colourBlock(QTextBlock &block, TagScanState start)
     return end;
 }
 
+TagColouring::Window TagColouring::currentWindow() const
+{
+    return Window{m_editor.verticalScrollBar()->value(), m_editor.horizontalScrollBar()->value(),
+                  m_editor.viewport()->size(), m_editor.document()->blockCount(), m_generation};
+}
+
 void TagColouring::colourShownBlocks()
 {
     if (!isActive()) {
         if (m_coloured > 0)
             clearColours();
+        m_window.reset();
         return;
     }
+    const Window window = currentWindow();
+    if (m_window && *m_window == window) {
+        // The same view as last time: only what was edited since needs a look.
+        if (m_editedFirst == kNoEdit)
+            return;
+        if (m_editedFirst > m_windowFirst && recolourEdited())
+            return;
+    }
+    m_editedFirst = m_editedLast = kNoEdit;
     QTextDocument *doc = m_editor.document();
     const QTextBlock first = m_editor.cursorForPosition(QPoint(0, 0)).block();
     if (!first.isValid())
@@ -333,6 +354,7 @@ void TagColouring::colourShownBlocks()
     QAbstractTextDocumentLayout *docLayout = doc->documentLayout();
     TagScanState state = stateAt(block);
     int number = block.blockNumber();
+    m_windowFirst = number;
     bool shown = false;
     int after = 0;
     qreal used = 0;
@@ -351,6 +373,30 @@ void TagColouring::colourShownBlocks()
         block = block.next();
         ++number;
     }
+    m_windowEnd = number;
+    m_window = window;
+}
+
+bool TagColouring::recolourEdited()
+{
+    // From the block above the first edited one (an edit may have taken what it
+    // vouched for) down to where the states meet the old ones again.
+    QTextBlock block = m_editor.document()->findBlockByNumber(m_editedFirst - 1);
+    if (!block.isValid())
+        return false;
+    int number = m_editedFirst - 1;
+    TagScanState state = stateAt(block);
+    for (; block.isValid() && number < m_windowEnd; block = block.next(), ++number) {
+        const ColouredMark *mark = markOf(block);
+        const bool unchanged = mark && !mark->stale && mark->start == state && mark->generation == m_generation;
+        if (unchanged && number > m_editedLast)
+            break;
+        state = colourBlock(block, state);
+        if (number + 1 == m_known && block.next().isValid())
+            ++m_known;
+    }
+    m_editedFirst = m_editedLast = kNoEdit;
+    return true;
 }
 
 void TagColouring::clearColours()

@@ -3,10 +3,13 @@
 #include "highlight/tagscanner.h"
 
 #include <QObject>
+#include <QSize>
 #include <QTextCharFormat>
 #include <QTextLayout>
 #include <array>
 #include <functional>
+#include <limits>
+#include <optional>
 
 class QPlainTextEdit;
 class QTextBlock;
@@ -53,6 +56,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What the colours on the blocks in view were made for.
+    struct Window
+    {
+        int vertical = 0;
+        int horizontal = 0;
+        QSize size;
+        int blocks = 0;
+        int generation = 0;
+        bool operator==(const Window &) const = default;
+    };
+    Window currentWindow() const;
+    bool recolourEdited();
     void forgetFrom(int position, int added);
     TagScanState scanWalked(const QTextBlock &block, QStringView text, TagScanState state);
     TagScanState colourBlock(QTextBlock &block, TagScanState start);
@@ -67,6 +82,12 @@ private:
     int m_known = 1;       // blocks [0, m_known) hold their start state in userState()
     int m_coloured = 0;    // blocks given colours since the last clear (an upper bound)
     int m_generation = 0;  // the colour set in use; a new palette makes a new one
+    static constexpr int kNoEdit = std::numeric_limits<int>::max();
+    std::optional<Window> m_window; // the view last coloured, if still coloured
+    int m_windowFirst = 0;          // its blocks: [m_windowFirst, m_windowEnd)
+    int m_windowEnd = 0;
+    int m_editedFirst = kNoEdit;    // blocks edited since
+    int m_editedLast = kNoEdit;
     std::array<QTextCharFormat, 6> m_formats;
 };
 
