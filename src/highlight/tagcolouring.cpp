@@ -22,6 +22,9 @@ constexpr int kLongestColouredBlock = 1 << 16;
 // working out states far down, rather than line by line.
 constexpr int kWalkPiece = 1 << 18;
 
+// An edit over more lines than this marks all colours at once rather than line by line.
+constexpr int kMostMarkedByEdit = 256;
+
 // Marks a block whose layout carries colours: for which start state and colour set,
 // and whether its text changed since. Switching off finds all colours through it.
 struct ColouredMark : QTextBlockUserData
@@ -135,6 +138,11 @@ void TagColouring::forgetFrom(int position, int added)
     m_editedLast = m_editedLast == kNoEdit ? last.blockNumber() : std::max(m_editedLast, last.blockNumber());
     if (m_coloured == 0)
         return;
+    if (last.blockNumber() - block.blockNumber() > kMostMarkedByEdit) {
+        // A change over many lines (Replace All) makes every colour suspect at once.
+        ++m_generation;
+        return;
+    }
     if (block.previous().isValid())
         block = block.previous();
     for (; block.isValid(); block = block.next()) {

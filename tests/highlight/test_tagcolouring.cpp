@@ -101,6 +101,20 @@ QStringList freshKinds(EditorControl &editor)
     return out;
 }
 
+// Every line in sight carries the colours a fresh scan gives it.
+void checkShownAgainstFresh(EditorControl &e)
+{
+    const QStringList fresh = freshKinds(e);
+    const QTextBlock top = e.cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock bottom = e.cursorForPosition(QPoint(0, e.viewport()->height() - 1)).block();
+    QVERIFY(bottom.blockNumber() > top.blockNumber() + 5 || bottom == e.document()->lastBlock());
+    for (QTextBlock b = top; b.isValid(); b = b.next()) {
+        QCOMPARE(shownKinds(e, b), fresh[b.blockNumber()]);
+        if (b == bottom)
+            break;
+    }
+}
+
 double luminance(const QColor &c)
 {
     const auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -381,17 +395,34 @@ private slots:
                 e.setSelText(QStringList(parts.mid(2)).join(QLatin1Char(',')));
             }
             paint(h);
-            const QStringList fresh = freshKinds(e);
-            // Every line in sight.
-            const QTextBlock top = e.cursorForPosition(QPoint(0, 0)).block();
-            const QTextBlock bottom = e.cursorForPosition(QPoint(0, e.viewport()->height() - 1)).block();
-            QVERIFY(bottom.blockNumber() > top.blockNumber() + 5 || bottom == e.document()->lastBlock());
-            for (QTextBlock b = top; b.isValid(); b = b.next()) {
-                QCOMPARE(shownKinds(e, b), fresh[b.blockNumber()]);
-                if (b == bottom)
-                    break;
-            }
+            checkShownAgainstFresh(e);
+            if (QTest::currentTestFailed())
+                return;
         }
+        h.window().hide();
+    }
+
+    // One change over hundreds of lines, as Replace All makes: the lines in sight
+    // take the new states.
+    void changeOverManyLines()
+    {
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"), cp932(repeatLines(QStringLiteral("<b>x</b>"), 600)));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        {
+            EditorControl::BulkEdit bulk(e);
+            e.setSelStart(500 * 10);
+            e.setSelLength(3);
+            e.setSelText(QStringLiteral("-->"));
+            e.setSelStart(0);
+            e.setSelLength(3);
+            e.setSelText(QStringLiteral("<!--"));
+        }
+        paint(h);
+        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(3)), QStringLiteral("CCCCCCCC"));
+        checkShownAgainstFresh(e);
         h.window().hide();
     }
 
