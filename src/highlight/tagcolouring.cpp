@@ -96,7 +96,7 @@ bool blockEndsLine(const QTextBlock &)
 }
 
 TagColouring::TagColouring(QPlainTextEdit &editor, std::function<bool()> isHtml)
-    : QObject(&editor), m_editor(editor), m_isHtml(std::move(isHtml))
+    : QObject(&editor), m_editor(editor), m_viewport(editor.viewport()), m_isHtml(std::move(isHtml))
 {
     setObjectName(QStringLiteral("tagColouring"));
     updateFormats();
@@ -422,9 +422,11 @@ void TagColouring::clearColours()
 
 bool TagColouring::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_editor.viewport() && event->type() == QEvent::Paint)
+    // The type first: events still come while the editor is being taken down, when it
+    // can no longer be asked for its viewport.
+    if (event->type() == QEvent::Paint && watched == m_viewport)
         colourShownBlocks();
-    else if (watched == &m_editor && event->type() == QEvent::PaletteChange) {
+    else if (event->type() == QEvent::PaletteChange && watched == &m_editor) {
         updateFormats();
         ++m_generation;
         m_editor.viewport()->update();

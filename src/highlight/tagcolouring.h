@@ -77,6 +77,7 @@ private:
     void setLayoutFormats(const QTextBlock &block, const QList<QTextLayout::FormatRange> &ranges);
 
     QPlainTextEdit &m_editor;
+    QObject *m_viewport; // compared with, never used: it goes before this does
     std::function<bool()> m_isHtml;
     bool m_enabled = true;
     int m_known = 1;       // blocks [0, m_known) hold their start state in userState()
