@@ -281,11 +281,41 @@ bench::Result replaceAllCase()
     return r;
 }
 
+// Opening a comment near the top (below the page's own comment) turns every line
+// below into comment: what is shown is recoloured at the next paint, the rest only
+// when it is shown.
+bench::Result commentAtTopCase()
+{
+    Fixture &f = fixture();
+    EditorControl &e = f.editor();
+    const QString opener = QStringLiteral("<!--");
+    const auto prepare = [&] {
+        f.open(f.page);
+        e.setTextCursor(QTextCursor(e.document()->findBlockByNumber(4)));
+        QApplication::processEvents();
+    };
+    bench::Result r = onAgainstOff(3, prepare, [&] {
+        for (QChar c : opener)
+            key(&e, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    });
+    // The tenth line now shows as comment, and no state below the view was worked out.
+    const QTextBlock tenth = e.document()->findBlockByNumber(10);
+    const QList<QTextLayout::FormatRange> formats = tenth.layout()->formats();
+    const bool comment = formats.size() == 1 && formats[0].start == 0 && formats[0].length == tenth.length() - 1
+                         && formats[0].format == TagColouring::formatFor(TagSpanKind::Comment, e.palette());
+    std::printf("comment-at-top-20mb: %.2f ms a key (uncoloured %.2f ms a key), states known for %d blocks\n",
+                r.ms / opener.size(), r.floorMs / opener.size(), f.colouring().knownBlocks());
+    if (!comment || f.colouring().knownBlocks() > 200)
+        r.ms = -1;
+    return r;
+}
+
 bench::Register openReg("open-20mb-coloured", openCase);
 bench::Register typeEndReg("type-end-20mb-coloured", [] { return typingCase(true); });
 bench::Register typeMiddleReg("type-middle-20mb-coloured", [] { return typingCase(false); });
 bench::Register ctrlEndReg("ctrl-end-20mb-coloured", ctrlEndCase);
 bench::Register pagingReg("page-up-20mb-coloured", pagingCase);
 bench::Register replaceReg("replace-all-100k-coloured", replaceAllCase);
+bench::Register commentReg("comment-at-top-20mb-coloured", commentAtTopCase);
 
 } // namespace
