@@ -189,8 +189,17 @@ bench::Result typingCase(bool atEnd)
     EditorControl &e = f.editor();
     const qsizetype where = atEnd ? e.TextLength() : e.TextLength() / 2;
     int paintsBefore = 0;
+    bool typed = false;
+    // Every run types into the same line: Qt lays a line out anew on each key, at a
+    // cost that grows with its length, so the keys of an earlier run are taken away.
     const auto prepare = [&] {
-        e.setSelStart(atEnd ? e.TextLength() : where);
+        if (typed) {
+            e.setSelStart(where);
+            e.setSelLength(kKeys);
+            e.setSelText(QString());
+        }
+        typed = true;
+        e.setSelStart(where);
         e.ensureCursorVisible();
         QApplication::processEvents();
         paintsBefore = f.counter.paints;
