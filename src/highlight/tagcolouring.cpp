@@ -25,8 +25,9 @@ constexpr int kWalkPiece = 1 << 18;
 // An edit over more lines than this marks all colours at once rather than line by line.
 constexpr int kMostMarkedByEdit = 256;
 
-// Marks a block whose layout carries colours: for which start state and colour set,
-// and whether its text changed since. Switching off finds all colours through it.
+// Marks a block coloured (or found to need no colours): for which start state and
+// colour set, and whether its text changed since. Switching off finds all colours
+// through it.
 struct ColouredMark : QTextBlockUserData
 {
     TagScanState start = TagScanState::Text;
@@ -271,10 +272,13 @@ QList<QTextLayout::FormatRange> TagColouring::rangesFor(QStringView text, TagSca
 void TagColouring::applyRanges(QTextBlock &block, const QList<QTextLayout::FormatRange> &ranges)
 {
     QTextLayout *layout = block.layout();
-    if (!layout || layout->formats() == ranges)
+    if (!layout)
         return;
-    setLayoutFormats(block, ranges);
-    if (!ranges.isEmpty() && !markOf(block)) {
+    if (layout->formats() != ranges)
+        setLayoutFormats(block, ranges);
+    // Lines without colours are marked too, so that they are not scanned again while
+    // they stay as they are.
+    if (!markOf(block)) {
         block.setUserData(new ColouredMark);
         ++m_coloured;
     }
@@ -412,7 +416,8 @@ void TagColouring::clearColours()
     for (QTextBlock block = m_editor.document()->begin(); block.isValid() && m_coloured > 0; block = block.next()) {
         if (!markOf(block))
             continue;
-        setLayoutFormats(block, {});
+        if (!block.layout()->formats().isEmpty())
+            setLayoutFormats(block, {});
         block.setUserData(nullptr);
         --m_coloured;
     }

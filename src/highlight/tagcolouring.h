@@ -81,7 +81,7 @@ private:
     std::function<bool()> m_isHtml;
     bool m_enabled = true;
     int m_known = 1;       // blocks [0, m_known) hold their start state in userState()
-    int m_coloured = 0;    // blocks given colours since the last clear (an upper bound)
+    int m_coloured = 0;    // blocks marked since the last clear (an upper bound)
     int m_generation = 0;  // the colour set in use; a new palette makes a new one
     static constexpr int kNoEdit = std::numeric_limits<int>::max();
     std::optional<Window> m_window; // the view last coloured, if still coloured

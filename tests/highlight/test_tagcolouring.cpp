@@ -426,6 +426,23 @@ private slots:
         h.window().hide();
     }
 
+    // A line too long to colour in a frame stays plain, yet the state it leaves
+    // (here an open comment) reaches the lines after it.
+    void overlongLineStaysPlainButCarriesItsState()
+    {
+        Harness h;
+        const QString longLine = QStringLiteral("<!-- ") + QString(70000, u'x');
+        h.writeFile(QStringLiteral("page.htm"), cp932(longLine + QStringLiteral("\r\n<b>x</b>\r\n")));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier);
+        paint(h);
+        QVERIFY(e.document()->firstBlock().layout()->formats().isEmpty());
+        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(1)), QStringLiteral("CCCCCCCC"));
+        h.window().hide();
+    }
+
     // The menu switch: on by default, off clears every colour, and the choice outlives
     // the run.
     void switchIsRemembered()
