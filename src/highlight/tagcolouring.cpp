@@ -289,8 +289,9 @@ void TagColouring::setLayoutFormats(const QTextBlock &block, const QList<QTextLa
     block.layout()->setFormats(ranges);
     // New formats leave a note of a change to this block with the document, which the
     // next real edit would otherwise report as its own (a wider change, relaid and
-    // repainted whole). Settle it now: the block is laid out again at once; the view
-    // is about to paint, so the layout's own repaint request is held back.
+    // repainted whole). Settle it now: the document layout drops the lines of this
+    // block (and of the next, by its reckoning) for the paint to lay out again. Its
+    // own repaint request is held back: the view is painting, or updated by the caller.
     QTextDocument *doc = m_editor.document();
     const QSignalBlocker quiet(doc->documentLayout());
     doc->markContentsDirty(block.position(), block.length());

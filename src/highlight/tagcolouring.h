@@ -19,9 +19,9 @@ namespace vorni {
 // Colours HTML in an editing area without touching its text: the colours live in the
 // layouts of the lines being shown (never in the document's character formats), so
 // the text, positions, undo record, modified flag and saved bytes stay as they are.
-// Only the lines about to be painted are coloured, and the scanner state at a line is
-// worked out only as far down as a painted line needs it; an edit forgets the states
-// below it.
+// Only the lines about to be painted (and a screen's worth around them) are coloured,
+// and the scanner state at a line is worked out only as far down as a painted line
+// needs it; an edit forgets the states below it.
 class TagColouring : public QObject
 {
     Q_OBJECT
