@@ -21,7 +21,8 @@ namespace vorni {
 // the text, positions, undo record, modified flag and saved bytes stay as they are.
 // Only the lines about to be painted (and a screen's worth around them) are coloured,
 // and the scanner state at a line is worked out only as far down as a painted line
-// needs it; an edit forgets the states below it.
+// needs it; an edit forgets the states below it. It keeps those states in the blocks'
+// userState() and its marks in their userData(): nothing else may use either.
 class TagColouring : public QObject
 {
     Q_OBJECT
