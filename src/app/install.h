@@ -19,5 +19,6 @@ void installInsertionDialogs(Quon3 &window); // dialogs/dialogcommands.cpp
 void installImageDialog(Quon3 &window);      // dialogs/imagecommand.cpp
 void installFormCommands(Quon3 &window);     // forms/formcommands.cpp
 void installPhraseCommands(Quon3 &window);   // phrases/phrasecommands.cpp
+void installTagColouring(Quon3 &window);     // highlight/colouringcommand.cpp
 
 } // namespace vorni

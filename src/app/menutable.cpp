@@ -134,6 +134,9 @@ QList<MenuEntry> build()
       << item("mnuMarquee", "mnuEtc", "マーキー(&M)")
       << item("mnuAddress", "mnuEtc", "アドレス(&A)")
       << item("mnuCharset", "mnuEtc", "文字コードの宣言(&E)");
+
+    t << menu("mnuView", "", "表示(&V)")
+      << item("mnuTagColour", "mnuView", "タグの色分け(&C)");
     return t;
 }
 

@@ -55,6 +55,7 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     installImageDialog(*this);
     installFormCommands(*this);
     installPhraseCommands(*this);
+    installTagColouring(*this);
     installToolbar(*this);
 }
 

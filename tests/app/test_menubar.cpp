@@ -149,6 +149,8 @@ const char *const kExpected[] = {
     "    mnuMarquee \"マーキー(&M)\"",
     "    mnuAddress \"アドレス(&A)\"",
     "    mnuCharset \"文字コードの宣言(&E)\"",
+    "mnuView \"表示(&V)\"",
+    "  mnuTagColour \"タグの色分け(&C)\"",
 };
 
 } // namespace

@@ -1,0 +1,586 @@
+#include "harness.h"
+#include "highlight/tagcolouring.h"
+#include "platform/cp932.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QtTest>
+#include <cmath>
+
+using namespace vorni;
+using namespace vorni::test;
+
+namespace {
+
+TagColouring &colouring(Harness &h)
+{
+    auto *c = h.editor().findChild<TagColouring *>(QStringLiteral("tagColouring"));
+    if (!c)
+        throw std::runtime_error("no tag colouring on the editor");
+    return *c;
+}
+
+QByteArray cp932(const QString &text)
+{
+    QByteArray bytes;
+    Cp932::instance().encode(text, bytes, false);
+    return bytes;
+}
+
+// Shows the window and lets the view paint what it shows.
+void showAndPaint(Harness &h)
+{
+    h.window().resize(640, 480);
+    h.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.window()));
+    h.editor().viewport()->repaint();
+    QApplication::processEvents();
+}
+
+void paint(Harness &h)
+{
+    QApplication::processEvents();
+    h.editor().viewport()->repaint();
+}
+
+// The colours in a block's layout read back as a kind string ('.' uncoloured, '?' a
+// colour of no kind).
+QString shownKinds(EditorControl &editor, const QTextBlock &block)
+{
+    const QString letters = QStringLiteral("TNVCRD");
+    QString kinds(block.length() - 1, u'.');
+    for (const QTextLayout::FormatRange &r : block.layout()->formats()) {
+        QChar letter = u'?';
+        for (int k = 0; k < 6; ++k) {
+            if (TagColouring::formatFor(TagSpanKind(k), editor.palette()).foreground() == r.format.foreground())
+                letter = letters[k];
+        }
+        for (int i = r.start; i < r.start + r.length && i < kinds.size(); ++i)
+            kinds[i] = letter;
+    }
+    return kinds;
+}
+
+int colouredBlocks(EditorControl &editor)
+{
+    int n = 0;
+    for (QTextBlock b = editor.document()->begin(); b.isValid(); b = b.next())
+        n += b.layout() && !b.layout()->formats().isEmpty() ? 1 : 0;
+    return n;
+}
+
+QString repeatLines(const QString &line, int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+// The kinds a fresh scan of the whole text gives each line, for comparing with what
+// the view carries after edits.
+QStringList freshKinds(EditorControl &editor)
+{
+    const QString letters = QStringLiteral("TNVCRD");
+    QStringList out;
+    TagScanState state = TagScanState::Text;
+    for (QTextBlock b = editor.document()->begin(); b.isValid(); b = b.next()) {
+        QList<TagSpan> spans;
+        const QString text = b.text();
+        state = scanTags(text, state, true, &spans);
+        QString kinds(text.size(), u'.');
+        for (const TagSpan &s : spans)
+            for (int i = s.start; i < s.start + s.length; ++i)
+                kinds[i] = letters[int(s.kind)];
+        out << kinds;
+    }
+    return out;
+}
+
+// Every line in sight carries the colours a fresh scan gives it.
+void checkShownAgainstFresh(EditorControl &e)
+{
+    const QStringList fresh = freshKinds(e);
+    const QTextBlock top = e.cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock bottom = e.cursorForPosition(QPoint(0, e.viewport()->height() - 1)).block();
+    QVERIFY(bottom.blockNumber() > top.blockNumber() + 5 || bottom == e.document()->lastBlock());
+    for (QTextBlock b = top; b.isValid(); b = b.next()) {
+        QCOMPARE(shownKinds(e, b), fresh[b.blockNumber()]);
+        if (b == bottom)
+            break;
+    }
+}
+
+double luminance(const QColor &c)
+{
+    const auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What the editor contract shows of a document after a run of user actions.
+struct Observed
+{
+    QString text;
+    qsizetype selStart = 0, selLength = 0;
+    bool modified = false, canUndo = false;
+    int undoSteps = 0, redoSteps = 0, contentChanges = 0;
+    QList<QList<QVariant>> changeRanges; // position, removed, added of each change notice
+    QByteArray saved;
+    int coloured = 0;
+};
+
+const char kPage[] = "<!DOCTYPE html>\r\n<html>\r\n<!-- 見出しの\r\n注釈 -->\r\n<p class=\"本文\" id=a>"
+                     "&amp;ホーム&#12354;</p>\r\n<img src=\"a.gif\"\r\n alt='写真'>\r\n</html>\r\n";
+
+Observed runActions(bool colourOn, const QString &typed, qsizetype caret, int backspaces, int undos)
+{
+    Harness h;
+    h.writeFile(QStringLiteral("page.htm"), cp932(QString::fromUtf8(kPage)));
+    h.start(h.path(QStringLiteral("page.htm")));
+    colouring(h).setEnabled(colourOn);
+    showAndPaint(h);
+    QSignalSpy changes(h.editor().document(), &QTextDocument::contentsChanged);
+    QSignalSpy ranges(h.editor().document(), &QTextDocument::contentsChange);
+    h.editor().setSelStart(caret);
+    for (QChar c : typed) {
+        QTest::keyClick(&h.editor(), c.toLatin1() ? c.toLatin1() : 'x');
+        paint(h);
+    }
+    for (int i = 0; i < backspaces; ++i) {
+        QTest::keyClick(&h.editor(), Qt::Key_Backspace);
+        paint(h);
+    }
+    for (int i = 0; i < undos; ++i) {
+        h.editor().Undo();
+        paint(h);
+    }
+    Observed o;
+    o.text = h.editor().Text();
+    o.selStart = h.editor().SelStart();
+    o.selLength = h.editor().SelLength();
+    o.modified = h.editor().isModifiedFlag();
+    o.canUndo = h.editor().CanUndo();
+    o.undoSteps = h.editor().document()->availableUndoSteps();
+    o.redoSteps = h.editor().document()->availableRedoSteps();
+    o.contentChanges = int(changes.count());
+    o.changeRanges = ranges;
+    h.editor().SaveFile(h.path(QStringLiteral("out.htm")));
+    o.saved = h.readFile(QStringLiteral("out.htm"));
+    o.coloured = colouredBlocks(h.editor());
+    h.window().hide();
+    return o;
+}
+
+} // namespace
+
+class TagColouringTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_settings;
+
+private slots:
+    void initTestCase()
+    {
+        // Never the real user's settings.
+        QVERIFY(m_settings.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    }
+    void cleanup()
+    {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorni"), QStringLiteral("Vorni")).clear();
+        QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    }
+
+    // Colouring on and off, the same actions leave the same text, selection, undo
+    // record, modified flag, change notices and saved bytes.
+    void invisibleToTheEditorContract_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<int>("backspaces");
+        QTest::addColumn<int>("undos");
+        const int end = int(QString::fromUtf8(kPage).size());
+        QTest::newRow("only loaded") << QString() << 0 << 0 << 0;
+        QTest::newRow("typing at the end") << QStringLiteral("<b>x</b>") << end << 0 << 0;
+        QTest::newRow("typing inside a tag") << QStringLiteral(" y=1") << 25 << 0 << 0;
+        QTest::newRow("opening a comment at the top") << QStringLiteral("<!--") << 0 << 0 << 0;
+        QTest::newRow("typing then deleting") << QStringLiteral("<i>") << 17 << 2 << 0;
+        QTest::newRow("typing then undoing") << QStringLiteral("abc") << 17 << 0 << 1;
+    }
+    void invisibleToTheEditorContract()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, caret);
+        QFETCH(int, backspaces);
+        QFETCH(int, undos);
+        const Observed on = runActions(true, typed, caret, backspaces, undos);
+        const Observed off = runActions(false, typed, caret, backspaces, undos);
+        QVERIFY(on.coloured > 0); // colours were really there while the actions ran
+        QCOMPARE(off.coloured, 0);
+        QCOMPARE(on.text, off.text);
+        QCOMPARE(on.selStart, off.selStart);
+        QCOMPARE(on.selLength, off.selLength);
+        QCOMPARE(on.modified, off.modified);
+        QCOMPARE(on.canUndo, off.canUndo);
+        QCOMPARE(on.undoSteps, off.undoSteps);
+        QCOMPARE(on.redoSteps, off.redoSteps);
+        QCOMPARE(on.contentChanges, off.contentChanges);
+        QCOMPARE(on.changeRanges, off.changeRanges);
+        QCOMPARE(on.saved, off.saved);
+        if (typed.isEmpty() && undos == 0)
+            QCOMPARE(on.saved, cp932(QString::fromUtf8(kPage)));
+    }
+
+    // What the view shows is coloured by kind, across the lines a comment or a tag
+    // runs over.
+    void shownLinesColouredByKind()
+    {
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"), cp932(QString::fromUtf8(kPage)));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        QStringList shown;
+        for (QTextBlock b = h.editor().document()->begin(); b.isValid() && b.blockNumber() < 8; b = b.next())
+            shown << shownKinds(h.editor(), b);
+        const QStringList expected{
+            QStringLiteral("DDDDDDDDDDDDDDD"),
+            QStringLiteral("TTTTTT"),
+            QStringLiteral("CCCCCCCCC"),
+            QStringLiteral("CCCCCC"),
+            QStringLiteral("TT.NNNNN.VVVV.NN.VTRRRRR...RRRRRRRRTTTT"),
+            QStringLiteral("TTTT.NNN.VVVVVVV"),
+            QStringLiteral(".NNN.VVVVT"),
+            QStringLiteral("TTTTTTT"),
+        };
+        QCOMPARE(shown, expected);
+        h.window().hide();
+    }
+
+    // Opening paints the first screen only: no walk over the document, and lines out
+    // of sight carry no colours. Jumping to the end works out the states on the way.
+    void onlyWhatIsShownIsColoured()
+    {
+        Harness h;
+        h.writeFile(QStringLiteral("big.htm"), cp932(repeatLines(QStringLiteral("<p class=\"x\">本文 &amp; text</p>"), 20000)));
+        h.start(h.path(QStringLiteral("big.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        QVERIFY(colouring(h).knownBlocks() < 100);
+        QVERIFY(colouredBlocks(e) > 10);
+        QVERIFY(colouredBlocks(e) < 100);
+        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(19999)), QString(30, u'.'));
+        QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier);
+        paint(h);
+        QCOMPARE(colouring(h).knownBlocks(), e.document()->blockCount());
+        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(19999)), QStringLiteral("TT.NNNNN.VVVT...RRRRR.....TTTT"));
+        QVERIFY(colouredBlocks(e) < 200);
+        h.window().hide();
+    }
+
+    // A construct left open at the top changes the colours at the far end, where the
+    // state was worked out without colouring the lines between.
+    void stateAtTheEndComesFromTheTop_data()
+    {
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("closed comment") << QStringLiteral("<!-- x -->") << QStringLiteral("TTT.TTTT");
+        QTest::newRow("comment left open") << QStringLiteral("<!-- x") << QStringLiteral("CCCCCCCC");
+        QTest::newRow("value left open") << QStringLiteral("<a title=\"") << QStringLiteral("VVVVVVVV");
+        QTest::newRow("single-quoted value left open") << QStringLiteral("<a title='") << QStringLiteral("VVVVVVVV");
+        // The first '>' ends these, far above.
+        QTest::newRow("tag left open") << QStringLiteral("<a") << QStringLiteral("TTT.TTTT");
+        QTest::newRow("doctype left open") << QStringLiteral("<!DOCTYPE") << QStringLiteral("TTT.TTTT");
+    }
+    void stateAtTheEndComesFromTheTop()
+    {
+        QFETCH(QString, top);
+        QFETCH(QString, lastLine);
+        Harness h;
+        const QString body = top + QStringLiteral("\r\n") + repeatLines(QStringLiteral("<b>x</b>"), 3000);
+        h.writeFile(QStringLiteral("big.htm"), cp932(body));
+        h.start(h.path(QStringLiteral("big.htm")));
+        showAndPaint(h);
+        QTest::keyClick(&h.editor(), Qt::Key_End, Qt::ControlModifier);
+        paint(h);
+        const QTextBlock last = h.editor().document()->lastBlock().previous();
+        QCOMPARE(shownKinds(h.editor(), last), lastLine);
+        h.window().hide();
+    }
+
+    // Typing a comment opener at the top recolours the view at the next paint; taking
+    // it away brings the colours back, and so does an edit lower down.
+    void editsRecolourTheView()
+    {
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"), cp932(repeatLines(QStringLiteral("<b>x</b>"), 300)));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        const QTextBlock tenth = e.document()->findBlockByNumber(10);
+        QCOMPARE(shownKinds(e, tenth), QStringLiteral("TTT.TTTT"));
+        e.setSelStart(0);
+        QTest::keyClicks(&e, QStringLiteral("<!--"));
+        paint(h);
+        QCOMPARE(shownKinds(e, tenth), QStringLiteral("CCCCCCCC"));
+        QCOMPARE(shownKinds(e, e.document()->firstBlock()), QStringLiteral("CCCCCCCCCCCC"));
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(&e, Qt::Key_Backspace);
+        paint(h);
+        QCOMPARE(shownKinds(e, tenth), QStringLiteral("TTT.TTTT"));
+        // A quote typed inside the fifth line's tag opens a value down to the next quote.
+        e.setSelStart(5 * 10 + 2);
+        QTest::keyClick(&e, ' ');
+        QTest::keyClick(&e, 'a');
+        QTest::keyClick(&e, '=');
+        QTest::keyClick(&e, '"');
+        paint(h);
+        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(5)), QStringLiteral("TT.N.VVVVVVV"));
+        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(6)), QStringLiteral("VVVVVVVV"));
+        h.window().hide();
+    }
+
+    // After each edit the colours of every line in sight are those a fresh scan
+    // of the whole text gives: edits above, inside and below coloured lines, whole
+    // lines removed and put back, undo.
+    void editsKeepColoursRight_data()
+    {
+        // Each step: "position,removed,inserted" (removed -1: everything), or "undo".
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("lines"); // the document: these lines over and over
+        QTest::newRow("comment opened and closed at the top")
+            << QStringList{QStringLiteral("0,0,<!--"), QStringLiteral("40,0,-->"), QStringLiteral("0,4,")} << QStringLiteral("<b>x</b>");
+        QTest::newRow("whole line removed below a coloured one")
+            << QStringList{QStringLiteral("10,10,"), QStringLiteral("10,10,"), QStringLiteral("undo")} << QStringLiteral("<b>x</b>");
+        QTest::newRow("line holding an open quote removed")
+            << QStringList{QStringLiteral("22,0,\""), QStringLiteral("20,11,"), QStringLiteral("undo"), QStringLiteral("undo")} << QStringLiteral("<b>x</b>");
+        QTest::newRow("lines pasted in the middle")
+            << QStringList{QStringLiteral("55,0,<a title='x\ny\nz'>\n<!-- q\n")} << QStringLiteral("<b>x</b>");
+        QTest::newRow("line break typed inside a tag")
+            << QStringList{QStringLiteral("12,0,\n"), QStringLiteral("13,0, c=\"d"), QStringLiteral("undo")} << QStringLiteral("<b>x</b>");
+        // Lines start alternately in text and in a value: a line removed whole must not
+        // leave the next one with the removed one's state.
+        QTest::newRow("whole line removed between differing states")
+            << QStringList{QStringLiteral("19,13,"), QStringLiteral("19,6,"), QStringLiteral("undo")}
+            << QStringLiteral("<i title=\"x\r\ny\">z");
+        QTest::newRow("everything replaced")
+            << QStringList{QStringLiteral("0,-1,<p>\n<!-- x -->\n<b a=1>")} << QStringLiteral("<b>x</b>");
+    }
+    void editsKeepColoursRight()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, lines);
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"), cp932(repeatLines(lines, 60)));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        for (const QString &step : steps) {
+            if (step == QStringLiteral("undo")) {
+                e.Undo();
+            } else {
+                const QStringList parts = step.split(QLatin1Char(','));
+                const qsizetype removed = parts[1].toInt() < 0 ? e.TextLength() : parts[1].toInt();
+                e.setSelStart(parts[0].toInt());
+                e.setSelLength(removed);
+                e.setSelText(QStringList(parts.mid(2)).join(QLatin1Char(',')));
+            }
+            paint(h);
+            checkShownAgainstFresh(e);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        h.window().hide();
+    }
+
+    // One change over hundreds of lines, as Replace All makes: the lines in sight
+    // take the new states.
+    void changeOverManyLines()
+    {
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"), cp932(repeatLines(QStringLiteral("<b>x</b>"), 600)));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        {
+            EditorControl::BulkEdit bulk(e);
+            e.setSelStart(500 * 10);
+            e.setSelLength(3);
+            e.setSelText(QStringLiteral("-->"));
+            e.setSelStart(0);
+            e.setSelLength(3);
+            e.setSelText(QStringLiteral("<!--"));
+        }
+        paint(h);
+        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(3)), QStringLiteral("CCCCCCCC"));
+        checkShownAgainstFresh(e);
+        h.window().hide();
+    }
+
+    // A line too long to colour in a frame stays plain, yet the state it leaves
+    // (here an open comment) reaches the lines after it.
+    void overlongLineStaysPlainButCarriesItsState()
+    {
+        Harness h;
+        const QString longLine = QStringLiteral("<!-- ") + QString(70000, u'x');
+        h.writeFile(QStringLiteral("page.htm"), cp932(longLine + QStringLiteral("\r\n<b>x</b>\r\n")));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier);
+        paint(h);
+        QVERIFY(e.document()->firstBlock().layout()->formats().isEmpty());
+        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(1)), QStringLiteral("CCCCCCCC"));
+        h.window().hide();
+    }
+
+    // The menu switch: on by default, off clears every colour, and the choice outlives
+    // the run.
+    void switchIsRemembered()
+    {
+        {
+            Harness h;
+            h.writeFile(QStringLiteral("page.htm"), cp932(QString::fromUtf8(kPage)));
+            h.start(h.path(QStringLiteral("page.htm")));
+            QAction *item = h.window().action(QStringLiteral("mnuTagColour"));
+            QVERIFY(item->isCheckable());
+            QVERIFY(item->isChecked());
+            showAndPaint(h);
+            QVERIFY(colouredBlocks(h.editor()) > 0);
+            item->trigger();
+            QVERIFY(!item->isChecked());
+            QCOMPARE(colouredBlocks(h.editor()), 0);
+            paint(h);
+            QCOMPARE(colouredBlocks(h.editor()), 0);
+            QVERIFY(!h.editor().isModifiedFlag());
+            h.window().hide();
+        }
+        {
+            Harness h;
+            h.writeFile(QStringLiteral("page.htm"), cp932(QString::fromUtf8(kPage)));
+            h.start(h.path(QStringLiteral("page.htm")));
+            QAction *item = h.window().action(QStringLiteral("mnuTagColour"));
+            QVERIFY(!item->isChecked());
+            showAndPaint(h);
+            QCOMPARE(colouredBlocks(h.editor()), 0);
+            item->trigger();
+            QVERIFY(item->isChecked());
+            paint(h);
+            QVERIFY(colouredBlocks(h.editor()) > 0);
+            h.window().hide();
+        }
+        Harness h;
+        QVERIFY(h.window().action(QStringLiteral("mnuTagColour"))->isChecked());
+    }
+
+    // Text documents are shown plain, whatever they hold.
+    void textDocumentsStayPlain_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("coloured");
+        QTest::newRow("new HTML document") << QStringLiteral("mnuNewHTML") << true;
+        QTest::newRow("new text document") << QStringLiteral("mnuNewTEXT") << false;
+        QTest::newRow(".htm file") << QStringLiteral("a.htm") << true;
+        QTest::newRow(".html file") << QStringLiteral("a.html") << true;
+        QTest::newRow(".txt file") << QStringLiteral("a.txt") << false;
+        QTest::newRow(".TXT file") << QStringLiteral("A.TXT") << false;
+    }
+    void textDocumentsStayPlain()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, coloured);
+        Harness::Options options;
+        options.templateBytes = cp932(QString::fromUtf8(kPage));
+        Harness h(options);
+        h.start();
+        showAndPaint(h);
+        QVERIFY(colouredBlocks(h.editor()) > 0);
+        if (how.startsWith(QStringLiteral("mnu"))) {
+            h.window().click(how);
+            if (how == QStringLiteral("mnuNewTEXT"))
+                h.setText(QString::fromUtf8(kPage));
+        } else {
+            h.writeFile(how, cp932(QString::fromUtf8(kPage)));
+            h.window().mainModule().OpenDocument(h.path(how));
+        }
+        paint(h);
+        QCOMPARE(h.editor().Text(), QString::fromUtf8(kPage));
+        QCOMPARE(colouredBlocks(h.editor()) > 0, coloured);
+        h.window().hide();
+    }
+
+    // The colours come from the palette's text and base: readable on each, distinct
+    // from the text colour and from one another; a new palette recolours the view.
+    void coloursFollowThePalette_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("base");
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white);
+        QTest::newRow("white on near black") << QColor(Qt::white) << QColor(0x1e, 0x1e, 0x1e);
+        QTest::newRow("grey on dark blue") << QColor(0xd0, 0xd0, 0xd0) << QColor(0x10, 0x18, 0x40);
+        QTest::newRow("brown on cream") << QColor(0x40, 0x30, 0x20) << QColor(0xff, 0xf8, 0xe0);
+    }
+    void coloursFollowThePalette()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, base);
+        QPalette palette;
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::Base, base);
+        QList<QColor> seen;
+        for (int k = 0; k < 6; ++k) {
+            const QColor c = TagColouring::formatFor(TagSpanKind(k), palette).foreground().color();
+            const double wanted = TagSpanKind(k) == TagSpanKind::Comment ? 3.0 : 4.5;
+            QVERIFY2(contrast(c, base) >= wanted, qPrintable(QStringLiteral("kind %1: %2").arg(k).arg(contrast(c, base))));
+            QVERIFY(c != text);
+            QVERIFY(!seen.contains(c));
+            seen << c;
+        }
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"), cp932(QString::fromUtf8(kPage)));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        h.editor().setPalette(palette);
+        paint(h);
+        const QTextBlock first = h.editor().document()->firstBlock();
+        QCOMPARE(first.layout()->formats().value(0).format.foreground().color(),
+                 TagColouring::formatFor(TagSpanKind::Doctype, palette).foreground().color());
+        h.window().hide();
+    }
+
+    // The colours reach the screen: markup looks different coloured, plain text does not.
+    void coloursArePainted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("differs");
+        QTest::newRow("markup") << QString::fromUtf8(kPage) << true;
+        QTest::newRow("plain text") << QStringLiteral("ただの文章です。\r\nplain words 1 < 2\r\n") << false;
+    }
+    void coloursArePainted()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, differs);
+        Harness h;
+        h.start();
+        h.setText(text);
+        showAndPaint(h);
+        const QImage on = h.editor().viewport()->grab().toImage();
+        h.window().click(QStringLiteral("mnuTagColour"));
+        paint(h);
+        const QImage off = h.editor().viewport()->grab().toImage();
+        QCOMPARE(on != off, differs);
+        h.window().hide();
+    }
+};
+
+QTEST_MAIN(TagColouringTest)
+#include "test_tagcolouring.moc"
