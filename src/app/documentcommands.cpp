@@ -1,6 +1,12 @@
 #include "app/install.h"
 #include "app/quon3.h"
 #include "app/recentfiles.h"
+#include "platform/vornidialog.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 
 namespace vorni {
 
@@ -8,6 +14,49 @@ namespace {
 
 const QString kDocumentFilter = QStringLiteral(
     "HTMLﾌｧｲﾙ (*.htm;*.html)|*.htm;*.html|Textﾌｧｲﾙ (*.txt)|*.txt|すべてのﾌｧｲﾙ(*.*)|*.*");
+
+// Asks for the encoding of a file: a pick-only list, OK and Cancel.
+class EncodingForm : public VorniDialog
+{
+public:
+    EncodingForm(QWidget *parent, const QString &title, const QList<TextEncoding> &choices, TextEncoding initial)
+        : VorniDialog(parent), m_choices(choices)
+    {
+        setObjectName(QStringLiteral("EncodingForm"));
+        setWindowTitle(title);
+        auto *layout = new QVBoxLayout(this);
+        auto *row = new QHBoxLayout;
+        auto *label = new QLabel(QStringLiteral("文字コード(&C):"), this);
+        m_combo = new QComboBox(this);
+        m_combo->setObjectName(QStringLiteral("Combo1"));
+        for (TextEncoding e : choices)
+            m_combo->addItem(encodingName(e));
+        m_combo->setCurrentIndex(std::max<qsizetype>(0, choices.indexOf(initial)));
+        label->setBuddy(m_combo);
+        row->addWidget(label);
+        row->addWidget(m_combo, 1);
+        layout->addLayout(row);
+        layout->addLayout(okCancelRow(QStringLiteral("Command1"), [this] {
+            m_chosen = m_choices.value(m_combo->currentIndex());
+            hide();
+        }));
+        fixSize();
+    }
+    std::optional<TextEncoding> chosen() const { return m_chosen; }
+
+private:
+    QList<TextEncoding> m_choices;
+    QComboBox *m_combo = nullptr;
+    std::optional<TextEncoding> m_chosen;
+};
+
+std::optional<TextEncoding> chooseEncoding(Quon3 &w, const QString &title, const QList<TextEncoding> &choices,
+                                           TextEncoding initial)
+{
+    EncodingForm form(&w, title, choices, initial);
+    w.platform().modal->runModal(form);
+    return form.chosen();
+}
 
 void newHtml(Quon3 &w)
 {
@@ -36,6 +85,35 @@ void open(Quon3 &w)
     if (picker.FileName.isEmpty())
         return;
     w.mainModule().OpenDocument(picker.FileName);
+}
+
+// Reads the current file again in an encoding the user names: for a page whose
+// encoding was guessed wrong.
+void reopenInEncoding(Quon3 &w)
+{
+    const QString path = w.mainModule().GetCurrentFileName();
+    if (MainModule::isPlaceholder(path) || path.isEmpty()) {
+        w.message(QStringLiteral("文書がまだファイルに保存されていないため、開き直せません"), MsgIcon::Exclamation);
+        return;
+    }
+    if (!w.askSaveChanges())
+        return;
+    const TextEncoding current =
+        w.editor().encoding() == TextEncoding::Utf8Bom ? TextEncoding::Utf8 : w.editor().encoding();
+    const std::optional<TextEncoding> encoding = chooseEncoding(
+        w, QStringLiteral("文字コードを指定して開き直す"),
+        {TextEncoding::Cp932, TextEncoding::Utf8, TextEncoding::EucJp, TextEncoding::Iso2022Jp}, current);
+    if (!encoding)
+        return;
+    try {
+        w.editor().LoadFile(path, *encoding);
+    } catch (const FileError &e) {
+        w.message(e.kind() == FileError::Unreadable ? QStringLiteral("ファイル") + path + QStringLiteral("がありません")
+                                                    : e.message(),
+                  MsgIcon::Exclamation);
+        return;
+    }
+    w.showDocumentFormat();
 }
 
 void saveAs(Quon3 &w)
@@ -89,6 +167,7 @@ void installDocumentCommands(Quon3 &w)
     w.setHandler(QStringLiteral("mnuNewHTML"), [&w] { newHtml(w); });
     w.setHandler(QStringLiteral("mnuNewTEXT"), [&w] { newText(w); });
     w.setHandler(QStringLiteral("mnuOpen"), [&w] { open(w); });
+    w.setHandler(QStringLiteral("mnuReopenEncoding"), [&w] { reopenInEncoding(w); });
     w.setHandler(QStringLiteral("mnuSave"), [&w] { save(w); });
     w.setHandler(QStringLiteral("mnuSaveAs"), [&w] { saveAs(w); });
     w.setHandler(QStringLiteral("mnuPrint"), [&w] { print(w); });

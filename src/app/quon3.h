@@ -66,6 +66,14 @@ public:
     // A line-list file (phrases, recent files) could not be written: said once a run.
     void reportListWriteFailure(const FileError &error);
 
+    // A message in the status line, shown for a while.
+    void showStatus(const QString &text);
+    // Tells the user the encoding and line end of the document just loaded or
+    // saved, and warns of a file whose line ends were mixed.
+    void showDocumentFormat();
+    // Offers to put back files whose in-place save was cut off in an earlier run.
+    void offerRecoveryCopies();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

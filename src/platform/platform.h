@@ -15,14 +15,15 @@ namespace vorni {
 // that tests answer them with scripted fakes while the program uses Qt.
 
 enum class MsgIcon { Exclamation, Question, Information };
-enum class MsgButtons { Ok, YesNoCancel };
+enum class MsgButtons { Ok, YesNoCancel, YesNo };
 enum class MsgAnswer { Ok, Yes, No, Cancel };
 
 class MessageBoxes
 {
 public:
     virtual ~MessageBoxes() = default;
-    // A modal box titled "Vorni". With YesNoCancel, Yes is the default button.
+    // A modal box titled "Vorni". With YesNoCancel, Yes is the default button; with
+    // YesNo ("はい", "いいえ"), No is, and closing the box answers No.
     virtual MsgAnswer show(QWidget *parent, const QString &text, MsgIcon icon, MsgButtons buttons) = 0;
 };
 
