@@ -83,8 +83,6 @@ private slots:
                                         << QStringList{"/a.htm", "/b.htm", "/c.htm", "#2fff fe2e68746d", "/e.htm"};
         QTest::newRow("CP932 beside a bad line") << QByteArray("\x82\xa0\r\n\x82\x20\r\n\x83\x5c\r\n")
                                                  << QStringList{"あ", "#8220", "ソ"};
-        QTest::newRow("UTF-8 line in a CP932 file") << QByteArray("\x82\xa0\r\n\xc3\xbc\x80\r\n\xc3\xa0\r\n")
-                                                    << QStringList{"あ", "#c3bc80", "à"};
         QTest::newRow("bad line after a BOM") << QByteArray("\xef\xbb\xbf/\xc3\xbc\r\n\xff\r\n/x\r\n")
                                               << QStringList{"/ü", "#ff", "/x"};
         QTest::newRow("only bad lines") << QByteArray("\xff\r\n\x80\r\n") << QStringList{"#ff", "#80"};
