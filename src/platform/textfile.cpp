@@ -385,7 +385,7 @@ std::shared_ptr<OriginalText> pairLines(const QString &text, const QByteArray &b
         line.byteLength = byteLines[i].length;
         if (encoding == TextEncoding::Iso2022Jp) {
             line.startsPlain = plain;
-            plain = isoEndsPlain(original->lineBytes(i), plain);
+            plain = isoEndsPlain(QByteArrayView(bytes).sliced(line.byteBegin, line.byteLength), plain);
             line.endsPlain = plain;
         }
         original->lines.append(line);
