@@ -559,26 +559,26 @@ void normaliseInPlace(QString &text)
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-// How Japanese a reading looks: kana weigh most, ideographs and full-width forms
-// less, half-width katakana (what EUC-JP read as CP932 turns into) least.
-qsizetype japaneseScore(QStringView text)
+// CP932 text with kana is never valid EUC-JP (its kana lead bytes are not EUC-JP),
+// while EUC-JP bytes often are valid CP932 and read there as half-width katakana,
+// kanji and private-use characters, never kana. So bytes valid in both are EUC-JP
+// when that reading holds kana, or when only the CP932 reading needs the private-use
+// area.
+bool readsBetterAsEucJp(QStringView euc, QStringView cp932)
 {
-    qsizetype score = 0;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x3041 && u <= 0x30FF)
-            score += 3;
-        else if ((u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3000 && u <= 0x303F) || (u >= 0xFF01 && u <= 0xFF5E))
-            score += 2;
-        else if (u >= 0xFF61 && u <= 0xFF9F)
-            score += 1;
-    }
-    return score;
+    auto count = [](QStringView text, char16_t lo, char16_t hi) {
+        return std::count_if(text.begin(), text.end(), [lo, hi](QChar c) { return c.unicode() >= lo && c.unicode() <= hi; });
+    };
+    if (count(euc, 0x3041, 0x30FF) > count(cp932, 0x3041, 0x30FF))
+        return true;
+    return count(cp932, 0xE000, 0xF8FF) > 0 && count(euc, 0xE000, 0xF8FF) == 0;
 }
 
-bool hasHalfWidthKana(QStringView text)
+bool hasHalfWidthKanaOrPrivateUse(QStringView text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F; });
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) || (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF);
+    });
 }
 
 DecodedText finish(QString text, const QByteArray &body, TextEncoding encoding, bool normaliseLineEnds)
@@ -681,11 +681,12 @@ DecodedText decodeText(const QByteArray &bytes, const QString &path, bool normal
             return finish(std::move(*text), bytes, TextEncoding::Iso2022Jp, normaliseLineEnds);
     }
     std::optional<QString> cp932 = decodeIn(bytes, TextEncoding::Cp932);
-    // EUC-JP read as CP932 turns into half-width katakana; without any, CP932 stands.
+    // EUC-JP read as CP932 turns into half-width katakana or private-use characters;
+    // without either, CP932 stands.
     std::optional<QString> euc;
-    if (high && (!cp932 || hasHalfWidthKana(*cp932)))
+    if (high && (!cp932 || hasHalfWidthKanaOrPrivateUse(*cp932)))
         euc = iconvDecode(bytes, TextEncoding::EucJp);
-    if (cp932 && euc && japaneseScore(*euc) > japaneseScore(*cp932))
+    if (cp932 && euc && readsBetterAsEucJp(*euc, *cp932))
         cp932.reset();
     if (cp932)
         return finish(std::move(*cp932), bytes, TextEncoding::Cp932, normaliseLineEnds);
