@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace vorni {
 
 namespace {
@@ -37,7 +39,11 @@ QStringList decodeLineList(const QByteArray &bytes)
     // BOM, else CP932, else UTF-8 (an older way of writing such a file).
     for (TextEncoding e : {hasBom ? TextEncoding::Utf8Bom : TextEncoding::Cp932, TextEncoding::Utf8}) {
         try {
-            return splitLineList(decodeTextAs(bytes, e, QString(), false).text);
+            const QStringList lines = splitLineList(decodeTextAs(bytes, e, QString(), false).text);
+            // A line that starts with the mark is kept as bytes, so it cannot pass for one.
+            if (std::none_of(lines.cbegin(), lines.cend(), isUndecodedLine))
+                return lines;
+            break;
         } catch (const FileError &) {
         }
     }
@@ -56,6 +62,8 @@ QStringList decodeLineList(const QByteArray &bytes)
             for (TextEncoding e : {first, second}) {
                 try {
                     entry = decodeTextAs(line, e, QString(), false).text;
+                    if (isUndecodedLine(entry))
+                        entry = undecodedLine(line);
                     break;
                 } catch (const FileError &) {
                     entry = undecodedLine(line);

@@ -49,7 +49,7 @@ qsizetype lineOf(QStringView text, qsizetype index)
     qsizetype line = 1;
     for (qsizetype i = 0; i < index; ++i) {
         char16_t c = text[i].unicode();
-        if (c == 0x2029 || c == 0x2028 || c == u'\n')
+        if (c == 0x2029 || c == u'\n')
             ++line;
         else if (c == u'\r' && !(i + 1 < index && text[i + 1] == u'\n'))
             ++line;
@@ -130,8 +130,11 @@ std::optional<QString> iconvDecode(QByteArrayView bytes, TextEncoding encoding)
     QString text(reinterpret_cast<const QChar *>(out.constData()), out.size() / 2);
     // glibc's EUC-JP passes the bytes 0x80 to 0x8D through as C1 controls, which no
     // Japanese text holds: such bytes are not EUC-JP.
+    // Nor is an escape that glibc passes through, which starts no known designation,
+    // part of an ISO-2022-JP text (nor could it be written back).
     for (QChar c : std::as_const(text))
-        if (c.isSurrogate() || (c.unicode() >= 0x80 && c.unicode() <= 0x9F))
+        if (c.isSurrogate() || (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
+            || (encoding == TextEncoding::Iso2022Jp && c.unicode() == 0x1B))
             return std::nullopt;
     return text;
 }
@@ -268,7 +271,8 @@ struct Range
     qsizetype length = 0;
 };
 
-// The lines of a document: every CR LF, CR, LF, U+2028 and U+2029 ends one.
+// The lines of a document: every CR LF, CR, LF and U+2029 ends one (U+2028 is a
+// character of the line, as a UTF-8 file may hold it).
 QList<Range> documentLines(QStringView text)
 {
     QList<Range> lines;
@@ -276,7 +280,7 @@ QList<Range> documentLines(QStringView text)
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
-        if (c != u'\r' && c != u'\n' && c != 0x2028 && c != 0x2029)
+        if (c != u'\r' && c != u'\n' && c != 0x2029)
             continue;
         lines.append({begin, i - begin});
         if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')

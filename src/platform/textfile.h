@@ -73,8 +73,8 @@ DecodedText decodeText(const QByteArray &bytes, const QString &path, bool normal
 // absent). Throws FileError(BadBytes) naming path when they are not valid in it.
 DecodedText decodeTextAs(const QByteArray &bytes, TextEncoding encoding, const QString &path, bool normaliseLineEnds);
 
-// The document's text as the file's bytes: every line break (CR LF, CR, LF, U+2028,
-// U+2029) becomes lineEnd; lines, and the unchanged ends of edited lines, that
+// The document's text as the file's bytes: every line break (CR LF, CR, LF, U+2029)
+// becomes lineEnd; lines, and the unchanged ends of edited lines, that
 // original holds are written with the bytes they were read from. Throws
 // FileError(Unencodable) naming the first character that cannot be held.
 QByteArray encodeDocument(QStringView text, TextEncoding encoding, LineEnd lineEnd, const OriginalText *original);
