@@ -122,8 +122,12 @@ std::optional<QString> reference(const QByteArray &bytes, TextEncoding encoding)
     }
     case TextEncoding::Iso2022Jp: {
         // An escape that glibc passes through as a character is no ISO-2022-JP.
+        // Nor is an escape between the CR and the LF of a line end, which the editor
+        // would merge into one line break.
         auto text = iconvTo16("ISO-2022-JP", bytes);
-        return text && !text->contains(QChar(0x1B)) ? text : std::nullopt;
+        if (!text || text->contains(QChar(0x1B)))
+            return std::nullopt;
+        return normalised(*text).count(QLatin1Char('\n')) == normalised(QString::fromLatin1(bytes)).count(QLatin1Char('\n')) ? text : std::nullopt;
     }
     }
     return std::nullopt;

@@ -119,6 +119,24 @@ private:
     iconv_t m_cd;
 };
 
+// Line breaks counted as the editor counts them (CR LF, CR and LF each one).
+template<typename Units>
+qsizetype countLineBreaks(const Units &units)
+{
+    qsizetype breaks = 0;
+    const qsizetype n = units.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (units[i] == '\r') {
+            ++breaks;
+            if (i + 1 < n && units[i + 1] == '\n')
+                ++i;
+        } else if (units[i] == '\n') {
+            ++breaks;
+        }
+    }
+    return breaks;
+}
+
 std::optional<QString> iconvDecode(QByteArrayView bytes, TextEncoding encoding)
 {
     Converter cd("UTF-16LE", iconvName(encoding));
@@ -136,11 +154,60 @@ std::optional<QString> iconvDecode(QByteArrayView bytes, TextEncoding encoding)
         if (c.isSurrogate() || (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
             || (encoding == TextEncoding::Iso2022Jp && c.unicode() == 0x1B))
             return std::nullopt;
+    // An escape sequence between the CR and the LF of a line end would vanish into
+    // one line break: such bytes cannot be written back, so they are no ISO-2022-JP.
+    if (encoding == TextEncoding::Iso2022Jp && countLineBreaks(QStringView(text)) != countLineBreaks(bytes))
+        return std::nullopt;
     return text;
+}
+
+// Strict UTF-8 (no overlong forms, surrogates or code points above U+10FFFF),
+// stopping at the first bad byte: a CP932 file fails within its first few kanji.
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        uchar lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF)
+            extra = 1;
+        else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            if (b == 0xE0)
+                lo = 0xA0;
+            else if (b == 0xED)
+                hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            if (b == 0xF0)
+                lo = 0x90;
+            else if (b == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + extra >= n)
+            return false;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (int k = 2; k <= extra; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
 }
 
 std::optional<QString> utf8Decode(QByteArrayView bytes)
 {
+    if (!isValidUtf8(bytes))
+        return std::nullopt;
     // Stateless: a BOM inside the text is a character like any other.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
