@@ -4,6 +4,7 @@
 #include "platform/vornidialog.h"
 
 #include <QComboBox>
+#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -36,18 +37,29 @@ public:
         row->addWidget(label);
         row->addWidget(m_combo, 1);
         layout->addLayout(row);
-        layout->addLayout(okCancelRow(QStringLiteral("Command1"), [this] {
-            m_chosen = m_choices.value(m_combo->currentIndex());
-            hide();
-        }));
+        layout->addLayout(okCancelRow(QStringLiteral("Command1"), [this] { hide(); }));
+        connect(this, &VorniDialog::closedByCloseBox, this, [this] { m_cancelled = true; });
         fixSize();
     }
-    std::optional<TextEncoding> chosen() const { return m_chosen; }
+    // The encoding shown when the dialog went away, unless it was cancelled.
+    std::optional<TextEncoding> chosen() const
+    {
+        if (m_cancelled)
+            return std::nullopt;
+        return m_choices.value(m_combo->currentIndex());
+    }
+
+protected:
+    void onCancel() override
+    {
+        m_cancelled = true;
+        hide();
+    }
 
 private:
     QList<TextEncoding> m_choices;
     QComboBox *m_combo = nullptr;
-    std::optional<TextEncoding> m_chosen;
+    bool m_cancelled = false;
 };
 
 std::optional<TextEncoding> chooseEncoding(Quon3 &w, const QString &title, const QList<TextEncoding> &choices,
@@ -116,6 +128,31 @@ void reopenInEncoding(Quon3 &w)
     w.showDocumentFormat();
 }
 
+// Makes the page's charset declaration name encoding, as one undo step; the caret
+// keeps its place in the text. Returns whether the text changed.
+bool updateCharsetDeclaration(EditorControl &editor, TextEncoding encoding)
+{
+    const std::optional<CharsetDeclaration> found = findCharsetDeclaration(editor.Text());
+    if (!found)
+        return false;
+    const std::optional<TextEncoding> declared = encodingOfCharset(found->value);
+    const TextEncoding wanted = encoding == TextEncoding::Utf8Bom ? TextEncoding::Utf8 : encoding;
+    if (declared == wanted)
+        return false;
+    const QString name = charsetName(encoding);
+    const qsizetype start = editor.SelStart();
+    const qsizetype length = editor.SelLength();
+    const qsizetype delta = name.size() - found->length;
+    editor.setSelStart(found->position);
+    editor.setSelLength(found->length);
+    editor.setSelText(name);
+    const auto moved = [&](qsizetype pos) { return pos >= found->position + found->length ? pos + delta : pos; };
+    const qsizetype newStart = moved(start);
+    editor.setSelStart(newStart);
+    editor.setSelLength(moved(start + length) - newStart);
+    return true;
+}
+
 void saveAs(Quon3 &w)
 {
     CommonDialog &picker = w.commonDialog();
@@ -125,9 +162,33 @@ void saveAs(Quon3 &w)
     const QString path = picker.FileName;
     if (path.isEmpty())
         return;
-    // A failed write keeps the old name and the modified flag.
-    if (!w.SaveDocument(path))
+    EditorControl &editor = w.editor();
+    const std::optional<TextEncoding> encoding = chooseEncoding(
+        w, QStringLiteral("保存する文字コード"),
+        {TextEncoding::Cp932, TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::EucJp, TextEncoding::Iso2022Jp},
+        editor.encoding());
+    if (!encoding)
         return;
+    // The declaration follows the encoding, but only when the text can be written in
+    // it: a refusal leaves the document as it was.
+    bool declarationChanged = false;
+    if (*encoding != editor.encoding()) {
+        try {
+            encodeDocument(editor.document()->toRawText(), *encoding, editor.lineEnd(), nullptr);
+        } catch (const FileError &e) {
+            w.message(QStringLiteral("ファイル") + path + QStringLiteral("に保存できません\r\n") + e.message(), MsgIcon::Exclamation);
+            return;
+        }
+        declarationChanged = updateCharsetDeclaration(editor, *encoding);
+    }
+    // A failed write keeps the old name and the modified flag.
+    if (!w.SaveDocument(path, *encoding)) {
+        if (declarationChanged)
+            editor.Undo();
+        return;
+    }
+    if (declarationChanged)
+        w.showStatus(QStringLiteral("文字コードの宣言を %1 に書き換えました").arg(charsetName(*encoding)));
     w.mainModule().SetCurrentFileName(path);
     try {
         AddRecentFile(w, path);

@@ -162,7 +162,7 @@ bool Quon3::IsModified() const
     return m_editor->isModifiedFlag();
 }
 
-bool Quon3::SaveDocument(const QString &path)
+bool Quon3::SaveDocument(const QString &path, std::optional<TextEncoding> encoding)
 {
     if (path.isEmpty())
         return true;
@@ -173,7 +173,7 @@ bool Quon3::SaveDocument(const QString &path)
                != MsgAnswer::Yes)
         return false;
     try {
-        m_editor->SaveFile(path);
+        m_editor->SaveFile(path, encoding);
     } catch (const FileError &e) {
         message(e.message(), MsgIcon::Exclamation);
         return false;

@@ -60,7 +60,7 @@ public:
     bool IsModified() const;
     // Writes the text under path and clears the modified flag. "" writes nothing.
     // A failed write is reported here; the flag then stays. Returns false on failure.
-    bool SaveDocument(const QString &path);
+    bool SaveDocument(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
     // The save-changes question: true to go on, false to stop.
     bool askSaveChanges();
     // A line-list file (phrases, recent files) could not be written: said once a run.

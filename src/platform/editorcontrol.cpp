@@ -242,9 +242,14 @@ void EditorControl::LoadFile(const QString &path, std::optional<TextEncoding> en
     document()->setModified(false);
 }
 
-void EditorControl::SaveFile(const QString &path)
+void EditorControl::SaveFile(const QString &path, std::optional<TextEncoding> encoding)
 {
-    writeFileAtomically(path, encodeDocument(document()->toRawText(), m_encoding, m_lineEnd, m_original.get()));
+    const TextEncoding target = encoding.value_or(m_encoding);
+    writeFileAtomically(path, encodeDocument(document()->toRawText(), target, m_lineEnd, m_original.get()));
+    if (target != m_encoding) {
+        m_encoding = target;
+        m_original.reset();
+    }
     m_filePath = QFileInfo(path).absoluteFilePath();
     m_fileStamp = stampOf(path);
 }

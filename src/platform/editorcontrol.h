@@ -44,8 +44,9 @@ public:
     // Throws FileError and leaves the text as it was.
     void LoadFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
     // Writes the whole text in the encoding and with the line end the document came
-    // in; lines not edited keep the bytes they were read from. Throws FileError.
-    void SaveFile(const QString &path);
+    // in; lines not edited keep the bytes they were read from. With an encoding, the
+    // file is written in it, which becomes the document's. Throws FileError.
+    void SaveFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
     TextEncoding encoding() const { return m_encoding; }
     LineEnd lineEnd() const { return m_lineEnd; }
     // The file last loaded used more than one kind of line end.

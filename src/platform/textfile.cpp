@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -216,12 +217,12 @@ std::optional<QString> utf8Decode(QByteArrayView bytes)
     return text;
 }
 
-std::optional<QString> decodeIn(QByteArrayView bytes, TextEncoding encoding)
+std::optional<QString> decodeIn(const QByteArray &bytes, TextEncoding encoding)
 {
     switch (encoding) {
     case TextEncoding::Cp932: {
         QString text;
-        if (Cp932::instance().decode(bytes.toByteArray(), text, false) >= 0)
+        if (Cp932::instance().decode(bytes, text, false) >= 0)
             return std::nullopt;
         return text;
     }
@@ -372,6 +373,61 @@ QString encodingName(TextEncoding encoding)
     return QString();
 }
 
+QString charsetName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Cp932: return QStringLiteral("Shift_JIS");
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom: return QStringLiteral("UTF-8");
+    case TextEncoding::EucJp: return QStringLiteral("EUC-JP");
+    case TextEncoding::Iso2022Jp: return QStringLiteral("ISO-2022-JP");
+    }
+    return QString();
+}
+
+std::optional<TextEncoding> encodingOfCharset(QStringView name)
+{
+    const QString n = name.trimmed().toString().toLower().remove(QLatin1Char('-')).remove(QLatin1Char('_'));
+    if (n == QLatin1String("shiftjis") || n == QLatin1String("sjis") || n == QLatin1String("xsjis")
+        || n == QLatin1String("windows31j") || n == QLatin1String("cp932") || n == QLatin1String("ms932")
+        || n == QLatin1String("mskanji") || n == QLatin1String("csshiftjis"))
+        return TextEncoding::Cp932;
+    if (n == QLatin1String("utf8"))
+        return TextEncoding::Utf8;
+    if (n == QLatin1String("eucjp") || n == QLatin1String("xeucjp") || n == QLatin1String("cseucpkdfmtjapanese"))
+        return TextEncoding::EucJp;
+    if (n == QLatin1String("iso2022jp") || n == QLatin1String("csiso2022jp"))
+        return TextEncoding::Iso2022Jp;
+    return std::nullopt;
+}
+
+std::optional<CharsetDeclaration> findCharsetDeclaration(QStringView text)
+{
+    qsizetype end = text.indexOf(QLatin1String("</head"), 0, Qt::CaseInsensitive);
+    if (end < 0)
+        end = text.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    if (end < 0)
+        end = text.size();
+    const QString head = text.first(end).toString();
+    static const QRegularExpression meta(QStringLiteral("<meta\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:\\-]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression contentType(QStringLiteral("http-equiv\\s*=\\s*[\"']?\\s*content-type"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression direct(QStringLiteral("<meta\\s+([^>]*\\s)?charset\\s*="), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = meta.globalMatch(head); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString tag = m.captured();
+        if (!direct.match(tag).hasMatch() && !contentType.match(tag).hasMatch())
+            continue;
+        const QRegularExpressionMatch c = charset.match(tag);
+        if (!c.hasMatch())
+            continue;
+        return CharsetDeclaration{m.capturedStart() + c.capturedStart(1), c.capturedLength(1), c.captured(1)};
+    }
+    return std::nullopt;
+}
+
 QString lineEndName(LineEnd lineEnd)
 {
     switch (lineEnd) {
@@ -505,6 +561,15 @@ QByteArray encodeDocument(QStringView text, TextEncoding encoding, LineEnd lineE
 {
     if (original && original->encoding != encoding)
         original = nullptr;
+    // The usual case, a CP932 document with CR LF and nothing read to keep, in one go.
+    if (!original && encoding == TextEncoding::Cp932 && lineEnd == LineEnd::CrLf
+        && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) {
+        QByteArray out;
+        const qsizetype bad = Cp932::instance().encode(text, out, true);
+        if (bad >= 0)
+            throw FileError(FileError::Unencodable, cannotHold(text, bad, lineOf(text, bad), encoding));
+        return out;
+    }
     const QList<Range> lines = documentLines(text);
     const QByteArray eol = lineEndBytes(lineEnd);
     const bool iso = encoding == TextEncoding::Iso2022Jp;
@@ -624,10 +689,24 @@ QString notInMessage(const QString &path, TextEncoding encoding)
         + kCrLf + QStringLiteral("内容を壊さないよう、読み込みを中止しました");
 }
 
+// CR LF and lone CR become LF, in one pass over the text.
 void normaliseInPlace(QString &text)
 {
-    text.replace(kCrLf, QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!text.contains(QLatin1Char('\r')))
+        return;
+    char16_t *p = reinterpret_cast<char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = p[i];
+        if (c == u'\r') {
+            if (i + 1 < n && p[i + 1] == u'\n')
+                ++i;
+            c = u'\n';
+        }
+        p[out++] = c;
+    }
+    text.truncate(out);
 }
 
 // CP932 text with kana is never valid EUC-JP (its kana lead bytes are not EUC-JP),
@@ -678,11 +757,13 @@ DecodedText finish(QString text, const QByteArray &body, TextEncoding encoding, 
     // UTF-8 has one spelling for every character, so only the legacy encodings can
     // need the bytes as read.
     if (encoding == TextEncoding::Cp932 || encoding == TextEncoding::EucJp || encoding == TextEncoding::Iso2022Jp) {
+        // Without mixed line ends the text holds the file's own, so a plain encoding of
+        // it shows whether every character came in its usual spelling.
         bool same = false;
-        try {
-            same = encodeDocument(text, encoding, result.lineEnd, nullptr) == body;
-        } catch (const FileError &) {
-            same = false;
+        if (!result.mixedLineEnds) {
+            QByteArray fresh;
+            fresh.reserve(body.size());
+            same = SegmentEncoder(encoding).encode(text, fresh) < 0 && fresh == body;
         }
         if (!same)
             result.original = pairLines(text, body, encoding);

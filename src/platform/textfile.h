@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace vorni {
 
@@ -60,6 +61,24 @@ constexpr qint64 kMaxTextFileBytes = 256LL * 1024 * 1024;
 // not a regular file is refused at once. With normaliseLineEnds every CR LF, lone CR
 // and lone LF becomes '\n'. Throws FileError; reads nothing partially.
 DecodedText readTextFile(const QString &path, bool normaliseLineEnds);
+
+// The charset name a page declares for an encoding: "Shift_JIS", "UTF-8",
+// "EUC-JP", "ISO-2022-JP".
+QString charsetName(TextEncoding encoding);
+// The encoding a declared charset name stands for (letter case and the usual
+// aliases aside); UTF-8 with or without BOM answers Utf8.
+std::optional<TextEncoding> encodingOfCharset(QStringView name);
+
+// Where the charset value of a page's declaration stands: in the head (before
+// "</head" or, without one, "<body"), the first <meta charset=...> or
+// <meta http-equiv="Content-Type" content="...; charset=...">.
+struct CharsetDeclaration
+{
+    qsizetype position = 0;
+    qsizetype length = 0;
+    QString value;
+};
+std::optional<CharsetDeclaration> findCharsetDeclaration(QStringView text);
 
 // Reads a whole file in the given encoding, as the user chose it.
 DecodedText readTextFileAs(const QString &path, TextEncoding encoding, bool normaliseLineEnds);
