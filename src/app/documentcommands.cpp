@@ -171,7 +171,6 @@ void saveAs(Quon3 &w)
         return;
     // The declaration follows the encoding, but only when the text can be written in
     // it: a refusal leaves the document as it was.
-    bool declarationChanged = false;
     if (*encoding != editor.encoding()) {
         try {
             encodeDocument(editor.document()->toRawText(), *encoding, editor.lineEnd(), nullptr);
@@ -179,8 +178,9 @@ void saveAs(Quon3 &w)
             w.message(QStringLiteral("ファイル") + path + QStringLiteral("に保存できません\r\n") + e.message(), MsgIcon::Exclamation);
             return;
         }
-        declarationChanged = updateCharsetDeclaration(editor, *encoding);
     }
+    // Also a declaration that was wrong already is put right.
+    const bool declarationChanged = updateCharsetDeclaration(editor, *encoding);
     // A failed write keeps the old name and the modified flag.
     if (!w.SaveDocument(path, *encoding)) {
         if (declarationChanged)

@@ -88,6 +88,8 @@ private slots:
                 << 0 << sjisPage << to << page(httpEquiv(name)) << QStringLiteral("文字コードの宣言を %1 に書き換えました").arg(name);
         }
         QTest::newRow("Shift-JIS page kept in Shift-JIS") << 0 << sjisPage << 0 << sjisPage << QString();
+        QTest::newRow("wrong declaration put right") << 0 << page(httpEquiv(QStringLiteral("UTF-8"))) << 0 << sjisPage
+                                                     << QStringLiteral("文字コードの宣言を Shift_JIS に書き換えました");
         QTest::newRow("meta charset, UTF-8 to Shift-JIS")
             << 1 << page(QStringLiteral("<META CHARSET='utf-8'>")) << 0 << page(QStringLiteral("<META CHARSET='Shift_JIS'>"))
             << QStringLiteral("文字コードの宣言を Shift_JIS に書き換えました");
