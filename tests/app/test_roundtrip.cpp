@@ -74,6 +74,44 @@ QByteArray everyCp932Code()
     return bytes;
 }
 
+// Every code glibc's EUC-JP reads (JIS X 0208, half-width katakana, JIS X 0212),
+// 32 to a line, LF between lines.
+QByteArray everyEucJpCode()
+{
+    iconv_t cd = iconv_open("UTF-16LE", "EUC-JP");
+    QByteArray bytes;
+    int onLine = 0;
+    auto tryCode = [&](const QByteArray &code) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char out[16];
+        char *inPtr = const_cast<char *>(code.constData());
+        size_t inLeft = size_t(code.size());
+        char *outPtr = out;
+        size_t outLeft = sizeof out;
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0)
+            return;
+        bytes += code;
+        if (++onLine == 32) {
+            bytes += '\n';
+            onLine = 0;
+        }
+    };
+    for (int a = 0xA1; a <= 0xFE; ++a) {
+        for (int b = 0xA1; b <= 0xFE; ++b) {
+            const char two[] = {char(a), char(b)};
+            const char three[] = {char(0x8F), char(a), char(b)};
+            tryCode(QByteArray(two, 2));
+            tryCode(QByteArray(three, 3));
+        }
+    }
+    for (int b = 0xA1; b <= 0xDF; ++b) {
+        const char kana[] = {char(0x8E), char(b)};
+        tryCode(QByteArray(kana, 2));
+    }
+    iconv_close(cd);
+    return bytes;
+}
+
 QByteArray readBytes(const QString &path)
 {
     QFile f(path);
@@ -154,6 +192,10 @@ private slots:
             << LineEnd::CrLf;
 
         const QByteArray eucBytes = euc(QStringLiteral("<p>日本語のページです。</p>\n<p>ひらがな、カタカナ、漢字</p>\n"));
+        const QByteArray everyEuc = everyEucJpCode();
+        QTest::newRow("every EUC-JP code, unchanged") << everyEuc << QString() << everyEuc << TextEncoding::EucJp << LineEnd::Lf;
+        QTest::newRow("every EUC-JP code, typed at the end")
+            << everyEuc << QStringLiteral("end:新") << everyEuc + euc(QStringLiteral("新")) << TextEncoding::EucJp << LineEnd::Lf;
         QTest::newRow("EUC-JP, unchanged") << eucBytes << QString() << eucBytes << TextEncoding::EucJp << LineEnd::Lf;
         QTest::newRow("EUC-JP, typed at the end") << eucBytes << QStringLiteral("end:追加") << eucBytes + euc(QStringLiteral("追加"))
                                                   << TextEncoding::EucJp << LineEnd::Lf;
