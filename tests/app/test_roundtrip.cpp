@@ -112,6 +112,40 @@ QByteArray everyEucJpCode()
     return bytes;
 }
 
+// Every JIS X 0208 code glibc's ISO-2022-JP reads, 32 to a line, each line shifted in
+// with ESC $ B and back with ESC ( B before its CR LF.
+QByteArray everyJisCode()
+{
+    iconv_t cd = iconv_open("UTF-16LE", "ISO-2022-JP");
+    QByteArray bytes;
+    QByteArray line;
+    auto flush = [&] {
+        if (!line.isEmpty())
+            bytes += "\x1b$B" + line + "\x1b(B\r\n";
+        line.clear();
+    };
+    for (int a = 0x21; a <= 0x7E; ++a) {
+        for (int b = 0x21; b <= 0x7E; ++b) {
+            const char code[] = {'\x1b', '$', 'B', char(a), char(b)};
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            char out[16];
+            char *inPtr = const_cast<char *>(code);
+            size_t inLeft = sizeof code;
+            char *outPtr = out;
+            size_t outLeft = sizeof out;
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0)
+                continue;
+            line += char(a);
+            line += char(b);
+            if (line.size() == 64)
+                flush();
+        }
+    }
+    flush();
+    iconv_close(cd);
+    return bytes;
+}
+
 QByteArray readBytes(const QString &path)
 {
     QFile f(path);
@@ -204,6 +238,9 @@ private slots:
         QTest::newRow("ISO-2022-JP, typed at the end") << jisBytes << QStringLiteral("end:追加")
                                                        << jisBytes + jis(QStringLiteral("追加")) << TextEncoding::Iso2022Jp
                                                        << LineEnd::CrLf;
+        const QByteArray everyJis = everyJisCode();
+        QTest::newRow("every ISO-2022-JP code, unchanged") << everyJis << QString() << everyJis << TextEncoding::Iso2022Jp
+                                                           << LineEnd::CrLf;
         // The older escape ESC $ @ and a shift state carried over a line end.
         const QByteArray oldJis("\x1b$@$3$s\r\n$K$A$O\x1b(B\r\nabc\r\n");
         QTest::newRow("ISO-2022-JP with old escapes, unchanged") << oldJis << QString() << oldJis << TextEncoding::Iso2022Jp
