@@ -1,11 +1,12 @@
-// decodeText against independent decoders: glibc's iconv for CP932 and a strict UTF-8
-// reader. A document that decodes must encode back: UTF-8 to the very bytes, CP932 to
-// the same bytes except where a character has several codes.
+// decodeText and decodeTextAs against independent decoders: glibc's iconv for CP932,
+// EUC-JP and ISO-2022-JP and a strict UTF-8 reader. Whatever reading is accepted must
+// save back to the very bytes, line ends aside where a file mixed them.
 
 #include "fuzztext.h"
 #include "platform/cp932.h"
 #include "platform/textfile.h"
 
+#include <algorithm>
 #include <iconv.h>
 #include <optional>
 
@@ -84,20 +85,92 @@ QString normalised(QString text)
     return text;
 }
 
-// The CP932 codes of valid bytes, one per character.
-QList<int> codesOf(const QByteArray &bytes)
+std::optional<QString> iconvTo16(const char *from, const QByteArray &bytes)
 {
-    QList<int> codes;
+    iconv_t cd = iconv_open("UTF-16LE", from);
+    if (cd == iconv_t(-1))
+        std::abort();
+    QByteArray out(bytes.size() * 4 + 4, Qt::Uninitialized);
+    char *inPtr = const_cast<char *>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char *outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+    const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (r == size_t(-1) || inLeft != 0)
+        return std::nullopt;
+    return QString(reinterpret_cast<const QChar *>(out.constData()), qsizetype((size_t(out.size()) - outLeft) / 2));
+}
+
+bool hasC1(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80 && c.unicode() <= 0x9F; });
+}
+
+// What an encoding makes of the bytes by a reader other than the program's.
+std::optional<QString> reference(const QByteArray &bytes, TextEncoding encoding)
+{
+    static const QByteArray bom("\xEF\xBB\xBF", 3);
+    switch (encoding) {
+    case TextEncoding::Cp932: return iconvCp932(bytes);
+    case TextEncoding::Utf8: return strictUtf8(bytes);
+    case TextEncoding::Utf8Bom:
+        return bytes.startsWith(bom) ? strictUtf8(QByteArrayView(bytes).sliced(3)) : std::nullopt;
+    case TextEncoding::EucJp: {
+        auto text = iconvTo16("EUC-JP", bytes);
+        return text && !hasC1(*text) ? text : std::nullopt;
+    }
+    case TextEncoding::Iso2022Jp: {
+        // An escape that glibc passes through as a character is no ISO-2022-JP.
+        // Nor is an escape between the CR and the LF of a line end, which the editor
+        // would merge into one line break.
+        auto text = iconvTo16("ISO-2022-JP", bytes);
+        if (!text || text->contains(QChar(0x1B)))
+            return std::nullopt;
+        return normalised(*text).count(QLatin1Char('\n')) == normalised(QString::fromLatin1(bytes)).count(QLatin1Char('\n')) ? text : std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+// The file's bytes with every line end made the first one's kind.
+QByteArray withLineEnd(const QByteArray &bytes, LineEnd lineEnd)
+{
+    const QByteArray eol = lineEnd == LineEnd::CrLf ? QByteArray("\r\n") : lineEnd == LineEnd::Lf ? QByteArray("\n") : QByteArray("\r");
+    QByteArray out;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const int single = uchar(bytes[i]);
-        if (Cp932::instance().charOf(single) >= 0 || i + 1 >= bytes.size()) {
-            codes << single;
+        if (bytes[i] == '\r') {
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            out += eol;
+        } else if (bytes[i] == '\n') {
+            out += eol;
         } else {
-            codes << ((single << 8) | uchar(bytes[i + 1]));
-            ++i;
+            out += bytes[i];
         }
     }
-    return codes;
+    return out;
+}
+
+// An accepted reading saves back to the same bytes (line ends aside where they were
+// mixed), through the editor's form of the text: U+2029 between lines.
+void checkRoundTrip(const QByteArray &bytes, const DecodedText &got, const QString &story)
+{
+    const QString &body = got.text;
+    // The editor refuses a text holding its own line separator or frame marks.
+    if (std::any_of(body.begin(), body.end(), [](QChar c) { return c.unicode() == 0x2029 || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1; }))
+        return;
+    QString held = normalised(body);
+    held.replace(QLatin1Char('\n'), QChar(0x2029));
+    QByteArray again;
+    try {
+        again = encodeDocument(held, got.encoding, got.lineEnd, got.original.get());
+    } catch (const FileError &e) {
+        fail("a decoded document encodes back", __FILE__, __LINE__, story + QStringLiteral("\n") + e.message());
+    }
+    const QByteArray expected = got.mixedLineEnds ? withLineEnd(bytes, got.lineEnd) : bytes;
+    FUZZ_CHECK(again == expected, story + QStringLiteral("\nencoding %1\nagain: ").arg(int(got.encoding))
+                                      + QString::fromLatin1(again.toHex(' ')));
 }
 
 } // namespace
@@ -109,48 +182,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bom("\xEF\xBB\xBF", 3);
     const bool hasBom = bytes.startsWith(bom);
 
-    std::optional<DecodedText> expected;
-    if (!hasBom) {
-        if (const auto text = iconvCp932(bytes))
-            expected = DecodedText{*text, TextEncoding::Cp932};
-    }
-    if (!expected) {
-        if (const auto text = strictUtf8(hasBom ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes)))
-            expected = DecodedText{*text, hasBom ? TextEncoding::Utf8Bom : TextEncoding::Utf8};
-    }
-
+    // The firm rules: a BOM means UTF-8; valid UTF-8 with a multi-byte sequence is
+    // UTF-8; bytes refused are valid in none of the four encodings.
+    const bool high = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; });
     DecodedText got;
     try {
         got = decodeText(bytes, QStringLiteral("p"), false);
     } catch (const FileError &e) {
-        FUZZ_CHECK(!expected, story + QStringLiteral("\nrefused bytes that decode: ") + visible(expected->text));
         FUZZ_CHECK(e.kind() == FileError::BadBytes && e.message().contains(QLatin1Char('p')), story);
+        if (hasBom) {
+            FUZZ_CHECK(!reference(bytes, TextEncoding::Utf8Bom), story + QStringLiteral("\nrefused UTF-8 after a BOM"));
+        } else {
+            FUZZ_CHECK(!reference(bytes, TextEncoding::Cp932), story + QStringLiteral("\nrefused CP932"));
+            FUZZ_CHECK(!reference(bytes, TextEncoding::Utf8), story + QStringLiteral("\nrefused UTF-8"));
+            FUZZ_CHECK(!high || !reference(bytes, TextEncoding::EucJp), story + QStringLiteral("\nrefused EUC-JP"));
+        }
         return 0;
     }
-    FUZZ_CHECK(expected, story + QStringLiteral("\ndecoded bytes that are neither: ") + visible(got.text));
-    FUZZ_CHECK(got.encoding == expected->encoding, story);
-    FUZZ_CHECK(got.text == expected->text,
-               story + QStringLiteral("\ngot: ") + visible(got.text) + QStringLiteral("\nexpected: ") + visible(expected->text));
-
-    QByteArray again;
-    try {
-        again = encodeText(got.text, got.encoding, false);
-    } catch (const FileError &e) {
-        fail("a decoded document encodes back", __FILE__, __LINE__, story + QStringLiteral("\n") + e.message());
-    }
-    if (got.encoding == TextEncoding::Cp932) {
-        const QList<int> was = codesOf(bytes);
-        const QList<int> now = codesOf(again);
-        FUZZ_CHECK(was.size() == now.size(), story + QStringLiteral("\nagain: ") + QString::fromLatin1(again.toHex(' ')));
-        for (qsizetype i = 0; i < was.size(); ++i)
-            FUZZ_CHECK(was[i] == now[i] || Cp932::instance().charOf(was[i]) == Cp932::instance().charOf(now[i]),
-                       story + QStringLiteral("\ncode %1 came back as %2").arg(was[i], 0, 16).arg(now[i], 0, 16));
-    } else {
-        FUZZ_CHECK(again == bytes, story + QStringLiteral("\nagain: ") + QString::fromLatin1(again.toHex(' ')));
-    }
+    if (hasBom)
+        FUZZ_CHECK(got.encoding == TextEncoding::Utf8Bom, story);
+    else if (high && reference(bytes, TextEncoding::Utf8))
+        FUZZ_CHECK(got.encoding == TextEncoding::Utf8, story);
+    else
+        FUZZ_CHECK(got.encoding != TextEncoding::Utf8 && got.encoding != TextEncoding::Utf8Bom, story);
+    const std::optional<QString> expected = reference(bytes, got.encoding);
+    FUZZ_CHECK(expected, story + QStringLiteral("\ndecoded as %1 bytes that are not: ").arg(int(got.encoding)) + visible(got.text));
+    FUZZ_CHECK(got.text == *expected,
+               story + QStringLiteral("\ngot: ") + visible(got.text) + QStringLiteral("\nexpected: ") + visible(*expected));
+    checkRoundTrip(bytes, got, story);
 
     const DecodedText lines = decodeText(bytes, QStringLiteral("p"), true);
     FUZZ_CHECK(lines.encoding == got.encoding, story);
     FUZZ_CHECK(lines.text == normalised(got.text), story + QStringLiteral("\nnormalised: ") + visible(lines.text));
+
+    // Every encoding the user may choose: what it accepts it reads as a reference
+    // reader does and saves back byte for byte.
+    for (TextEncoding e : {TextEncoding::Cp932, TextEncoding::Utf8, TextEncoding::EucJp, TextEncoding::Iso2022Jp}) {
+        std::optional<DecodedText> as;
+        try {
+            as = decodeTextAs(bytes, e, QStringLiteral("p"), false);
+        } catch (const FileError &) {
+        }
+        const TextEncoding actual = e == TextEncoding::Utf8 && hasBom ? TextEncoding::Utf8Bom : e;
+        const std::optional<QString> ref = reference(bytes, actual);
+        FUZZ_CHECK(as.has_value() == ref.has_value(), story + QStringLiteral("\nas %1: accepted %2").arg(int(e)).arg(as.has_value()));
+        if (!as)
+            continue;
+        FUZZ_CHECK(as->encoding == actual && as->text == *ref, story + QStringLiteral("\nas %1: ").arg(int(e)) + visible(as->text));
+        checkRoundTrip(bytes, *as, story + QStringLiteral("\nas %1").arg(int(e)));
+    }
     return 0;
 }

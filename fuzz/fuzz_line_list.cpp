@@ -73,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i < count; ++i) {
         QString entry = consumeText(in, 40);
         entry.remove(QLatin1Char('\r'));
+        // U+FDD0 in front marks a line the reader kept as bytes, not an entry.
+        while (entry.startsWith(QChar(0xFDD0)))
+            entry.remove(0, 1);
         if (!entry.isEmpty())
             entries << entry;
     }

@@ -1,6 +1,13 @@
 #include "app/install.h"
 #include "app/quon3.h"
 #include "app/recentfiles.h"
+#include "platform/vornidialog.h"
+
+#include <QComboBox>
+#include <QTextDocument>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 
 namespace vorni {
 
@@ -8,6 +15,60 @@ namespace {
 
 const QString kDocumentFilter = QStringLiteral(
     "HTMLﾌｧｲﾙ (*.htm;*.html)|*.htm;*.html|Textﾌｧｲﾙ (*.txt)|*.txt|すべてのﾌｧｲﾙ(*.*)|*.*");
+
+// Asks for the encoding of a file: a pick-only list, OK and Cancel.
+class EncodingForm : public VorniDialog
+{
+public:
+    EncodingForm(QWidget *parent, const QString &title, const QList<TextEncoding> &choices, TextEncoding initial)
+        : VorniDialog(parent), m_choices(choices)
+    {
+        setObjectName(QStringLiteral("EncodingForm"));
+        setWindowTitle(title);
+        auto *layout = new QVBoxLayout(this);
+        auto *row = new QHBoxLayout;
+        auto *label = new QLabel(QStringLiteral("文字コード(&C):"), this);
+        m_combo = new QComboBox(this);
+        m_combo->setObjectName(QStringLiteral("Combo1"));
+        for (TextEncoding e : choices)
+            m_combo->addItem(encodingName(e));
+        m_combo->setCurrentIndex(std::max<qsizetype>(0, choices.indexOf(initial)));
+        label->setBuddy(m_combo);
+        row->addWidget(label);
+        row->addWidget(m_combo, 1);
+        layout->addLayout(row);
+        layout->addLayout(okCancelRow(QStringLiteral("Command1"), [this] { hide(); }));
+        connect(this, &VorniDialog::closedByCloseBox, this, [this] { m_cancelled = true; });
+        fixSize();
+    }
+    // The encoding shown when the dialog went away, unless it was cancelled.
+    std::optional<TextEncoding> chosen() const
+    {
+        if (m_cancelled)
+            return std::nullopt;
+        return m_choices.value(m_combo->currentIndex());
+    }
+
+protected:
+    void onCancel() override
+    {
+        m_cancelled = true;
+        hide();
+    }
+
+private:
+    QList<TextEncoding> m_choices;
+    QComboBox *m_combo = nullptr;
+    bool m_cancelled = false;
+};
+
+std::optional<TextEncoding> chooseEncoding(Quon3 &w, const QString &title, const QList<TextEncoding> &choices,
+                                           TextEncoding initial)
+{
+    EncodingForm form(&w, title, choices, initial);
+    w.platform().modal->runModal(form);
+    return form.chosen();
+}
 
 void newHtml(Quon3 &w)
 {
@@ -38,6 +99,60 @@ void open(Quon3 &w)
     w.mainModule().OpenDocument(picker.FileName);
 }
 
+// Reads the current file again in an encoding the user names: for a page whose
+// encoding was guessed wrong.
+void reopenInEncoding(Quon3 &w)
+{
+    const QString path = w.mainModule().GetCurrentFileName();
+    if (MainModule::isPlaceholder(path) || path.isEmpty()) {
+        w.message(QStringLiteral("文書がまだファイルに保存されていないため、開き直せません"), MsgIcon::Exclamation);
+        return;
+    }
+    if (!w.askSaveChanges())
+        return;
+    const TextEncoding current =
+        w.editor().encoding() == TextEncoding::Utf8Bom ? TextEncoding::Utf8 : w.editor().encoding();
+    const std::optional<TextEncoding> encoding = chooseEncoding(
+        w, QStringLiteral("文字コードを指定して開き直す"),
+        {TextEncoding::Cp932, TextEncoding::Utf8, TextEncoding::EucJp, TextEncoding::Iso2022Jp}, current);
+    if (!encoding)
+        return;
+    try {
+        w.editor().LoadFile(path, *encoding);
+    } catch (const FileError &e) {
+        w.message(e.kind() == FileError::Unreadable ? QStringLiteral("ファイル") + path + QStringLiteral("がありません")
+                                                    : e.message(),
+                  MsgIcon::Exclamation);
+        return;
+    }
+    w.showDocumentFormat();
+}
+
+// Makes the page's charset declaration name encoding, as one undo step; the caret
+// keeps its place in the text. Returns whether the text changed.
+bool updateCharsetDeclaration(EditorControl &editor, TextEncoding encoding)
+{
+    const std::optional<CharsetDeclaration> found = findCharsetDeclaration(editor.Text());
+    if (!found)
+        return false;
+    const std::optional<TextEncoding> declared = encodingOfCharset(found->value);
+    const TextEncoding wanted = encoding == TextEncoding::Utf8Bom ? TextEncoding::Utf8 : encoding;
+    if (declared == wanted)
+        return false;
+    const QString name = charsetName(encoding);
+    const qsizetype start = editor.SelStart();
+    const qsizetype length = editor.SelLength();
+    const qsizetype delta = name.size() - found->length;
+    editor.setSelStart(found->position);
+    editor.setSelLength(found->length);
+    editor.setSelText(name);
+    const auto moved = [&](qsizetype pos) { return pos >= found->position + found->length ? pos + delta : pos; };
+    const qsizetype newStart = moved(start);
+    editor.setSelStart(newStart);
+    editor.setSelLength(moved(start + length) - newStart);
+    return true;
+}
+
 void saveAs(Quon3 &w)
 {
     CommonDialog &picker = w.commonDialog();
@@ -46,9 +161,33 @@ void saveAs(Quon3 &w)
     picker.Filter = kDocumentFilter;
     picker.ShowSave();
     const QString path = picker.FileName;
-    // A failed write keeps the old name and the modified flag.
-    if (!w.SaveDocument(path))
+    EditorControl &editor = w.editor();
+    const std::optional<TextEncoding> encoding = chooseEncoding(
+        w, QStringLiteral("保存する文字コード"),
+        {TextEncoding::Cp932, TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::EucJp, TextEncoding::Iso2022Jp},
+        editor.encoding());
+    if (!encoding)
         return;
+    // The declaration follows the encoding, but only when the text can be written in
+    // it: a refusal leaves the document as it was.
+    if (*encoding != editor.encoding()) {
+        try {
+            encodeDocument(editor.document()->toRawText(), *encoding, editor.lineEnd(), nullptr);
+        } catch (const FileError &e) {
+            w.message(QStringLiteral("ファイル") + path + QStringLiteral("に保存できません\r\n") + e.message(), MsgIcon::Exclamation);
+            return;
+        }
+    }
+    // Also a declaration that was wrong already is put right.
+    const bool declarationChanged = updateCharsetDeclaration(editor, *encoding);
+    // A failed write keeps the old name and the modified flag.
+    if (!w.SaveDocument(path, *encoding)) {
+        if (declarationChanged)
+            editor.Undo();
+        return;
+    }
+    if (declarationChanged)
+        w.showStatus(QStringLiteral("文字コードの宣言を %1 に書き換えました").arg(charsetName(*encoding)));
     w.mainModule().SetCurrentFileName(path);
     try {
         AddRecentFile(w, path);
@@ -88,6 +227,7 @@ void installDocumentCommands(Quon3 &w)
     w.setHandler(QStringLiteral("mnuNewHTML"), [&w] { newHtml(w); });
     w.setHandler(QStringLiteral("mnuNewTEXT"), [&w] { newText(w); });
     w.setHandler(QStringLiteral("mnuOpen"), [&w] { open(w); });
+    w.setHandler(QStringLiteral("mnuReopenEncoding"), [&w] { reopenInEncoding(w); });
     w.setHandler(QStringLiteral("mnuSave"), [&w] { save(w); });
     w.setHandler(QStringLiteral("mnuSaveAs"), [&w] { saveAs(w); });
     w.setHandler(QStringLiteral("mnuPrint"), [&w] { print(w); });

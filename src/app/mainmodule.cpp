@@ -25,6 +25,8 @@ void MainModule::NewHtmlDocument()
         if (editor.TextLength() != 0)
             return;
     }
+    // A new document is saved with CR LF whatever the template's line ends are.
+    editor.forgetFile();
     setCaption(kUntitledHtml);
     SetCurrentFileName(kUntitledHtml);
 }
@@ -54,6 +56,7 @@ void MainModule::OpenDocument(const QString &path)
     }
     setCaption(path);
     SetCurrentFileName(path);
+    m_window.showDocumentFormat();
     try {
         AddRecentFile(m_window, path);
     } catch (const FileError &e) {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QToolBar>
 
 namespace vorni {
@@ -170,6 +171,7 @@ void Quon3::startup(const QString &argumentText)
     LoadLineList(programFile(QStringLiteral("VorniR.Dat")), m_recentFiles);
     RefreshPhraseMenu(*this);
     RefreshRecentMenu(*this);
+    offerRecoveryCopies();
 
     if (argumentText.isEmpty())
         m_mainModule.NewHtmlDocument();
@@ -182,18 +184,63 @@ bool Quon3::IsModified() const
     return m_editor->isModifiedFlag();
 }
 
-bool Quon3::SaveDocument(const QString &path)
+bool Quon3::SaveDocument(const QString &path, std::optional<TextEncoding> encoding)
 {
     if (path.isEmpty())
         return true;
+    // Another program's change is not thrown away without asking.
+    if (m_editor->changedOnDisk(path)
+        && message(QStringLiteral("ファイルは他のプログラムによって変更されています。上書きしますか？"), MsgIcon::Question,
+                   MsgButtons::YesNo)
+               != MsgAnswer::Yes)
+        return false;
     try {
-        m_editor->SaveFile(path);
+        m_editor->SaveFile(path, encoding);
     } catch (const FileError &e) {
         message(e.message(), MsgIcon::Exclamation);
         return false;
     }
     m_editor->clearModified();
+    showDocumentFormat();
     return true;
+}
+
+void Quon3::showStatus(const QString &text)
+{
+    statusBar()->showMessage(text, 10000);
+}
+
+void Quon3::showDocumentFormat()
+{
+    const QString format = QStringLiteral("文字コード: %1　改行: %2")
+                               .arg(encodingName(m_editor->encoding()), lineEndName(m_editor->lineEnd()));
+    m_editor->setToolTip(format);
+    if (m_editor->hadMixedLineEnds()) {
+        showStatus(QStringLiteral("このファイルは改行の種類が混在しています。保存すると、すべての改行が最初の種類 (%1) になります")
+                       .arg(lineEndName(m_editor->lineEnd())));
+    } else {
+        showStatus(format);
+    }
+}
+
+void Quon3::offerRecoveryCopies()
+{
+    for (const RecoveryCopy &copy : findRecoveryCopies()) {
+        const MsgAnswer answer = message(QStringLiteral("ファイル") + copy.target
+                                             + QStringLiteral("の保存が、前回の実行で途中で終わりました。")
+                                             + QStringLiteral("\r\n保存する前の内容に戻しますか？")
+                                             + QStringLiteral("\r\n(いいえを選ぶと、保存前の内容の控えは削除されます)"),
+                                         MsgIcon::Question, MsgButtons::YesNo);
+        if (answer != MsgAnswer::Yes) {
+            discardRecoveryCopy(copy);
+            continue;
+        }
+        try {
+            restoreRecoveryCopy(copy);
+        } catch (const FileError &e) {
+            message(e.message(), MsgIcon::Exclamation);
+        }
+    }
 }
 
 bool Quon3::askSaveChanges()

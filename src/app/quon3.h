@@ -62,11 +62,19 @@ public:
     bool IsModified() const;
     // Writes the text under path and clears the modified flag. "" writes nothing.
     // A failed write is reported here; the flag then stays. Returns false on failure.
-    bool SaveDocument(const QString &path);
+    bool SaveDocument(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
     // The save-changes question: true to go on, false to stop.
     bool askSaveChanges();
     // A line-list file (phrases, recent files) could not be written: said once a run.
     void reportListWriteFailure(const FileError &error);
+
+    // A message in the status line, shown for a while.
+    void showStatus(const QString &text);
+    // Tells the user the encoding and line end of the document just loaded or
+    // saved, and warns of a file whose line ends were mixed.
+    void showDocumentFormat();
+    // Offers to put back files whose in-place save was cut off in an earlier run.
+    void offerRecoveryCopies();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -34,7 +34,7 @@ void RefreshRecentMenu(Quon3 &window)
     for (int i = 0; i < 9; ++i) {
         QAction *item = window.action(QStringLiteral("mnuRecent(%1)").arg(i));
         const QString entry = i < list.size() ? list[i] : QString();
-        if (entry.isEmpty() || entry == QLatin1String(" ")) {
+        if (isEmptySlot(entry)) {
             item->setVisible(false);
             return;
         }
@@ -52,7 +52,7 @@ void RefreshPhraseMenu(Quon3 &window)
         QAction *item = window.action(QStringLiteral("mnuPiece(%1)").arg(i));
         const QString n = QString::number(i + 1);
         const QString phrase = i < list.size() ? list[i] : QString();
-        if (phrase.isEmpty() || phrase == QLatin1String(" ")) {
+        if (isEmptySlot(phrase)) {
             item->setText(QStringLiteral("\"\" (") + n + QLatin1Char(')'));
             item->setEnabled(false);
         } else {

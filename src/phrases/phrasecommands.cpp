@@ -32,6 +32,9 @@ void registerPhrases(Quon3 &w)
     const QStringList entries = form->entries();
     QStringList &phrases = w.phrases();
     for (int i = 0; i < PieceForm::kSlots; ++i) {
+        // A line that could not be read stays as it was while its slot is left empty.
+        if (i < phrases.size() && isUndecodedLine(phrases[i]) && isEmptyPhrase(entries[i]))
+            continue;
         if (i < phrases.size())
             phrases[i] = entries[i];
         else

@@ -57,7 +57,7 @@ PieceForm::PieceForm(Quon3 &window) : VorniDialog(&window)
     while (loaded.size() < kSlots)
         loaded.append(kBlank);
     for (int row = 0; row < loaded.size(); ++row) {
-        auto *item = new QListWidgetItem(loaded[row].isEmpty() ? kBlank : loaded[row], m_list);
+        auto *item = new QListWidgetItem(isEmptySlot(loaded[row]) ? kBlank : loaded[row], m_list);
         // Lines past the ninth (a phrase file edited by hand) are shown but are no
         // slots: OK does not copy them back, so they cannot be chosen or edited.
         if (row >= kSlots)

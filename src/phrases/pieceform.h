@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialogregistry.h"
+#include "app/linelist.h"
 #include "platform/vornidialog.h"
 
 #include <QStringList>
@@ -13,10 +14,10 @@ namespace vorni {
 
 class Quon3;
 
-// A slot that holds "" or " " has no phrase.
+// A slot that holds "", " " or a line that could not be read has no phrase.
 inline bool isEmptyPhrase(const QString &text)
 {
-    return text.isEmpty() || text == QLatin1String(" ");
+    return isEmptySlot(text);
 }
 
 // PieceForm "短文の登録": edits the nine phrase slots. It starts as a copy of the main

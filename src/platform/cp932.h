@@ -27,6 +27,8 @@ public:
 
     // The code that one character encodes to, or -1 when it has none.
     int codeOf(char16_t ch) const;
+    // True when the byte starts a two-byte code.
+    bool isLeadByte(uchar b) const { return m_single[b] == kLead; }
     // The character of a one- or two-byte code, or -1 when the code is not valid.
     int charOf(int code) const;
 

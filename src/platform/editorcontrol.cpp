@@ -1,6 +1,7 @@
 #include "platform/editorcontrol.h"
 
 #include <QAbstractUndoItem>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -83,6 +84,26 @@ void EditorControl::ClearText()
 {
     setPlainText(QString());
     m_encoding = TextEncoding::Cp932;
+    forgetFile();
+}
+
+void EditorControl::forgetFile()
+{
+    m_lineEnd = LineEnd::CrLf;
+    m_mixedLineEnds = false;
+    m_original.reset();
+    m_filePath.clear();
+    m_fileStamp = FileStamp();
+}
+
+bool EditorControl::changedOnDisk(const QString &path) const
+{
+    // Something that is no longer a file fails the save with its own message.
+    const QFileInfo info(path);
+    if (m_filePath.isEmpty() || info.absoluteFilePath() != m_filePath || !info.isFile())
+        return false;
+    const FileStamp now = stampOf(path);
+    return now.exists && now != m_fileStamp;
 }
 
 qsizetype EditorControl::TextLength() const
@@ -203,9 +224,10 @@ void EditorControl::setSelText(const QString &text)
     putCursor(c);
 }
 
-void EditorControl::LoadFile(const QString &path)
+void EditorControl::LoadFile(const QString &path, std::optional<TextEncoding> encoding)
 {
-    DecodedText file = readTextFile(path, true);
+    const FileStamp stamp = stampOf(path);
+    DecodedText file = encoding ? readTextFileAs(path, *encoding, true) : readTextFile(path, true);
     // Such a character would come back as CR LF on saving, so a UTF-8 file holding one
     // is refused rather than silently changed.
     const auto bad = std::find_if(file.text.cbegin(), file.text.cend(), [](QChar c) { return isBlockBreakChar(c.unicode()); });
@@ -218,12 +240,24 @@ void EditorControl::LoadFile(const QString &path)
     }
     setPlainText(file.text);
     m_encoding = file.encoding;
+    m_lineEnd = file.lineEnd;
+    m_mixedLineEnds = file.mixedLineEnds;
+    m_original = std::move(file.original);
+    m_filePath = QFileInfo(path).absoluteFilePath();
+    m_fileStamp = stamp;
     document()->setModified(false);
 }
 
-void EditorControl::SaveFile(const QString &path)
+void EditorControl::SaveFile(const QString &path, std::optional<TextEncoding> encoding)
 {
-    writeFileAtomically(path, encodeText(document()->toRawText(), m_encoding, true));
+    const TextEncoding target = encoding.value_or(m_encoding);
+    writeFileAtomically(path, encodeDocument(document()->toRawText(), target, m_lineEnd, m_original.get()));
+    if (target != m_encoding) {
+        m_encoding = target;
+        m_original.reset();
+    }
+    m_filePath = QFileInfo(path).absoluteFilePath();
+    m_fileStamp = stampOf(path);
 }
 
 bool EditorControl::isModifiedFlag() const

@@ -39,12 +39,24 @@ public:
     // Replaces the selection (or inserts at the caret); the caret ends after text.
     void setSelText(const QString &text);
 
-    // Replaces the whole text with the file's; the modified flag is clear afterwards.
+    // Replaces the whole text with the file's, read in encoding or, without one, in
+    // the encoding it is found to be in; the modified flag is clear afterwards.
     // Throws FileError and leaves the text as it was.
-    void LoadFile(const QString &path);
-    // Writes the whole text in the encoding the document came in. Throws FileError.
-    void SaveFile(const QString &path);
+    void LoadFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
+    // Writes the whole text in the encoding and with the line end the document came
+    // in; lines not edited keep the bytes they were read from. With an encoding, the
+    // file is written in it, which becomes the document's. Throws FileError.
+    void SaveFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
     TextEncoding encoding() const { return m_encoding; }
+    LineEnd lineEnd() const { return m_lineEnd; }
+    // The file last loaded used more than one kind of line end.
+    bool hadMixedLineEnds() const { return m_mixedLineEnds; }
+    // True when the file at path is the one last loaded or saved here and another
+    // program has changed or replaced it since.
+    bool changedOnDisk(const QString &path) const;
+    // The text no longer stands for a file (a new document from the template): it is
+    // saved with CR LF line ends and compared with no file.
+    void forgetFile();
 
     bool isModifiedFlag() const;
     void clearModified();
@@ -121,6 +133,11 @@ private:
     void putCursor(const QTextCursor &c);
 
     TextEncoding m_encoding = TextEncoding::Cp932;
+    LineEnd m_lineEnd = LineEnd::CrLf;
+    bool m_mixedLineEnds = false;
+    std::shared_ptr<const OriginalText> m_original;
+    QString m_filePath;
+    FileStamp m_fileStamp;
     std::optional<QTextCursor> m_bulk;
     // Open EditGroups, and whether the outermost one has changed the text.
     int m_groupDepth = 0;

@@ -16,7 +16,7 @@ namespace vorni {
 // that tests answer them with scripted fakes while the program uses Qt.
 
 enum class MsgIcon { Exclamation, Question, Information };
-enum class MsgButtons { Ok, YesNoCancel };
+enum class MsgButtons { Ok, YesNoCancel, YesNo };
 enum class MsgAnswer { Ok, Yes, No, Cancel };
 
 class MessageBoxes
@@ -24,7 +24,8 @@ class MessageBoxes
 public:
     virtual ~MessageBoxes() = default;
     // A modal box titled "Vorni", above parent's window. With YesNoCancel, Yes is the
-    // default button. Once closed, parent's window is active again.
+    // default button; with YesNo ("はい", "いいえ"), No is, and closing the box answers
+    // No. Once closed, parent's window is active again.
     virtual MsgAnswer show(QWidget *parent, const QString &text, MsgIcon icon, MsgButtons buttons) = 0;
 };
 

@@ -2,22 +2,47 @@
 
 #include "platform/cp932.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <cstring>
+#include <csignal>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorni {
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+const QByteArray kBom("\xEF\xBB\xBF", 3);
+const QByteArray kIsoAscii("\x1B(B", 3);
 
-QString describeChar(QChar c)
+QString describeAt(QStringView text, qsizetype i)
 {
-    const QString code = QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-    return c.isPrint() ? QStringLiteral("「%1」(%2)").arg(QString(c), code) : code;
+    const QChar c = text[i];
+    char32_t cp = c.unicode();
+    QString shown(c);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        cp = QChar::surrogateToUcs4(c, text[i + 1]);
+        shown = text.mid(i, 2).toString();
+    }
+    const QString code = QStringLiteral("U+%1").arg(uint(cp), 4, 16, QLatin1Char('0')).toUpper();
+    const bool printable = c.isSurrogate() ? (cp >= 0x10000 && QChar::isPrint(cp)) : c.isPrint();
+    return printable ? QStringLiteral("「%1」(%2)").arg(shown, code) : code;
 }
 
 qsizetype lineOf(QStringView text, qsizetype index)
@@ -33,43 +58,723 @@ qsizetype lineOf(QStringView text, qsizetype index)
     return line;
 }
 
+const char *iconvName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::EucJp: return "EUC-JP";
+    case TextEncoding::Iso2022Jp: return "ISO-2022-JP";
+    case TextEncoding::Cp932: return "CP932";
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom: break;
+    }
+    return "UTF-8";
+}
+
+// One iconv converter for the life of a call.
+class Converter
+{
+public:
+    Converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (ok())
+            iconv_close(m_cd);
+    }
+    Converter(const Converter &) = delete;
+    Converter &operator=(const Converter &) = delete;
+    bool ok() const { return m_cd != iconv_t(-1); }
+
+    // Converts all of in, appending to out, and ends in the initial shift state.
+    // Returns -1, or the input offset of the first sequence that cannot be converted.
+    qsizetype run(const char *in, size_t inLen, QByteArray &out)
+    {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char *inPtr = const_cast<char *>(in);
+        size_t inLeft = inLen;
+        qsizetype used = out.size();
+        out.resize(used + qsizetype(inLen) * 2 + 16);
+        for (bool flushing = false;;) {
+            char *outPtr = out.data() + used;
+            size_t outLeft = size_t(out.size() - used);
+            const size_t r = flushing ? iconv(m_cd, nullptr, nullptr, &outPtr, &outLeft)
+                                      : iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft);
+            const int err = errno;
+            used = out.size() - qsizetype(outLeft);
+            if (r == size_t(-1) && err == E2BIG) {
+                out.resize(out.size() * 2 + 16);
+                continue;
+            }
+            if (r == size_t(-1)) {
+                out.resize(used);
+                return qsizetype(inPtr - in);
+            }
+            if (flushing)
+                break;
+            flushing = true;
+        }
+        out.resize(used);
+        return -1;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// Line breaks counted as the editor counts them (CR LF, CR and LF each one).
+template<typename Units>
+qsizetype countLineBreaks(const Units &units)
+{
+    qsizetype breaks = 0;
+    const qsizetype n = units.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (units[i] == '\r') {
+            ++breaks;
+            if (i + 1 < n && units[i + 1] == '\n')
+                ++i;
+        } else if (units[i] == '\n') {
+            ++breaks;
+        }
+    }
+    return breaks;
+}
+
+std::optional<QString> iconvDecode(QByteArrayView bytes, TextEncoding encoding)
+{
+    Converter cd("UTF-16LE", iconvName(encoding));
+    if (!cd.ok())
+        return std::nullopt;
+    QByteArray out;
+    if (cd.run(bytes.data(), size_t(bytes.size()), out) >= 0)
+        return std::nullopt;
+    QString text(reinterpret_cast<const QChar *>(out.constData()), out.size() / 2);
+    // glibc's EUC-JP passes the bytes 0x80 to 0x8D through as C1 controls, which no
+    // Japanese text holds: such bytes are not EUC-JP.
+    // Nor is an escape that glibc passes through, which starts no known designation,
+    // part of an ISO-2022-JP text (nor could it be written back).
+    for (QChar c : std::as_const(text))
+        if (c.isSurrogate() || (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
+            || (encoding == TextEncoding::Iso2022Jp && c.unicode() == 0x1B))
+            return std::nullopt;
+    // An escape sequence between the CR and the LF of a line end would vanish into
+    // one line break: such bytes cannot be written back, so they are no ISO-2022-JP.
+    if (encoding == TextEncoding::Iso2022Jp && countLineBreaks(QStringView(text)) != countLineBreaks(bytes))
+        return std::nullopt;
+    return text;
+}
+
+// Strict UTF-8 (no overlong forms, surrogates or code points above U+10FFFF),
+// stopping at the first bad byte: a CP932 file fails within its first few kanji.
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        uchar lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF)
+            extra = 1;
+        else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            if (b == 0xE0)
+                lo = 0xA0;
+            else if (b == 0xED)
+                hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            if (b == 0xF0)
+                lo = 0x90;
+            else if (b == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + extra >= n)
+            return false;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (int k = 2; k <= extra; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::optional<QString> utf8Decode(QByteArrayView bytes)
+{
+    if (!isValidUtf8(bytes))
+        return std::nullopt;
+    // Stateless: a BOM inside the text is a character like any other.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> decodeIn(const QByteArray &bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Cp932: {
+        QString text;
+        if (Cp932::instance().decode(bytes, text, false) >= 0)
+            return std::nullopt;
+        return text;
+    }
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+        return utf8Decode(bytes);
+    case TextEncoding::EucJp:
+    case TextEncoding::Iso2022Jp:
+        return iconvDecode(bytes, encoding);
+    }
+    return std::nullopt;
+}
+
+// A surrogate without its partner is no character: UTF-8 cannot hold it either, and
+// Qt's encoder would write '?' in its place.
+qsizetype firstLoneSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+// Encodes a piece of text that holds no line break and appends it to out. Returns the
+// index of the first character that the encoding cannot hold, or -1.
+class SegmentEncoder
+{
+public:
+    explicit SegmentEncoder(TextEncoding encoding) : m_encoding(encoding)
+    {
+        if (encoding == TextEncoding::EucJp || encoding == TextEncoding::Iso2022Jp) {
+            m_to = std::make_unique<Converter>(iconvName(encoding), "UTF-16LE");
+            m_back = std::make_unique<Converter>("UTF-16LE", iconvName(encoding));
+        }
+    }
+
+    qsizetype encode(QStringView text, QByteArray &out)
+    {
+        switch (m_encoding) {
+        case TextEncoding::Cp932:
+            return Cp932::instance().encode(text, out, false);
+        case TextEncoding::Utf8:
+        case TextEncoding::Utf8Bom: {
+            const qsizetype lone = firstLoneSurrogate(text);
+            if (lone >= 0)
+                return lone;
+            out += text.toUtf8();
+            return -1;
+        }
+        case TextEncoding::EucJp:
+        case TextEncoding::Iso2022Jp:
+            return encodeIconv(text, out);
+        }
+        return 0;
+    }
+
+private:
+    // iconv may map a character onto another one without a word, so what it wrote is
+    // read back; where that differs, the culprit is found character by character.
+    qsizetype encodeIconv(QStringView text, QByteArray &out)
+    {
+        if (!m_to->ok() || !m_back->ok())
+            return text.isEmpty() ? -1 : 0;
+        const qsizetype lone = firstLoneSurrogate(text);
+        const qsizetype base = out.size();
+        qsizetype bad = m_to->run(reinterpret_cast<const char *>(text.utf16()), size_t(text.size()) * 2, out);
+        if (bad < 0 && readsBack(QByteArrayView(out).sliced(base), text) && lone < 0)
+            return -1;
+        out.resize(base);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+            QByteArray one;
+            if (text[i].isSurrogate() && n == 1)
+                return i;
+            if (m_to->run(reinterpret_cast<const char *>(text.utf16() + i), size_t(n) * 2, one) >= 0
+                || !readsBack(one, text.mid(i, n)))
+                return i;
+            i += n - 1;
+        }
+        return 0;
+    }
+
+    bool readsBack(QByteArrayView bytes, QStringView text)
+    {
+        QByteArray back;
+        if (m_back->run(bytes.data(), size_t(bytes.size()), back) >= 0)
+            return false;
+        return QStringView(reinterpret_cast<const QChar *>(back.constData()), back.size() / 2) == text;
+    }
+
+    TextEncoding m_encoding;
+    std::unique_ptr<Converter> m_to;
+    std::unique_ptr<Converter> m_back;
+};
+
+QString cannotHold(QStringView text, qsizetype index, qsizetype line, TextEncoding encoding)
+{
+    const QString head = QStringLiteral("%1 行目の文字 %2 は").arg(line).arg(describeAt(text, index));
+    QString body;
+    if (encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8Bom)
+        body = QStringLiteral("保存できません");
+    else
+        body = QStringLiteral(" %1 で保存できません").arg(encodingName(encoding));
+    return head + body + kCrLf + QStringLiteral("文字を置き換えてから保存してください。ファイルは書き込まれていません");
+}
+
+struct Range
+{
+    qsizetype begin = 0;
+    qsizetype length = 0;
+};
+
+// The lines of a document: every CR LF, CR, LF and U+2029 ends one (U+2028 is a
+// character of the line, as a UTF-8 file may hold it).
+QList<Range> documentLines(QStringView text)
+{
+    QList<Range> lines;
+    qsizetype begin = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n' && c != 0x2029)
+            continue;
+        lines.append({begin, i - begin});
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        begin = i + 1;
+    }
+    lines.append({begin, n - begin});
+    return lines;
+}
+
 } // namespace
+
+QString encodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Cp932: return QStringLiteral("Shift-JIS");
+    case TextEncoding::Utf8: return QStringLiteral("UTF-8");
+    case TextEncoding::Utf8Bom: return QStringLiteral("UTF-8 (BOM付き)");
+    case TextEncoding::EucJp: return QStringLiteral("EUC-JP");
+    case TextEncoding::Iso2022Jp: return QStringLiteral("ISO-2022-JP");
+    }
+    return QString();
+}
+
+QString charsetName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Cp932: return QStringLiteral("Shift_JIS");
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom: return QStringLiteral("UTF-8");
+    case TextEncoding::EucJp: return QStringLiteral("EUC-JP");
+    case TextEncoding::Iso2022Jp: return QStringLiteral("ISO-2022-JP");
+    }
+    return QString();
+}
+
+std::optional<TextEncoding> encodingOfCharset(QStringView name)
+{
+    const QString n = name.trimmed().toString().toLower().remove(QLatin1Char('-')).remove(QLatin1Char('_'));
+    if (n == QLatin1String("shiftjis") || n == QLatin1String("sjis") || n == QLatin1String("xsjis")
+        || n == QLatin1String("windows31j") || n == QLatin1String("cp932") || n == QLatin1String("ms932")
+        || n == QLatin1String("mskanji") || n == QLatin1String("csshiftjis"))
+        return TextEncoding::Cp932;
+    if (n == QLatin1String("utf8"))
+        return TextEncoding::Utf8;
+    if (n == QLatin1String("eucjp") || n == QLatin1String("xeucjp") || n == QLatin1String("cseucpkdfmtjapanese"))
+        return TextEncoding::EucJp;
+    if (n == QLatin1String("iso2022jp") || n == QLatin1String("csiso2022jp"))
+        return TextEncoding::Iso2022Jp;
+    return std::nullopt;
+}
+
+std::optional<CharsetDeclaration> findCharsetDeclaration(QStringView text)
+{
+    qsizetype end = text.indexOf(QLatin1String("</head"), 0, Qt::CaseInsensitive);
+    if (end < 0)
+        end = text.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    if (end < 0)
+        end = text.size();
+    const QString head = text.first(end).toString();
+    static const QRegularExpression meta(QStringLiteral("<meta\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:\\-]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression contentType(QStringLiteral("http-equiv\\s*=\\s*[\"']?\\s*content-type"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression direct(QStringLiteral("<meta\\s+([^>]*\\s)?charset\\s*="), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = meta.globalMatch(head); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString tag = m.captured();
+        if (!direct.match(tag).hasMatch() && !contentType.match(tag).hasMatch())
+            continue;
+        const QRegularExpressionMatch c = charset.match(tag);
+        if (!c.hasMatch())
+            continue;
+        return CharsetDeclaration{m.capturedStart() + c.capturedStart(1), c.capturedLength(1), c.captured(1)};
+    }
+    return std::nullopt;
+}
+
+QString lineEndName(LineEnd lineEnd)
+{
+    switch (lineEnd) {
+    case LineEnd::CrLf: return QStringLiteral("CR LF");
+    case LineEnd::Lf: return QStringLiteral("LF");
+    case LineEnd::Cr: return QStringLiteral("CR");
+    }
+    return QString();
+}
 
 FileError::FileError(Kind kind, QString message)
     : m_kind(kind), m_message(std::move(message)), m_utf8(m_message.toUtf8())
 {
 }
 
-DecodedText decodeText(const QByteArray &bytes, const QString &path, bool normaliseLineEnds)
+class OriginalText
+{
+public:
+    struct Line
+    {
+        qsizetype textBegin = 0;
+        qsizetype textLength = 0;
+        qsizetype byteBegin = 0;
+        qsizetype byteLength = 0;
+        // The line's bytes read from the initial shift state give its text, and leave
+        // that state at its end (always so but in ISO-2022-JP).
+        bool startsPlain = true;
+        bool endsPlain = true;
+    };
+    TextEncoding encoding = TextEncoding::Cp932;
+    QString text;
+    QByteArray bytes;
+    QList<Line> lines;
+
+    QStringView lineText(qsizetype i) const { return QStringView(text).mid(lines[i].textBegin, lines[i].textLength); }
+    QByteArrayView lineBytes(qsizetype i) const { return QByteArrayView(bytes).sliced(lines[i].byteBegin, lines[i].byteLength); }
+};
+
+namespace {
+
+// The shift state after an ISO-2022-JP byte run that starts in state plain.
+bool isoEndsPlain(QByteArrayView bytes, bool plain)
+{
+    for (qsizetype i = 0; i + 2 < bytes.size(); ++i) {
+        if (bytes[i] != '\x1B')
+            continue;
+        plain = bytes[i + 1] == '(' && bytes[i + 2] == 'B';
+    }
+    return plain;
+}
+
+// Splits bytes and text alike at CR LF, CR and LF (single bytes in every encoding
+// here). Returns nothing when they do not pair up.
+std::shared_ptr<OriginalText> pairLines(const QString &text, const QByteArray &bytes, TextEncoding encoding)
+{
+    auto original = std::make_shared<OriginalText>();
+    original->encoding = encoding;
+    original->text = text;
+    original->bytes = bytes;
+    const QList<Range> textLines = documentLines(text);
+    QList<Range> byteLines;
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        byteLines.append({begin, i - begin});
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        begin = i + 1;
+    }
+    byteLines.append({begin, bytes.size() - begin});
+    if (byteLines.size() != textLines.size())
+        return nullptr;
+    bool plain = true;
+    original->lines.reserve(textLines.size());
+    for (qsizetype i = 0; i < textLines.size(); ++i) {
+        OriginalText::Line line;
+        line.textBegin = textLines[i].begin;
+        line.textLength = textLines[i].length;
+        line.byteBegin = byteLines[i].begin;
+        line.byteLength = byteLines[i].length;
+        if (encoding == TextEncoding::Iso2022Jp) {
+            line.startsPlain = plain;
+            plain = isoEndsPlain(QByteArrayView(bytes).sliced(line.byteBegin, line.byteLength), plain);
+            line.endsPlain = plain;
+        }
+        original->lines.append(line);
+    }
+    return original;
+}
+
+// The byte length of each character's code in a line of a stateless multi-byte
+// encoding, or nothing when the line cannot be walked so.
+std::optional<QList<qsizetype>> codeLengths(QByteArrayView bytes, TextEncoding encoding, qsizetype characters)
+{
+    QList<qsizetype> lengths;
+    lengths.reserve(characters);
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar b = uchar(bytes[i]);
+        qsizetype n = 1;
+        if (encoding == TextEncoding::Cp932)
+            n = Cp932::instance().isLeadByte(b) ? 2 : 1;
+        else if (encoding == TextEncoding::EucJp)
+            n = b == 0x8F ? 3 : (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) ? 2 : 1;
+        else
+            return std::nullopt;
+        lengths.append(n);
+        i += n;
+        if (i > bytes.size())
+            return std::nullopt;
+    }
+    if (lengths.size() != characters)
+        return std::nullopt;
+    return lengths;
+}
+
+QByteArray lineEndBytes(LineEnd lineEnd)
+{
+    switch (lineEnd) {
+    case LineEnd::CrLf: return QByteArrayLiteral("\r\n");
+    case LineEnd::Lf: return QByteArrayLiteral("\n");
+    case LineEnd::Cr: return QByteArrayLiteral("\r");
+    }
+    return QByteArrayLiteral("\r\n");
+}
+
+} // namespace
+
+QByteArray encodeDocument(QStringView text, TextEncoding encoding, LineEnd lineEnd, const OriginalText *original)
+{
+    if (original && original->encoding != encoding)
+        original = nullptr;
+    // The usual case, a CP932 document with CR LF and nothing read to keep, in one go.
+    if (!original && encoding == TextEncoding::Cp932 && lineEnd == LineEnd::CrLf
+        && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) {
+        QByteArray out;
+        const qsizetype bad = Cp932::instance().encode(text, out, true);
+        if (bad >= 0)
+            throw FileError(FileError::Unencodable, cannotHold(text, bad, lineOf(text, bad), encoding));
+        return out;
+    }
+    const QList<Range> lines = documentLines(text);
+    const QByteArray eol = lineEndBytes(lineEnd);
+    const bool iso = encoding == TextEncoding::Iso2022Jp;
+    SegmentEncoder encoder(encoding);
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 2 + 16);
+    if (encoding == TextEncoding::Utf8Bom)
+        out += kBom;
+
+    auto fresh = [&](QStringView piece, qsizetype lineNo, qsizetype offset) {
+        const qsizetype bad = encoder.encode(piece, out);
+        if (bad >= 0)
+            throw FileError(FileError::Unencodable, cannotHold(text, offset + bad, lineNo + 1, encoding));
+    };
+
+    // Lines the same at both ends pair up by position; between them, by content.
+    qsizetype same = 0;
+    qsizetype sameEnd = 0;
+    QHash<QStringView, QList<qsizetype>> byText;
+    qsizetype origCount = 0;
+    if (original) {
+        origCount = original->lines.size();
+        const qsizetype most = std::min(origCount, lines.size());
+        auto lineAt = [&](qsizetype j) { return text.mid(lines[j].begin, lines[j].length); };
+        while (same < most && lineAt(same) == original->lineText(same))
+            ++same;
+        while (sameEnd < most - same && lineAt(lines.size() - 1 - sameEnd) == original->lineText(origCount - 1 - sameEnd))
+            ++sameEnd;
+        for (qsizetype i = same; i < origCount - sameEnd; ++i)
+            byText[original->lineText(i)].append(i);
+    }
+
+    bool plain = true;
+    qsizetype previous = -2;
+    for (qsizetype j = 0; j < lines.size(); ++j) {
+        if (j > 0)
+            out += eol;
+        const QStringView line = text.mid(lines[j].begin, lines[j].length);
+        qsizetype use = -1;
+        qsizetype aligned = -1;
+        if (original) {
+            if (j < same)
+                aligned = j;
+            else if (j >= lines.size() - sameEnd)
+                aligned = origCount - (lines.size() - j);
+            else if (same + (j - same) < origCount - sameEnd)
+                aligned = j;
+            if (aligned >= 0 && original->lineText(aligned) == line) {
+                use = aligned;
+            } else if (const auto it = byText.constFind(line); it != byText.constEnd()) {
+                use = it->first();
+                for (qsizetype i : *it) {
+                    if (i > previous) {
+                        use = i;
+                        break;
+                    }
+                }
+            }
+            if (use >= 0 && !original->lines[use].startsPlain && use != previous + 1)
+                use = -1;
+        }
+        if (use >= 0) {
+            if (!plain && use != previous + 1)
+                out += kIsoAscii;
+            out += original->lineBytes(use);
+            plain = original->lines[use].endsPlain;
+            previous = use;
+            continue;
+        }
+        if (!plain)
+            out += kIsoAscii;
+        plain = true;
+        previous = -2;
+        std::optional<QList<qsizetype>> lengths;
+        if (aligned >= 0 && !iso)
+            lengths = codeLengths(original->lineBytes(aligned), encoding, original->lines[aligned].textLength);
+        if (!lengths) {
+            fresh(line, j, lines[j].begin);
+            continue;
+        }
+        // An edited line: its unchanged beginning and end keep their codes.
+        const QStringView was = original->lineText(aligned);
+        const QByteArrayView wasBytes = original->lineBytes(aligned);
+        qsizetype head = 0;
+        while (head < line.size() && head < was.size() && line[head] == was[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < line.size() - head && tail < was.size() - head
+               && line[line.size() - 1 - tail] == was[was.size() - 1 - tail])
+            ++tail;
+        qsizetype headBytes = 0;
+        for (qsizetype k = 0; k < head; ++k)
+            headBytes += (*lengths)[k];
+        qsizetype tailBytes = 0;
+        for (qsizetype k = 0; k < tail; ++k)
+            tailBytes += (*lengths)[lengths->size() - 1 - k];
+        out += wasBytes.first(headBytes);
+        fresh(line.mid(head, line.size() - head - tail), j, lines[j].begin + head);
+        out += wasBytes.last(tailBytes);
+    }
+    if (!plain && previous != origCount - 1)
+        out += kIsoAscii;
+    return out;
+}
+
+namespace {
+
+QString unreadableMessage(const QString &path)
+{
+    return QStringLiteral("ファイル") + path + QStringLiteral("は Shift-JIS、UTF-8、EUC-JP、ISO-2022-JP のどの文字コードでも読めない文字を含むため、開けません")
+        + kCrLf + QStringLiteral("内容を壊さないよう、読み込みを中止しました");
+}
+
+QString notInMessage(const QString &path, TextEncoding encoding)
+{
+    return QStringLiteral("ファイル") + path + QStringLiteral("は %1 として読めない文字を含むため、開けません").arg(encodingName(encoding))
+        + kCrLf + QStringLiteral("内容を壊さないよう、読み込みを中止しました");
+}
+
+// CR LF and lone CR become LF, in one pass over the text.
+void normaliseInPlace(QString &text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return;
+    char16_t *p = reinterpret_cast<char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = p[i];
+        if (c == u'\r') {
+            if (i + 1 < n && p[i + 1] == u'\n')
+                ++i;
+            c = u'\n';
+        }
+        p[out++] = c;
+    }
+    text.truncate(out);
+}
+
+// CP932 text with kana is never valid EUC-JP (its kana lead bytes are not EUC-JP),
+// while EUC-JP bytes often are valid CP932 and read there as half-width katakana,
+// kanji and private-use characters, never kana. So bytes valid in both are EUC-JP
+// when that reading holds kana, or when only the CP932 reading needs the private-use
+// area.
+bool readsBetterAsEucJp(QStringView euc, QStringView cp932)
+{
+    auto count = [](QStringView text, char16_t lo, char16_t hi) {
+        return std::count_if(text.begin(), text.end(), [lo, hi](QChar c) { return c.unicode() >= lo && c.unicode() <= hi; });
+    };
+    if (count(euc, 0x3041, 0x30FF) > count(cp932, 0x3041, 0x30FF))
+        return true;
+    return count(cp932, 0xE000, 0xF8FF) > 0 && count(euc, 0xE000, 0xF8FF) == 0;
+}
+
+bool hasHalfWidthKanaOrPrivateUse(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) || (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF);
+    });
+}
+
+DecodedText finish(QString text, const QByteArray &body, TextEncoding encoding, bool normaliseLineEnds)
 {
     DecodedText result;
-    static const QByteArray bom("\xEF\xBB\xBF", 3);
-    const bool hasBom = bytes.startsWith(bom);
-    if (!hasBom && Cp932::instance().decode(bytes, result.text, normaliseLineEnds) < 0) {
-        result.encoding = TextEncoding::Cp932;
-        return result;
+    result.encoding = encoding;
+    bool found = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        LineEnd kind;
+        if (text[i] == QLatin1Char('\r')) {
+            kind = i + 1 < text.size() && text[i + 1] == QLatin1Char('\n') ? LineEnd::CrLf : LineEnd::Cr;
+            if (kind == LineEnd::CrLf)
+                ++i;
+        } else if (text[i] == QLatin1Char('\n')) {
+            kind = LineEnd::Lf;
+        } else {
+            continue;
+        }
+        if (!found) {
+            result.lineEnd = kind;
+            found = true;
+        } else if (kind != result.lineEnd) {
+            result.mixedLineEnds = true;
+        }
     }
-    // The BOM was taken off above; a second one belongs to the text and must survive.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QByteArrayView body(bytes);
-    if (hasBom)
-        body = body.sliced(3);
-    QString text = utf8.decode(body);
-    if (utf8.hasError()) {
-        throw FileError(FileError::BadBytes,
-                        QStringLiteral("ファイル") + path + QStringLiteral("は Shift-JIS でも UTF-8 でもない文字を含むため、開けません")
-                            + kCrLf + QStringLiteral("内容を壊さないよう、読み込みを中止しました"));
+    // UTF-8 has one spelling for every character, so only the legacy encodings can
+    // need the bytes as read.
+    if (encoding == TextEncoding::Cp932 || encoding == TextEncoding::EucJp || encoding == TextEncoding::Iso2022Jp) {
+        // Without mixed line ends the text holds the file's own, so a plain encoding of
+        // it shows whether every character came in its usual spelling.
+        bool same = false;
+        if (!result.mixedLineEnds) {
+            QByteArray fresh;
+            fresh.reserve(body.size());
+            same = SegmentEncoder(encoding).encode(text, fresh) < 0 && fresh == body;
+        }
+        if (!same)
+            result.original = pairLines(text, body, encoding);
     }
-    if (normaliseLineEnds) {
-        text.replace(kCrLf, QStringLiteral("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    }
+    if (normaliseLineEnds)
+        normaliseInPlace(text);
     result.text = std::move(text);
-    result.encoding = hasBom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
     return result;
 }
 
-DecodedText readTextFile(const QString &path, bool normaliseLineEnds)
+QByteArray readWholeFile(const QString &path)
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
@@ -88,73 +793,274 @@ DecodedText readTextFile(const QString &path, bool normaliseLineEnds)
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileError(FileError::Unreadable, QStringLiteral("ファイル") + path + QStringLiteral("がありません"));
-    return decodeText(bytes, path, normaliseLineEnds);
-}
-
-namespace {
-
-// A surrogate without its partner is no character: UTF-8 cannot hold it either, and
-// Qt's encoder would write '?' in its place.
-qsizetype firstLoneSurrogate(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            return i;
-    }
-    return -1;
+    return bytes;
 }
 
 } // namespace
+
+DecodedText decodeTextAs(const QByteArray &bytes, TextEncoding encoding, const QString &path, bool normaliseLineEnds)
+{
+    QByteArray body = bytes;
+    if (encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8Bom) {
+        const bool hasBom = bytes.startsWith(kBom);
+        encoding = hasBom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+        if (hasBom)
+            body = bytes.sliced(3);
+    }
+    std::optional<QString> text = decodeIn(body, encoding);
+    if (!text)
+        throw FileError(FileError::BadBytes, notInMessage(path, encoding));
+    return finish(std::move(*text), body, encoding, normaliseLineEnds);
+}
+
+DecodedText decodeText(const QByteArray &bytes, const QString &path, bool normaliseLineEnds)
+{
+    if (bytes.startsWith(kBom)) {
+        const QByteArray body = bytes.sliced(3);
+        std::optional<QString> text = utf8Decode(body);
+        if (!text)
+            throw FileError(FileError::BadBytes, unreadableMessage(path));
+        return finish(std::move(*text), body, TextEncoding::Utf8Bom, normaliseLineEnds);
+    }
+    const bool high = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; });
+    if (high) {
+        // Shift-JIS text of any length is almost never valid UTF-8; the other way
+        // round it often is.
+        if (std::optional<QString> text = utf8Decode(bytes))
+            return finish(std::move(*text), bytes, TextEncoding::Utf8, normaliseLineEnds);
+    } else if (bytes.contains("\x1B$B") || bytes.contains("\x1B$@") || bytes.contains("\x1B(J")) {
+        if (std::optional<QString> text = iconvDecode(bytes, TextEncoding::Iso2022Jp))
+            return finish(std::move(*text), bytes, TextEncoding::Iso2022Jp, normaliseLineEnds);
+    }
+    std::optional<QString> cp932 = decodeIn(bytes, TextEncoding::Cp932);
+    // EUC-JP read as CP932 turns into half-width katakana or private-use characters;
+    // without either, CP932 stands.
+    std::optional<QString> euc;
+    if (high && (!cp932 || hasHalfWidthKanaOrPrivateUse(*cp932)))
+        euc = iconvDecode(bytes, TextEncoding::EucJp);
+    if (cp932 && euc && readsBetterAsEucJp(*euc, *cp932))
+        cp932.reset();
+    if (cp932)
+        return finish(std::move(*cp932), bytes, TextEncoding::Cp932, normaliseLineEnds);
+    if (euc)
+        return finish(std::move(*euc), bytes, TextEncoding::EucJp, normaliseLineEnds);
+    throw FileError(FileError::BadBytes, unreadableMessage(path));
+}
+
+DecodedText readTextFile(const QString &path, bool normaliseLineEnds)
+{
+    return decodeText(readWholeFile(path), path, normaliseLineEnds);
+}
+
+DecodedText readTextFileAs(const QString &path, TextEncoding encoding, bool normaliseLineEnds)
+{
+    return decodeTextAs(readWholeFile(path), encoding, path, normaliseLineEnds);
+}
 
 QByteArray encodeText(QStringView text, TextEncoding encoding, bool lineBreaksAsCrLf)
 {
     QByteArray out;
     if (encoding == TextEncoding::Cp932) {
         const qsizetype bad = Cp932::instance().encode(text, out, lineBreaksAsCrLf);
-        if (bad >= 0) {
-            throw FileError(FileError::Unencodable,
-                            QStringLiteral("%1 行目の文字 %2 は Shift-JIS で保存できません")
-                                    .arg(lineOf(text, bad))
-                                    .arg(describeChar(text[bad]))
-                                + kCrLf + QStringLiteral("文字を置き換えてから保存してください。ファイルは書き込まれていません"));
-        }
+        if (bad >= 0)
+            throw FileError(FileError::Unencodable, cannotHold(text, bad, lineOf(text, bad), encoding));
         return out;
     }
-    const qsizetype lone = firstLoneSurrogate(text);
-    if (lone >= 0) {
-        throw FileError(FileError::Unencodable,
-                        QStringLiteral("%1 行目の文字 %2 は保存できません").arg(lineOf(text, lone)).arg(describeChar(text[lone]))
-                            + kCrLf + QStringLiteral("文字を置き換えてから保存してください。ファイルは書き込まれていません"));
-    }
-    if (encoding == TextEncoding::Utf8Bom)
-        out = QByteArray("\xEF\xBB\xBF", 3);
-    if (lineBreaksAsCrLf) {
-        QString copy = text.toString();
+    QString copy = text.toString();
+    if (lineBreaksAsCrLf)
         copy.replace(QChar(0x2029), kCrLf);
-        out += copy.toUtf8();
-    } else {
-        out += text.toUtf8();
-    }
+    if (encoding == TextEncoding::Utf8Bom)
+        out = kBom;
+    SegmentEncoder encoder(encoding);
+    const qsizetype bad = encoder.encode(copy, out);
+    if (bad >= 0)
+        throw FileError(FileError::Unencodable, cannotHold(copy, bad, lineOf(copy, bad), encoding));
     return out;
 }
 
-void writeFileAtomically(const QString &path, const QByteArray &bytes)
-{
-    const QFileInfo info(path);
-    const QString head = QStringLiteral("ファイル") + path + QStringLiteral("に保存できません") + kCrLf;
-    if (info.exists() && !info.isFile())
-        throw FileError(FileError::NotRegularFile, head + QStringLiteral("同じ名前のフォルダーか、通常のファイルでないものがあります"));
+// ---- Writing ----
 
+namespace {
+
+QString g_recoveryFolder;
+
+QString systemReason(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Why a write failed, in the user's words; a permission problem never blames the disk.
+QString reasonFor(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("書き込む権限がありません (%1)").arg(systemReason(err));
+    case EROFS:
+        return QStringLiteral("読み取り専用の場所にあるため書き込めません");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクの空き容量が足りないか、書き込みに失敗しました");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("保存先のフォルダーがありません");
+    default:
+        return QStringLiteral("書き込みに失敗しました (%1)").arg(systemReason(err));
+    }
+}
+
+bool writeAll(int fd, const char *data, qsizetype size, off_t at)
+{
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, data, size_t(std::min<qsizetype>(size, 1 << 20)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+        at += n;
+    }
+    return true;
+}
+
+bool readAll(int fd, QByteArray &out)
+{
+    out.clear();
+    char buffer[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buffer, n);
+        at += n;
+    }
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Writes a new file whole and flushes it to disk; false with errno set on failure.
+bool writeNewFile(const QString &path, const QByteArray &bytes)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = writeAll(fd, bytes.constData(), bytes.size(), 0) && fsync(fd) == 0;
+    const int err = errno;
+    close(fd);
+    if (!ok) {
+        QFile::remove(path);
+        errno = err;
+    }
+    return ok;
+}
+
+// Puts bytes into the open file fd from its start and cuts it there, flushed.
+bool overwrite(int fd, const QByteArray &bytes)
+{
+    return writeAll(fd, bytes.constData(), bytes.size(), 0) && ftruncate(fd, off_t(bytes.size())) == 0 && fsync(fd) == 0;
+}
+
+RecoveryCopy keepCopy(const QString &target, const QByteArray &old)
+{
+    static int counter = 0;
+    const QString folder = recoveryFolder();
+    QDir().mkpath(folder);
+    const QString base = QDir(folder).filePath(QStringLiteral("%1-%2-%3")
+                                                   .arg(getpid())
+                                                   .arg(QDateTime::currentMSecsSinceEpoch())
+                                                   .arg(++counter));
+    RecoveryCopy copy{target, base + QStringLiteral(".copy"), base + QStringLiteral(".target")};
+    const QString pending = base + QStringLiteral(".pending");
+    // The record appears only once the copy is whole, so a record always means a copy
+    // that can be put back.
+    if (!writeNewFile(copy.copy, old) || !writeNewFile(pending, QFileInfo(target).absoluteFilePath().toUtf8())
+        || rename(QFile::encodeName(pending).constData(), QFile::encodeName(copy.record).constData()) != 0) {
+        const int err = errno;
+        QFile::remove(copy.copy);
+        QFile::remove(pending);
+        throw FileError(FileError::WriteFailed,
+                        QStringLiteral("ファイル") + target + QStringLiteral("に保存できません") + kCrLf
+                            + QStringLiteral("書き込む前に元の内容の控えを %1 に作れませんでした: %2").arg(folder, reasonFor(err)));
+    }
+    syncFolder(folder);
+    return copy;
+}
+
+void writeInPlace(const QString &path, const QByteArray &bytes, const QString &head)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if ((err == EACCES || err == EPERM) && stat(QFile::encodeName(path).constData(), &st) == 0
+            && (st.st_mode & 0222) == 0)
+            throw FileError(FileError::WriteFailed, head + QStringLiteral("ファイルが読み取り専用です"));
+        throw FileError(FileError::WriteFailed, head + reasonFor(err));
+    }
+    QByteArray old;
+    if (!readAll(fd, old)) {
+        const int err = errno;
+        close(fd);
+        throw FileError(FileError::WriteFailed, head + reasonFor(err));
+    }
+    const RecoveryCopy copy = keepCopy(path, old);
+    // Room for the new bytes is taken first, so a full disk shows before a byte changes.
+    int err = 0;
+    if (bytes.size() > old.size()) {
+        const int r = posix_fallocate(fd, 0, off_t(bytes.size()));
+        if (r != 0 && r != EOPNOTSUPP && r != EINVAL)
+            err = r;
+    }
+    if (err == 0) {
+        QByteArray back;
+        if (!overwrite(fd, bytes))
+            err = errno;
+        else if (!readAll(fd, back))
+            err = errno;
+        else if (back != bytes)
+            err = EIO;
+    }
+    if (err != 0) {
+        const bool restored = overwrite(fd, old);
+        close(fd);
+        if (!restored) {
+            throw FileError(FileError::WriteFailed,
+                            head + reasonFor(err) + kCrLf + QStringLiteral("元の内容の控えが %1 にあります").arg(copy.copy));
+        }
+        discardRecoveryCopy(copy);
+        throw FileError(FileError::WriteFailed, head + reasonFor(err));
+    }
+    close(fd);
+    discardRecoveryCopy(copy);
+}
+
+void writeReplacing(const QString &path, const QByteArray &bytes, const QString &head, const QFileInfo &info)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
+        const int err = errno;
         QString reason;
         if (info.exists() && !info.isWritable())
             reason = QStringLiteral("ファイルが読み取り専用です");
         else if (!QFileInfo(info.absolutePath()).isDir())
             reason = QStringLiteral("保存先のフォルダーがありません");
+        else if (err == ENOSPC || err == EDQUOT)
+            reason = reasonFor(err);
         else
             reason = QStringLiteral("保存先のフォルダーに書き込めません (%1)").arg(file.errorString());
         throw FileError(FileError::WriteFailed, head + reason);
@@ -165,14 +1071,123 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
     for (qsizetype done = 0; done < bytes.size();) {
         const qsizetype n = std::min(kChunk, bytes.size() - done);
         if (file.write(bytes.constData() + done, n) != n) {
+            const int err = errno;
             file.cancelWriting();
             file.commit();
-            throw FileError(FileError::WriteFailed, head + QStringLiteral("ディスクの空き容量が足りないか、書き込みに失敗しました"));
+            throw FileError(FileError::WriteFailed, head + reasonFor(err == EACCES || err == EPERM ? err : ENOSPC));
         }
         done += n;
     }
-    if (!file.flush() || !file.commit())
-        throw FileError(FileError::WriteFailed, head + QStringLiteral("ディスクの空き容量が足りないか、書き込みに失敗しました (%1)").arg(file.errorString()));
+    errno = 0;
+    if (!file.flush() || !file.commit()) {
+        const int err = errno;
+        if (err == EACCES || err == EPERM)
+            throw FileError(FileError::WriteFailed, head + reasonFor(err));
+        throw FileError(FileError::WriteFailed, head + reasonFor(ENOSPC) + QStringLiteral(" (%1)").arg(file.errorString()));
+    }
+}
+
+} // namespace
+
+bool needsInPlaceWrite(const QString &path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (st.st_nlink > 1 || st.st_uid != geteuid() || st.st_gid != getegid())
+        return true;
+    const QFileInfo info(path);
+    const QString folder = info.isSymLink() ? QFileInfo(info.canonicalFilePath()).absolutePath() : info.absolutePath();
+    return access(QFile::encodeName(folder).constData(), W_OK) != 0;
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    const QString head = QStringLiteral("ファイル") + path + QStringLiteral("に保存できません") + kCrLf;
+    if (info.exists() && !info.isFile())
+        throw FileError(FileError::NotRegularFile, head + QStringLiteral("同じ名前のフォルダーか、通常のファイルでないものがあります"));
+    if (needsInPlaceWrite(path))
+        writeInPlace(path, bytes, head);
+    else
+        writeReplacing(path, bytes, head, info);
+}
+
+QString recoveryFolder()
+{
+    if (!g_recoveryFolder.isEmpty())
+        return g_recoveryFolder;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("recovery"));
+}
+
+void setRecoveryFolder(const QString &folder)
+{
+    g_recoveryFolder = folder;
+}
+
+QList<RecoveryCopy> findRecoveryCopies()
+{
+    QList<RecoveryCopy> found;
+    const QDir folder(recoveryFolder());
+    const QStringList records = folder.entryList({QStringLiteral("*.target")}, QDir::Files, QDir::Name);
+    for (const QString &name : records) {
+        const QString base = folder.filePath(name.chopped(7));
+        // A save still running in another instance is not a leftover.
+        const qint64 pid = name.section(QLatin1Char('-'), 0, 0).toLongLong();
+        if (pid > 0 && pid != getpid() && kill(pid_t(pid), 0) == 0)
+            continue;
+        QFile record(folder.filePath(name));
+        if (!record.open(QIODevice::ReadOnly))
+            continue;
+        const QString target = QString::fromUtf8(record.readAll());
+        RecoveryCopy copy{target, base + QStringLiteral(".copy"), folder.filePath(name)};
+        if (!QFileInfo::exists(copy.copy)) {
+            QFile::remove(copy.record);
+            continue;
+        }
+        found.append(copy);
+    }
+    return found;
+}
+
+void restoreRecoveryCopy(const RecoveryCopy &copy)
+{
+    QFile source(copy.copy);
+    const QString head = QStringLiteral("ファイル") + copy.target + QStringLiteral("を元に戻せません") + kCrLf;
+    if (!source.open(QIODevice::ReadOnly))
+        throw FileError(FileError::Unreadable, head + QStringLiteral("控え %1 が読めません").arg(copy.copy));
+    const QByteArray old = source.readAll();
+    const int fd = open(QFile::encodeName(copy.target).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw FileError(FileError::WriteFailed, head + reasonFor(errno));
+    const bool ok = overwrite(fd, old);
+    const int err = errno;
+    close(fd);
+    if (!ok)
+        throw FileError(FileError::WriteFailed, head + reasonFor(err) + kCrLf + QStringLiteral("控えは %1 に残してあります").arg(copy.copy));
+    discardRecoveryCopy(copy);
+}
+
+void discardRecoveryCopy(const RecoveryCopy &copy)
+{
+    QFile::remove(copy.record);
+    QFile::remove(copy.copy);
+    syncFolder(QFileInfo(copy.record).absolutePath());
+}
+
+FileStamp stampOf(const QString &path)
+{
+    FileStamp stamp;
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = st.st_size;
+    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    return stamp;
 }
 
 } // namespace vorni

@@ -2,20 +2,30 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
 #include <QStringView>
 #include <exception>
+#include <memory>
+#include <optional>
 
 namespace vorni {
 
-// How a document's bytes are kept on disk. Documents are CP932; a file that is not
-// valid CP932 but valid UTF-8 is edited as UTF-8 and saved back the way it came.
+// How a document's bytes are kept on disk; a document is saved back the way it came.
 enum class TextEncoding { Cp932, Utf8, Utf8Bom, EucJp, Iso2022Jp };
+
+// The line end written for every line break of a document.
+enum class LineEnd { CrLf, Lf, Cr };
+
+// Names shown to the user: "Shift-JIS", "UTF-8", "UTF-8 (BOM付き)", "EUC-JP",
+// "ISO-2022-JP"; "CR LF", "LF", "CR".
+QString encodingName(TextEncoding encoding);
+QString lineEndName(LineEnd lineEnd);
 
 // A failure to read or write a file. message() is the text shown to the user.
 class FileError : public std::exception
 {
 public:
-    enum Kind { Unreadable, NotRegularFile, TooLarge, BadBytes, Unencodable, WriteFailed };
+    enum Kind { Unreadable, NotRegularFile, TooLarge, BadBytes, Unencodable, WriteFailed, ChangedOutside };
     FileError(Kind kind, QString message);
     Kind kind() const { return m_kind; }
     const QString &message() const { return m_message; }
@@ -27,10 +37,21 @@ private:
     QByteArray m_utf8;
 };
 
+// The lines of a file as read, bytes and text side by side, kept where a fresh
+// encoding of the text would not give the same bytes (a CP932 code with two
+// spellings, an ISO-2022-JP escape of another choice, mixed line ends): saving
+// writes an unchanged line, or the unchanged ends of an edited one, as it was read.
+class OriginalText;
+
 struct DecodedText
 {
     QString text;
     TextEncoding encoding = TextEncoding::Cp932;
+    // The first line end found; CR LF for a text without one.
+    LineEnd lineEnd = LineEnd::CrLf;
+    // Some line end differs from the first one.
+    bool mixedLineEnds = false;
+    std::shared_ptr<const OriginalText> original;
 };
 
 // Files above this size are refused rather than read into memory.
@@ -41,17 +62,85 @@ constexpr qint64 kMaxTextFileBytes = 256LL * 1024 * 1024;
 // and lone LF becomes '\n'. Throws FileError; reads nothing partially.
 DecodedText readTextFile(const QString &path, bool normaliseLineEnds);
 
-// Decodes bytes as readTextFile does (CP932, else UTF-8 with or without BOM).
-// Throws FileError(BadBytes) naming path when neither fits.
+// The charset name a page declares for an encoding: "Shift_JIS", "UTF-8",
+// "EUC-JP", "ISO-2022-JP".
+QString charsetName(TextEncoding encoding);
+// The encoding a declared charset name stands for (letter case and the usual
+// aliases aside); UTF-8 with or without BOM answers Utf8.
+std::optional<TextEncoding> encodingOfCharset(QStringView name);
+
+// Where the charset value of a page's declaration stands: in the head (before
+// "</head" or, without one, "<body"), the first <meta charset=...> or
+// <meta http-equiv="Content-Type" content="...; charset=...">.
+struct CharsetDeclaration
+{
+    qsizetype position = 0;
+    qsizetype length = 0;
+    QString value;
+};
+std::optional<CharsetDeclaration> findCharsetDeclaration(QStringView text);
+
+// Reads a whole file in the given encoding, as the user chose it.
+DecodedText readTextFileAs(const QString &path, TextEncoding encoding, bool normaliseLineEnds);
+
+// Decodes bytes as readTextFile does: a BOM means UTF-8; valid UTF-8 holding any
+// multi-byte sequence is UTF-8; 7-bit bytes with ISO-2022-JP escapes are
+// ISO-2022-JP; otherwise CP932, or EUC-JP where only that fits or it reads as far
+// more Japanese. Throws FileError(BadBytes) naming path when none fits.
 DecodedText decodeText(const QByteArray &bytes, const QString &path, bool normaliseLineEnds);
+// Decodes bytes in one encoding (a BOM is taken off for UTF-8 with BOM and may be
+// absent). Throws FileError(BadBytes) naming path when they are not valid in it.
+DecodedText decodeTextAs(const QByteArray &bytes, TextEncoding encoding, const QString &path, bool normaliseLineEnds);
+
+// The document's text as the file's bytes: every line break (CR LF, CR, LF, U+2029)
+// becomes lineEnd; lines, and the unchanged ends of edited lines, that
+// original holds are written with the bytes they were read from. Throws
+// FileError(Unencodable) naming the first character that cannot be held.
+QByteArray encodeDocument(QStringView text, TextEncoding encoding, LineEnd lineEnd, const OriginalText *original);
 
 // Encodes text; with lineBreaksAsCrLf, U+2029 becomes CR LF. Throws
 // FileError(Unencodable) naming the first character that cannot be held and its line.
 QByteArray encodeText(QStringView text, TextEncoding encoding, bool lineBreaksAsCrLf);
 
-// Replaces the file at path with bytes through a temporary file, so that a failed
-// write (no access, disk full, a folder in the way) leaves the old file byte for byte.
-// Throws FileError(WriteFailed) or FileError(NotRegularFile).
+// Replaces the file at path with bytes so that a failed write (no access, disk full,
+// a folder in the way) or a kill leaves the old file byte for byte. Through a
+// temporary file and a rename where that keeps the file's owner, group, mode and
+// links; otherwise into the file itself, after a complete copy of the old one in the
+// recovery folder (removed when the write has been checked). Throws
+// FileError(WriteFailed) or FileError(NotRegularFile); the message names the cause.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+// True when writeFileAtomically would write into the file itself.
+bool needsInPlaceWrite(const QString &path);
+
+// Where the copies of files being written in place are kept: the user's cache folder
+// unless set (tests point it at a folder of their own).
+QString recoveryFolder();
+void setRecoveryFolder(const QString &folder);
+
+// The copy left by an in-place write that did not end.
+struct RecoveryCopy
+{
+    QString target;   // the file that was being written
+    QString copy;     // its complete old content
+    QString record;   // names the target
+};
+QList<RecoveryCopy> findRecoveryCopies();
+// Puts the old content back into the target and removes the copy. Throws FileError.
+void restoreRecoveryCopy(const RecoveryCopy &copy);
+void discardRecoveryCopy(const RecoveryCopy &copy);
+
+// What a file was when read or last written: a change by another program shows as a
+// different size, modification time or identity.
+struct FileStamp
+{
+    bool exists = false;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp stampOf(const QString &path);
 
 } // namespace vorni

@@ -156,7 +156,7 @@ private slots:
         QTest::newRow("save as onto a folder") << Fault::FolderInTheWay;
         QTest::newRow("save as onto a FIFO") << Fault::Fifo;
         QTest::newRow("save as onto /dev/full") << Fault::Device;
-        QTest::newRow("save in a read-only folder") << Fault::ReadOnlyFolder;
+        QTest::newRow("save onto a read-only file in a read-only folder") << Fault::ReadOnlyFolder;
         QTest::newRow("save as into a read-only folder") << Fault::ReadOnlyFolderSaveAs;
         QTest::newRow("save onto a read-only file") << Fault::ReadOnlyFile;
         QTest::newRow("full disk, large document") << Fault::FullDiskLarge;
@@ -210,6 +210,14 @@ private slots:
         QCOMPARE(h.editor().Text(), QStringLiteral("old 日本\r\n"));
 
         std::unique_ptr<WriteProtection> protection;
+        // A writable file in a read-only folder is saved into itself, so the file is
+        // protected too.
+        std::unique_ptr<WriteProtection> fileProtection;
+        if (fault == Fault::ReadOnlyFolder) {
+            fileProtection = std::make_unique<WriteProtection>(doc);
+            if (!fileProtection->active())
+                QSKIP("this machine does not enforce write protection");
+        }
         if (fault == Fault::ReadOnlyFolder || fault == Fault::ReadOnlyFolderSaveAs || fault == Fault::ReadOnlyFile) {
             protection = std::make_unique<WriteProtection>(fault == Fault::ReadOnlyFile ? doc : folder);
             if (!protection->active())
@@ -257,6 +265,7 @@ private slots:
             QCOMPARE(m.shown[2].text, said);
         }
         protection.reset();
+        fileProtection.reset();
 
         QFile f(doc);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -329,7 +338,7 @@ private slots:
         } else {
             path = h.path(QStringLiteral("bad.htm"));
             h.writeFile(QStringLiteral("bad.htm"), "ok \x82\xa0 then \xff\xfe\r\n");
-            reason = QStringLiteral("は Shift-JIS でも UTF-8 でもない文字を含むため、開けません");
+            reason = QStringLiteral("は Shift-JIS、UTF-8、EUC-JP、ISO-2022-JP のどの文字コードでも読めない文字を含むため、開けません");
         }
         h.writeFile(QStringLiteral("VorniR.Dat"), path.toUtf8() + "\r\n");
         const QByteArray listBefore = h.readFile(QStringLiteral("VorniR.Dat"));

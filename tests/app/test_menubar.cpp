@@ -41,6 +41,7 @@ const char *const kExpected[] = {
     "    mnuNewHTML \"HTMLファイル(&N)\"",
     "    mnuNewTEXT \"テキストファイル(&T)\"",
     "  mnuOpen \"ファイルを開く(&O)\"",
+    "  mnuReopenEncoding \"文字コードを指定して開き直す(&R)\"",
     "  mnuSave \"ファイルの上書き保存(&S)\"",
     "  mnuSaveAs \"ファイルに名前をつけて保存(&A)\"",
     "  -mnuSepF3",

@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(recentCaptions(w), captions);
         QCOMPARE(w.action(QStringLiteral("mnuSepF2"))->isVisible(), separator);
         // The File menu: the recent items stand between the two separators.
-        QStringList expected{"mnuNew", "mnuOpen", "mnuSave", "mnuSaveAs", "mnuSepF3", "mnuPrint", "mnuBrowser", "mnuSepF1"};
+        QStringList expected{"mnuNew", "mnuOpen", "mnuReopenEncoding", "mnuSave", "mnuSaveAs", "mnuSepF3", "mnuPrint", "mnuBrowser", "mnuSepF1"};
         for (int i = 0; i < captions.size(); ++i)
             expected << QStringLiteral("mnuRecent(%1)").arg(i);
         if (separator)
@@ -298,6 +298,36 @@ private slots:
             QCOMPARE(a->isEnabled(), enabled[i]);
             QCOMPARE(a->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_F1 + i)));
         }
+    }
+
+    // One bad byte in a line loses only that line's slot: the other entries stay, the
+    // bad line is written back byte for byte when a path is added, and it shows as an
+    // empty slot (in the phrase menu, and as the end of the recent-files menu).
+    void badLineKeepsItsPlace()
+    {
+        Harness h;
+        const QByteArray recent("/a.htm\r\n/b.htm\r\n/c.htm\r\n/\x82\x20.htm\r\n/e.htm\r\n");
+        const QByteArray phrases("abc\r\n\xff\r\nxyz\r\n");
+        h.writeFile(QStringLiteral("VorniR.Dat"), recent);
+        h.writeFile(QStringLiteral("VorniP.Dat"), phrases);
+        h.writeFile(QStringLiteral("new.htm"), "new");
+        h.start();
+        QCOMPARE(h.window().recentFiles().size(), 5);
+        QCOMPARE(recentCaptions(h.window()), (QStringList{"&1 /a.htm", "&2 /b.htm", "&3 /c.htm"}));
+        QCOMPARE(h.window().action(QStringLiteral("mnuPiece(0)"))->text(), QStringLiteral("\"abc\" (1)"));
+        QCOMPARE(h.window().action(QStringLiteral("mnuPiece(1)"))->text(), QStringLiteral("\"\" (2)"));
+        QVERIFY(!h.window().action(QStringLiteral("mnuPiece(1)"))->isEnabled());
+        QCOMPARE(h.window().action(QStringLiteral("mnuPiece(2)"))->text(), QStringLiteral("\"xyz\" (3)"));
+        // Ctrl+F2 on the bad slot types nothing.
+        const QString before = h.editor().Text();
+        h.window().click(QStringLiteral("mnuPiece(1)"));
+        QCOMPARE(h.editor().Text(), before);
+        QVERIFY(!h.window().IsModified());
+
+        h.fakes().pickers->files << h.path(QStringLiteral("new.htm"));
+        h.window().click(QStringLiteral("mnuOpen"));
+        QCOMPARE(h.fakes().messages->texts(), QStringList());
+        QCOMPARE(h.readFile(QStringLiteral("VorniR.Dat")), h.path(QStringLiteral("new.htm")).toUtf8() + "\r\n" + recent);
     }
 };
 

@@ -70,9 +70,50 @@ private slots:
         const QString fifo = dir.filePath(QStringLiteral("fifo.Dat"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         LoadLineList(fifo, list);
-        writeBytes(dir.filePath(QStringLiteral("bad.Dat")), "a\r\n\xff\r\n");
-        LoadLineList(dir.filePath(QStringLiteral("bad.Dat")), list);
         QCOMPARE(list, QStringList{QStringLiteral("x")});
+    }
+
+    // Each line is decoded on its own: a bad one keeps its place and its bytes, and the
+    // others stay. Written back, the file is what it was.
+    void undecodableLinesKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("entries"); // "#hex" stands for an undecoded line
+        QTest::newRow("fourth of five") << QByteArray("/a.htm\r\n/b.htm\r\n/c.htm\r\n/\xff\xfe.htm\r\n/e.htm\r\n")
+                                        << QStringList{"/a.htm", "/b.htm", "/c.htm", "#2fff fe2e68746d", "/e.htm"};
+        QTest::newRow("CP932 beside a bad line") << QByteArray("\x82\xa0\r\n\x82\x20\r\n\x83\x5c\r\n")
+                                                 << QStringList{"あ", "#8220", "ソ"};
+        QTest::newRow("bad line after a BOM") << QByteArray("\xef\xbb\xbf/\xc3\xbc\r\n\xff\r\n/x\r\n")
+                                              << QStringList{"/ü", "#ff", "/x"};
+        QTest::newRow("only bad lines") << QByteArray("\xff\r\n\x80\r\n") << QStringList{"#ff", "#80"};
+    }
+    void undecodableLinesKeepTheirBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, entries);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("VorniR.Dat"));
+        writeBytes(path, bytes);
+        QStringList list;
+        LoadLineList(path, list);
+        QCOMPARE(list.size(), entries.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (entries[i].startsWith(QLatin1Char('#'))) {
+                QVERIFY2(isUndecodedLine(list[i]) && isEmptySlot(list[i]), qPrintable(QString::number(i)));
+                QCOMPARE(list[i], undecodedLine(QByteArray::fromHex(entries[i].mid(1).toLatin1())));
+            } else {
+                QCOMPARE(list[i], entries[i]);
+                QVERIFY(!isUndecodedLine(list[i]));
+            }
+        }
+        const QString again = dir.filePath(QStringLiteral("again.Dat"));
+        SaveLineList(again, list);
+        QCOMPARE(readBytes(again), bytes);
+        // A new entry at the top changes nothing below it.
+        list.prepend(QStringLiteral("/new.htm"));
+        SaveLineList(again, list);
+        const QByteArray bom("\xef\xbb\xbf");
+        QCOMPARE(readBytes(again), bytes.startsWith(bom) ? bom + "/new.htm\r\n" + bytes.sliced(3) : "/new.htm\r\n" + bytes);
     }
 
     void writingIsByteExact_data()

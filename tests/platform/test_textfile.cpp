@@ -53,6 +53,20 @@ private slots:
         QTest::newRow("BOM alone") << kBom << QString() << TextEncoding::Utf8Bom;
         QTest::newRow("UTF-8 lone CR") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\ra") << QStringLiteral("日本語\na")
                                        << TextEncoding::Utf8;
+        // Valid UTF-8 with a multi-byte sequence is UTF-8, although these bytes are
+        // also valid CP932 ("縺薙ｓ縺ｫ縺｡縺ｯ", "cafﾃｩ").
+        QTest::newRow("short UTF-8 that is CP932 too") << QByteArray("\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf\r\n")
+                                                       << QStringLiteral("こんにちは\n") << TextEncoding::Utf8;
+        QTest::newRow("one two-byte UTF-8 character") << QByteArray("caf\xc3\xa9") << QStringLiteral("café") << TextEncoding::Utf8;
+        // Also valid EUC-JP (two kanji), but half-width katakana in CP932 it stays.
+        QTest::newRow("CP932 half-width katakana") << QByteArray("\xcc\xa7\xb2\xd9") << QStringLiteral("ﾌｧｲﾙ") << TextEncoding::Cp932;
+        QTest::newRow("EUC-JP hiragana") << QByteArray("\xa4\xb3\xa4\xf3\xa4\xcb\xa4\xc1\xa4\xcf\n")
+                                         << QStringLiteral("こんにちは\n") << TextEncoding::EucJp;
+        QTest::newRow("EUC-JP kana, JIS X 0212, half-width") << QByteArray("\xa4\xa2\x8f\xb0\xa1\x8e\xb1")
+                                                            << QStringLiteral("あ丂ｱ") << TextEncoding::EucJp;
+        QTest::newRow("ISO-2022-JP") << QByteArray("\x1b$B$3$s$K$A$O\x1b(B\r\n") << QStringLiteral("こんにちは\n")
+                                     << TextEncoding::Iso2022Jp;
+        QTest::newRow("an escape that is no ISO-2022-JP") << QByteArray("\x1b[0m") << QStringLiteral("\x1b[0m") << TextEncoding::Cp932;
     }
     void decode()
     {

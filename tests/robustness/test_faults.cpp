@@ -52,7 +52,7 @@ private slots:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("reason");
         QTest::newRow("full disk") << Fault::FullDisk << QStringLiteral("ディスクの空き容量が足りないか、書き込みに失敗しました");
-        QTest::newRow("read-only folder") << Fault::ReadOnlyFolder << QStringLiteral("保存先のフォルダーに書き込めません");
+        QTest::newRow("read-only file in a read-only folder") << Fault::ReadOnlyFolder << QStringLiteral("書き込む権限がありません");
         QTest::newRow("read-only file") << Fault::ReadOnlyFile << QStringLiteral("ファイルが読み取り専用です");
         QTest::newRow("path became a folder") << Fault::BecameFolder
                                               << QStringLiteral("同じ名前のフォルダーか、通常のファイルでないものがあります");
@@ -77,12 +77,20 @@ private slots:
         QCOMPARE(h.window().windowTitle(), QStringLiteral("Vorni - ") + path);
 
         std::unique_ptr<Unwritable> lock;
+        // A writable file in an unwritable folder is saved into itself: the file is
+        // locked first, then the folder.
+        std::unique_ptr<Unwritable> fileLock;
         switch (fault) {
         case Fault::FullDisk:
             disk->fill();
             break;
         case Fault::ReadOnlyFolder:
         case Fault::ReadOnlyFile:
+            if (fault == Fault::ReadOnlyFolder) {
+                fileLock = std::make_unique<Unwritable>(path);
+                if (!fileLock->ok())
+                    QSKIP("the file could not be made unwritable");
+            }
             lock = std::make_unique<Unwritable>(fault == Fault::ReadOnlyFolder ? folder : path);
             if (!lock->ok())
                 QSKIP("neither write bits, the immutable flag nor a read-only bind mount could make the path unwritable");
@@ -119,6 +127,7 @@ private slots:
 
         // The program goes on: the same text saves elsewhere.
         lock.reset();
+        fileLock.reset();
         const QString elsewhere = h.path(QStringLiteral("elsewhere.htm"));
         h.fakes().pickers->files << elsewhere;
         h.window().click(QStringLiteral("mnuSaveAs"));
@@ -155,8 +164,11 @@ private slots:
         h.writeFile(QStringLiteral("one.htm"), "one");
         h.writeFile(QStringLiteral("two.htm"), "two");
         h.start();
+        // The list file is locked as well: a writable file is saved into itself even
+        // where its folder is unwritable.
+        Unwritable listLock(h.path(QStringLiteral("VorniR.Dat")));
         Unwritable lock(h.folder());
-        if (!lock.ok())
+        if (!lock.ok() || !listLock.ok())
             QSKIP("the program folder could not be made unwritable");
         qInfo("made unwritable by: %s", lock.how());
 
@@ -175,14 +187,10 @@ private slots:
                                                         QStringLiteral("C:\\前の.htm")}));
         QCOMPARE(h.readFile(QStringLiteral("VorniR.Dat")), recent);
 
-        // The phrase list fails the same way and keeps its old file.
-        try {
-            SaveLineList(h.path(QStringLiteral("VorniP.Dat")), {QStringLiteral("新しい")});
-            QFAIL("a write into an unwritable folder was reported as done");
-        } catch (const FileError &e) {
-            QCOMPARE(e.kind(), FileError::WriteFailed);
-        }
-        QCOMPARE(h.readFile(QStringLiteral("VorniP.Dat")), phrases);
+        // The phrase list, still writable itself, is written into the file in place.
+        SaveLineList(h.path(QStringLiteral("VorniP.Dat")), {QStringLiteral("新しい")});
+        QCOMPARE(h.readFile(QStringLiteral("VorniP.Dat")), cp932(QStringLiteral("新しい\r\n")));
+        QVERIFY(QDir(h.recoveryFolder()).isEmpty());
 
         // Documents elsewhere still save.
         const QString elsewhere = QDir(h.folder()).filePath(QStringLiteral("../vorni-elsewhere-%1.htm").arg(QCoreApplication::applicationPid()));
@@ -261,7 +269,7 @@ private slots:
         if (!opens) {
             QCOMPARE(h.fakes().messages->texts(),
                      QStringList{QStringLiteral("ファイル") + path
-                                 + QStringLiteral("は Shift-JIS でも UTF-8 でもない文字を含むため、開けません\r\n内容を壊さないよう、読み込みを中止しました")});
+                                 + QStringLiteral("は Shift-JIS、UTF-8、EUC-JP、ISO-2022-JP のどの文字コードでも読めない文字を含むため、開けません\r\n内容を壊さないよう、読み込みを中止しました")});
             QCOMPARE(h.editor().Text(), QStringLiteral("残る"));
             return;
         }

@@ -12,7 +12,9 @@ MsgAnswer FakeMessages::show(QWidget *, const QString &text, MsgIcon icon, MsgBu
     shown.append({text, icon, buttons});
     if (buttons == MsgButtons::Ok)
         return MsgAnswer::Ok;
-    return answers.isEmpty() ? MsgAnswer::Cancel : answers.takeFirst();
+    if (answers.isEmpty())
+        return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
+    return answers.takeFirst();
 }
 
 QStringList FakeMessages::texts() const

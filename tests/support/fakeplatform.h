@@ -24,7 +24,7 @@ struct FakeMessages : MessageBoxes
         MsgButtons buttons;
     };
     QList<Shown> shown;
-    QList<MsgAnswer> answers; // for YesNoCancel boxes; an unanswered one counts as Cancel
+    QList<MsgAnswer> answers; // for question boxes; an unanswered one counts as Cancel (YesNo: No)
     MsgAnswer show(QWidget *, const QString &text, MsgIcon icon, MsgButtons buttons) override;
     QStringList texts() const;
 };

@@ -9,8 +9,9 @@ Harness::Harness() : Harness(Options{}) {}
 
 Harness::Harness(const Options &options)
 {
-    if (!m_dir.isValid())
+    if (!m_dir.isValid() || !m_cache.isValid())
         throw std::runtime_error("no temporary folder");
+    setRecoveryFolder(recoveryFolder());
     if (options.withTemplate)
         writeFile(QStringLiteral("Autoload.htm"), options.templateBytes);
     Platform platform;

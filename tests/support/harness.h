@@ -34,6 +34,8 @@ public:
     EditorControl &editor() { return m_window->editor(); }
     FakePlatform &fakes() { return m_fakes; }
     QString folder() const { return m_dir.path(); }
+    // Where in-place saves keep their copies for this window (never the user's cache).
+    QString recoveryFolder() const { return m_cache.filePath(QStringLiteral("recovery")); }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     void writeFile(const QString &name, const QByteArray &bytes) const;
@@ -47,6 +49,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_cache;
     FakePlatform m_fakes{};
     std::unique_ptr<Quon3> m_window;
 };
