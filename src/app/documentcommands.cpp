@@ -2,9 +2,16 @@
 #include "app/quon3.h"
 #include "app/recentfiles.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
 namespace vorni {
 
 namespace {
+
+const QString kLastFolderKey = QStringLiteral("folders/last");
+
 
 const QString kDocumentFilter = QStringLiteral(
     "HTMLﾌｧｲﾙ (*.htm;*.html)|*.htm;*.html|Textﾌｧｲﾙ (*.txt)|*.txt|すべてのﾌｧｲﾙ(*.*)|*.*");
@@ -32,21 +39,34 @@ void open(Quon3 &w)
     CommonDialog &picker = w.commonDialog();
     picker.FileName.clear();
     picker.Filter = kDocumentFilter;
+    picker.InitDir = documentStartFolder(w.mainModule().GetCurrentFileName());
     picker.ShowOpen();
     if (picker.FileName.isEmpty())
         return;
+    rememberDocumentFolder(picker.FileName);
     w.mainModule().OpenDocument(picker.FileName);
 }
 
 void saveAs(Quon3 &w)
 {
     CommonDialog &picker = w.commonDialog();
-    picker.FileName.clear();
+    const QString current = w.mainModule().GetCurrentFileName();
+    // The document's own name is proposed; a cancel is told apart from it by the
+    // picker's cancel report.
+    picker.FileName = MainModule::isPlaceholder(current) ? QString() : QFileInfo(current).fileName();
     picker.Filter = kDocumentFilter;
-    picker.ShowSave();
+    picker.InitDir = documentStartFolder(current);
+    try {
+        CancelErrorScope reportCancel(picker);
+        picker.ShowSave();
+    } catch (const PickerCancelled &) {
+        picker.FileName.clear();
+        return;
+    }
     const QString path = picker.FileName;
     if (path.isEmpty())
         return;
+    rememberDocumentFolder(path);
     // A failed write keeps the old name and the modified flag.
     if (!w.SaveDocument(path))
         return;
@@ -68,7 +88,16 @@ void save(Quon3 &w)
         saveAs(w);
         return;
     }
-    w.SaveDocument(name);
+    // A document named on the command line before its file existed: the first save
+    // creates the file, which then counts as a recent one.
+    const bool created = !QFileInfo::exists(name);
+    if (!w.SaveDocument(name) || !created)
+        return;
+    try {
+        AddRecentFile(w, name);
+    } catch (const FileError &e) {
+        w.reportListWriteFailure(e);
+    }
 }
 
 void print(Quon3 &w)
@@ -82,6 +111,36 @@ void print(Quon3 &w)
 QString documentFilter()
 {
     return kDocumentFilter;
+}
+
+QString documentStartFolder(const QString &currentName)
+{
+    if (!currentName.isEmpty() && !MainModule::isPlaceholder(currentName)) {
+        const QFileInfo file(currentName);
+        if (QFileInfo(file.absolutePath()).isDir())
+            return file.absolutePath();
+    }
+    const QString last = QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).value(kLastFolderKey).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return QDir::homePath();
+}
+
+void rememberDocumentFolder(const QString &path)
+{
+    QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).setValue(kLastFolderKey, QFileInfo(path).absolutePath());
+}
+
+void openDroppedFile(Quon3 &w, const QString &path)
+{
+    try {
+        if (!w.askSaveChanges())
+            return;
+        rememberDocumentFolder(path);
+        w.mainModule().OpenDocument(path);
+    } catch (const std::exception &) {
+        // As a menu command: whatever fails inside, the program goes on.
+    }
 }
 
 void installDocumentCommands(Quon3 &w)

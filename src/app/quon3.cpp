@@ -4,13 +4,21 @@
 #include "app/linelist.h"
 #include "app/menutable.h"
 #include "app/recentfiles.h"
+#include "app/statusline.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QSettings>
+#include <QStatusBar>
 #include <QToolBar>
+#include <QUrl>
 
 namespace vorni {
 
@@ -37,6 +45,17 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     m_editor = new EditorControl(this);
     setCentralWidget(m_editor);
     setContextMenuPolicy(Qt::NoContextMenu);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    new StatusLine(*statusBar(), *m_editor);
+
+    // Files dropped from a file manager open as Open does; the editor would otherwise
+    // take them as text.
+    setAcceptDrops(true);
+    m_editor->viewport()->installEventFilter(this);
+
+    const QByteArray geometry = QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).value(QStringLiteral("window/geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
 
     buildMenus();
 
@@ -75,8 +94,9 @@ void Quon3::buildMenus()
         }
         case MenuEntry::Item: {
             a = parentMenu->addAction(e.caption);
-            if (e.ctrlF > 0)
-                a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_F1 + e.ctrlF - 1)));
+            // Window shortcuts: a modal dialog in front holds the keys.
+            a->setShortcuts(shortcuts(e));
+            a->setShortcutContext(Qt::WindowShortcut);
             const QString name = e.name;
             connect(a, &QAction::triggered, this, [this, name] { click(name); });
             break;
@@ -141,13 +161,24 @@ MsgAnswer Quon3::message(const QString &text, MsgIcon icon, MsgButtons buttons)
     return m_platform.messages->show(this, text, icon, buttons);
 }
 
-void Quon3::startup(const QString &argumentText)
+void Quon3::loadLists()
 {
     // Load: the two line lists and their menus.
     LoadLineList(programFile(QStringLiteral("VorniP.Dat")), m_phrases);
     LoadLineList(programFile(QStringLiteral("VorniR.Dat")), m_recentFiles);
     RefreshPhraseMenu(*this);
     RefreshRecentMenu(*this);
+}
+
+void Quon3::startupWithNewFile(const QString &path)
+{
+    loadLists();
+    m_mainModule.NewNamedDocument(path);
+}
+
+void Quon3::startup(const QString &argumentText)
+{
+    loadLists();
 
     if (argumentText.isEmpty())
         m_mainModule.NewHtmlDocument();
@@ -190,9 +221,11 @@ bool Quon3::askSaveChanges()
         return SaveDocument(name);
     m_commonDialog.FileName.clear();
     m_commonDialog.Filter = documentFilter();
+    m_commonDialog.InitDir = documentStartFolder(name);
     m_commonDialog.ShowSave();
     if (m_commonDialog.FileName.isEmpty())
         return true;
+    rememberDocumentFolder(m_commonDialog.FileName);
     return SaveDocument(m_commonDialog.FileName);
 }
 
@@ -217,7 +250,66 @@ void Quon3::closeEvent(QCloseEvent *event)
         return;
     }
     m_dialogs.UnloadDialogs();
+    QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).setValue(QStringLiteral("window/geometry"), saveGeometry());
     event->accept();
+}
+
+QString Quon3::droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return QString();
+}
+
+bool Quon3::takeDrop(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (droppedFile(drag->mimeData()).isEmpty())
+            return false;
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString path = droppedFile(drop->mimeData());
+        if (path.isEmpty())
+            return false;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // The file manager waits for the drop to end: the question comes after it.
+        QMetaObject::invokeMethod(this, [this, path] { openDroppedFile(*this, path); }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void Quon3::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!takeDrop(event))
+        QMainWindow::dragEnterEvent(event);
+}
+
+void Quon3::dropEvent(QDropEvent *event)
+{
+    if (!takeDrop(event))
+        QMainWindow::dropEvent(event);
+}
+
+bool Quon3::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor->viewport() && takeDrop(event))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace vorni

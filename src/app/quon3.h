@@ -12,6 +12,9 @@
 #include <QStringList>
 #include <functional>
 
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QToolBar;
 
 namespace vorni {
@@ -31,6 +34,9 @@ public:
     // menus), then the first document from the command line's argument text. The
     // window is not shown here.
     void startup(const QString &argumentText);
+    // The same steps for a file that does not exist yet: an empty HTML document under
+    // its name, written there on the first save.
+    void startupWithNewFile(const QString &path);
 
     EditorControl &editor() { return *m_editor; }
     CommonDialog &commonDialog() { return m_commonDialog; }
@@ -66,11 +72,20 @@ public:
     // A line-list file (phrases, recent files) could not be written: said once a run.
     void reportListWriteFailure(const FileError &error);
 
+    // The local file that a drag carries, or "" when it carries none.
+    static QString droppedFile(const QMimeData *data);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
+    void loadLists();
+    // A drop of a file, on the window or on the editor: true when it was one.
+    bool takeDrop(QEvent *event);
 
     Platform m_platform;
     QString m_programFolder;
@@ -90,5 +105,9 @@ private:
 
 // The filter of the document pickers.
 QString documentFilter();
+// The folder the document pickers start in: the named document's, else the last one
+// a document was opened from or saved to (kept between runs), else the home folder.
+QString documentStartFolder(const QString &currentName);
+void rememberDocumentFolder(const QString &path);
 
 } // namespace vorni

@@ -45,6 +45,16 @@ public:
     // Writes the whole text in the encoding the document came in. Throws FileError.
     void SaveFile(const QString &path);
     TextEncoding encoding() const { return m_encoding; }
+    LineEnd lineEnd() const { return m_lineEnd; }
+
+    // Line and column of a position, both from 1; the column counts characters, a
+    // pair of surrogates as one. Costs no scan of the whole text.
+    struct LineColumn
+    {
+        qsizetype line = 1;
+        qsizetype column = 1;
+    };
+    LineColumn lineColumn(qsizetype pos) const;
 
     bool isModifiedFlag() const;
     void clearModified();
@@ -119,7 +129,17 @@ private:
     void putCursor(const QTextCursor &c);
 
     TextEncoding m_encoding = TextEncoding::Cp932;
+    LineEnd m_lineEnd = LineEnd::CrLf;
     std::optional<QTextCursor> m_bulk;
+    // The characters before a point of one line, so that a caret moving along a very
+    // long line counts only what it passed. Dropped on every change of the text.
+    struct ColumnMark
+    {
+        int block = -1;
+        int offset = 0;     // Qt positions into the block
+        qsizetype count = 0; // characters before offset
+    };
+    mutable ColumnMark m_columnMark;
 };
 
 // Turns CR LF, lone CR, lone LF and U+2028 into '\n'.

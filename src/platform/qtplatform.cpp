@@ -1,11 +1,14 @@
 #include "platform/platform.h"
 
+#include "platform/commondialog.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QCursor>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -127,6 +130,7 @@ public:
     {
         return run(parent, filters, initialPath, QFileDialog::AcceptSave);
     }
+    int chosenFilter() const override { return m_chosenFilter; }
     std::optional<qint32> color(QWidget *parent, qint32 initial) override
     {
         const QColor c = QColorDialog::getColor(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF), parent);
@@ -148,12 +152,27 @@ private:
             names << qtFilter(f);
         if (!names.isEmpty())
             dialog.setNameFilters(names);
-        if (!initialPath.isEmpty())
+        if (mode == QFileDialog::AcceptSave && !filters.isEmpty()) {
+            // Qt adds the extension itself, so that it also asks before replacing the
+            // file the completed name points to.
+            dialog.setDefaultSuffix(CommonDialog::defaultSuffix(filters.constFirst()));
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &names, &filters](const QString &f) {
+                const qsizetype i = names.indexOf(f);
+                dialog.setDefaultSuffix(i >= 0 ? CommonDialog::defaultSuffix(filters[i]) : QString());
+            });
+        }
+        if (QFileInfo(initialPath).isDir())
+            dialog.setDirectory(initialPath);
+        else if (!initialPath.isEmpty())
             dialog.selectFile(initialPath);
+        m_chosenFilter = -1;
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
+        m_chosenFilter = int(names.indexOf(dialog.selectedNameFilter()));
         return dialog.selectedFiles().constFirst();
     }
+
+    int m_chosenFilter = -1;
 };
 
 class QtModalRunner : public ModalRunner

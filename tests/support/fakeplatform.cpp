@@ -44,6 +44,7 @@ std::optional<QString> FakePickers::openFile(QWidget *, const QList<FileFilter> 
 std::optional<QString> FakePickers::saveFile(QWidget *, const QList<FileFilter> &filters, const QString &initialPath)
 {
     calls.append({QStringLiteral("save"), filters, initialPath});
+    lastFilter = filterChoices.isEmpty() ? -1 : filterChoices.takeFirst();
     return files.isEmpty() ? std::nullopt : files.takeFirst();
 }
 

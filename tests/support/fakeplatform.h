@@ -65,6 +65,9 @@ struct FakePickers : PickerBackend
     QList<Call> calls;
     QList<std::optional<QString>> files;   // answers to open and save, in order
     QList<std::optional<qint32>> colors;   // answers to colour
+    QList<int> filterChoices;              // the filter each save picks; none: not known
+    int lastFilter = -1;
+    int chosenFilter() const override { return lastFilter; }
     std::optional<QString> openFile(QWidget *, const QList<FileFilter> &filters, const QString &initialPath) override;
     std::optional<QString> saveFile(QWidget *, const QList<FileFilter> &filters, const QString &initialPath) override;
     std::optional<qint32> color(QWidget *, qint32 initial) override;

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <QFile>
+#include <QSettings>
 #include <stdexcept>
 
 namespace vorni::test {
@@ -11,6 +12,8 @@ Harness::Harness(const Options &options)
 {
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");
+    // The window reads and writes its settings here, never the user's own.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
     if (options.withTemplate)
         writeFile(QStringLiteral("Autoload.htm"), options.templateBytes);
     Platform platform;

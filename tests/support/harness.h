@@ -44,6 +44,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_settings;
     FakePlatform m_fakes{};
     std::unique_ptr<Quon3> m_window;
 };
