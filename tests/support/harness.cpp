@@ -13,7 +13,8 @@ Harness::Harness(const Options &options)
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");
     // The window reads and writes its settings here, never the user's own.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       options.settingsFolder.isEmpty() ? m_settings.path() : options.settingsFolder);
     if (options.withTemplate)
         writeFile(QStringLiteral("Autoload.htm"), options.templateBytes);
     Platform platform;

@@ -18,6 +18,8 @@ public:
     {
         bool withTemplate = true;
         QByteArray templateBytes = QByteArray("<html>\r\n<body>\r\n</body>\r\n</html>\r\n");
+        // Where the window keeps its settings; "" for a fresh folder of its own.
+        QString settingsFolder;
     };
 
     Harness();
