@@ -29,7 +29,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         result.output = parser.errorText() + QLatin1Char('\n');
         return result;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         result.action = CommandLine::Help;
         result.output = parser.helpText();
         return result;
