@@ -33,29 +33,34 @@ QString lineEndName(LineEnd lineEnd)
 
 namespace {
 
-QLabel *field(const QString &name, QStatusBar &bar, bool stretch)
+QLabel *field(const QString &name, QStatusBar &bar, const QString &widest)
 {
     auto *label = new QLabel(&bar);
     label->setObjectName(name);
     label->setContentsMargins(6, 0, 6, 0);
-    if (stretch)
-        bar.addWidget(label, 1);
-    else
-        bar.addPermanentWidget(label);
+    // A fixed size: a caret move then repaints the field without laying out the bar.
+    const QMargins m = label->contentsMargins();
+    label->setFixedSize(label->fontMetrics().horizontalAdvance(widest) + m.left() + m.right() + 4, label->sizeHint().height());
+    bar.addPermanentWidget(label);
     return label;
+}
+
+void setText(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
 }
 
 } // namespace
 
 StatusLine::StatusLine(QStatusBar &bar, EditorControl &editor) : QObject(&bar), m_bar(bar), m_editor(editor)
 {
-    m_position = field(QStringLiteral("staPosition"), bar, true);
-    m_modified = field(QStringLiteral("staModified"), bar, false);
-    m_encoding = field(QStringLiteral("staEncoding"), bar, false);
-    m_lineEnd = field(QStringLiteral("staLineEnd"), bar, false);
+    m_position = field(QStringLiteral("staPosition"), bar, QStringLiteral("9999999 行、9999999 列"));
+    m_modified = field(QStringLiteral("staModified"), bar, QStringLiteral("変更あり"));
+    m_encoding = field(QStringLiteral("staEncoding"), bar, QStringLiteral("UTF-8 (BOM付き)"));
+    m_lineEnd = field(QStringLiteral("staLineEnd"), bar, QStringLiteral("CR+LF"));
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
-    m_timer->setInterval(0);
     connect(m_timer, &QTimer::timeout, this, &StatusLine::refresh);
     connect(&editor, &QPlainTextEdit::cursorPositionChanged, this, &StatusLine::schedule);
     connect(editor.document(), &QTextDocument::contentsChanged, this, &StatusLine::schedule);
@@ -64,10 +69,25 @@ StatusLine::StatusLine(QStatusBar &bar, EditorControl &editor) : QObject(&bar), 
     refresh();
 }
 
+namespace {
+
+// One refresh a frame at most: a held arrow key moves the caret faster than a screen
+// shows it.
+constexpr qint64 kFrameMs = 16;
+
+} // namespace
+
 void StatusLine::schedule()
 {
-    if (!m_timer->isActive())
-        m_timer->start();
+    if (m_timer->isActive())
+        return;
+    const qint64 since = m_lastRefresh.isValid() ? m_lastRefresh.elapsed() : kFrameMs;
+    m_timer->start(int(since >= kFrameMs ? 0 : kFrameMs - since));
+}
+
+bool StatusLine::pending() const
+{
+    return m_timer->isActive();
 }
 
 bool StatusLine::eventFilter(QObject *watched, QEvent *event)
@@ -81,13 +101,14 @@ bool StatusLine::eventFilter(QObject *watched, QEvent *event)
 void StatusLine::refresh()
 {
     m_timer->stop();
+    m_lastRefresh.start();
     if (!m_bar.isVisibleTo(m_bar.window()))
         return;
     const EditorControl::LineColumn at = m_editor.lineColumn(m_editor.fromQt(m_editor.textCursor().position()));
-    m_position->setText(QStringLiteral("%1 行、%2 列").arg(at.line).arg(at.column));
-    m_encoding->setText(encodingName(m_editor.encoding()));
-    m_lineEnd->setText(lineEndName(m_editor.lineEnd()));
-    m_modified->setText(m_editor.isModifiedFlag() ? QStringLiteral("変更あり") : QString());
+    setText(m_position, QStringLiteral("%1 行、%2 列").arg(at.line).arg(at.column));
+    setText(m_encoding, encodingName(m_editor.encoding()));
+    setText(m_lineEnd, lineEndName(m_editor.lineEnd()));
+    setText(m_modified, m_editor.isModifiedFlag() ? QStringLiteral("変更あり") : QString());
 }
 
 } // namespace vorni

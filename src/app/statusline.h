@@ -2,6 +2,7 @@
 
 #include "platform/textfile.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -18,8 +19,9 @@ QString encodingName(TextEncoding encoding);
 QString lineEndName(LineEnd lineEnd);
 
 // The fields below the editor: the caret's line and column, the document's encoding
-// and line ends, and whether it has unsaved changes. Every change of the editor asks
-// for one refresh on the next turn of the event loop, so a burst of changes costs one.
+// and line ends, and whether it has unsaved changes. A change of the editor is shown on
+// the next turn of the event loop, or at the next frame when the fields were refreshed
+// less than a frame ago, so a burst of changes costs one refresh a frame.
 class StatusLine : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
 
     // Brings the fields up to date now.
     void refresh();
+    // True while a change waits to be shown.
+    bool pending() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,6 +46,7 @@ private:
     QLabel *m_lineEnd = nullptr;
     QLabel *m_modified = nullptr;
     QTimer *m_timer = nullptr;
+    QElapsedTimer m_lastRefresh;
 };
 
 } // namespace vorni

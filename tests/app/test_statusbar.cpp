@@ -1,3 +1,4 @@
+#include "app/statusline.h"
 #include "harness.h"
 
 #include <QApplication>
@@ -16,10 +17,13 @@ QString field(Quon3 &w, const char *name)
     return label ? label->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
 }
 
-// The four fields as one line, after one turn of the event loop.
+// The four fields as one line, once the last change is shown (within a frame).
 QString fields(Quon3 &w)
 {
     QCoreApplication::processEvents();
+    const StatusLine *status = w.statusBar()->findChild<StatusLine *>();
+    if (!status || !QTest::qWaitFor([status] { return !status->pending(); }, 1000))
+        return QStringLiteral("<not shown>");
     return field(w, "staPosition") + QLatin1Char('|') + field(w, "staEncoding") + QLatin1Char('|')
            + field(w, "staLineEnd") + QLatin1Char('|') + field(w, "staModified");
 }
