@@ -8,3 +8,7 @@ set(VORNI_ICONS new open save undo copy cut paste del find letter font separate 
 list(TRANSFORM VORNI_ICONS PREPEND ${VORNI_ICON_DIR}/)
 list(TRANSFORM VORNI_ICONS APPEND .svg)
 qt_add_resources(vorni_ui vorni_icons PREFIX /icons BASE ${VORNI_ICON_DIR} FILES ${VORNI_ICONS})
+# The same pictures with light ink, for a dark palette (scripts/dark-icons.py makes them).
+set(VORNI_DARK_ICONS ${VORNI_ICONS})
+list(TRANSFORM VORNI_DARK_ICONS REPLACE "^${VORNI_ICON_DIR}/" "${VORNI_ICON_DIR}/dark/")
+qt_add_resources(vorni_ui vorni_dark_icons PREFIX /icons/dark BASE ${VORNI_ICON_DIR}/dark FILES ${VORNI_DARK_ICONS})
