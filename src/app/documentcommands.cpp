@@ -131,18 +131,6 @@ void rememberDocumentFolder(const QString &path)
     QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).setValue(kLastFolderKey, QFileInfo(path).absolutePath());
 }
 
-void openDroppedFile(Quon3 &w, const QString &path)
-{
-    try {
-        if (!w.askSaveChanges())
-            return;
-        rememberDocumentFolder(path);
-        w.mainModule().OpenDocument(path);
-    } catch (const std::exception &) {
-        // As a menu command: whatever fails inside, the program goes on.
-    }
-}
-
 void installDocumentCommands(Quon3 &w)
 {
     w.setHandler(QStringLiteral("mnuNewHTML"), [&w] { newHtml(w); });

@@ -1,7 +1,5 @@
 #pragma once
 
-class QString;
-
 namespace vorni {
 
 class Quon3;
@@ -20,9 +18,6 @@ void installInsertionDialogs(Quon3 &window); // dialogs/dialogcommands.cpp
 void installImageDialog(Quon3 &window);      // dialogs/imagecommand.cpp
 void installFormCommands(Quon3 &window);     // forms/formcommands.cpp
 void installPhraseCommands(Quon3 &window);   // phrases/phrasecommands.cpp
-
-// app/documentcommands.cpp: a file dropped on the window opens as Open does, after the
-// save-changes question.
-void openDroppedFile(Quon3 &window, const QString &path);
+void installFileDrops(Quon3 &window);        // app/filedrops.cpp
 
 } // namespace vorni

@@ -9,16 +9,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QUrl>
 
 namespace vorni {
 
@@ -48,11 +43,6 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     new StatusLine(*statusBar(), *m_editor);
 
-    // Files dropped from a file manager open as Open does; the editor would otherwise
-    // take them as text.
-    setAcceptDrops(true);
-    m_editor->viewport()->installEventFilter(this);
-
     const QByteArray geometry = QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).value(QStringLiteral("window/geometry")).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
@@ -60,6 +50,7 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     buildMenus();
 
     installDocumentCommands(*this);
+    installFileDrops(*this);
     installRecentFiles(*this);
     installEditCommands(*this);
     installFindCommand(*this);
@@ -252,64 +243,6 @@ void Quon3::closeEvent(QCloseEvent *event)
     m_dialogs.UnloadDialogs();
     QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).setValue(QStringLiteral("window/geometry"), saveGeometry());
     event->accept();
-}
-
-QString Quon3::droppedFile(const QMimeData *data)
-{
-    if (!data || !data->hasUrls())
-        return QString();
-    for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile())
-            return url.toLocalFile();
-    }
-    return QString();
-}
-
-bool Quon3::takeDrop(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (droppedFile(drag->mimeData()).isEmpty())
-            return false;
-        drag->setDropAction(Qt::CopyAction);
-        drag->accept();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QString path = droppedFile(drop->mimeData());
-        if (path.isEmpty())
-            return false;
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        // The file manager waits for the drop to end: the question comes after it.
-        QMetaObject::invokeMethod(this, [this, path] { openDroppedFile(*this, path); }, Qt::QueuedConnection);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-void Quon3::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (!takeDrop(event))
-        QMainWindow::dragEnterEvent(event);
-}
-
-void Quon3::dropEvent(QDropEvent *event)
-{
-    if (!takeDrop(event))
-        QMainWindow::dropEvent(event);
-}
-
-bool Quon3::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_editor->viewport() && takeDrop(event))
-        return true;
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace vorni

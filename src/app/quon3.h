@@ -12,9 +12,6 @@
 #include <QStringList>
 #include <functional>
 
-class QDragEnterEvent;
-class QDropEvent;
-class QMimeData;
 class QToolBar;
 
 namespace vorni {
@@ -72,20 +69,12 @@ public:
     // A line-list file (phrases, recent files) could not be written: said once a run.
     void reportListWriteFailure(const FileError &error);
 
-    // The local file that a drag carries, or "" when it carries none.
-    static QString droppedFile(const QMimeData *data);
-
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
     void loadLists();
-    // A drop of a file, on the window or on the editor: true when it was one.
-    bool takeDrop(QEvent *event);
 
     Platform m_platform;
     QString m_programFolder;

@@ -90,7 +90,6 @@ private slots:
         QVERIFY(!drop(&h.window(), {QUrl(QStringLiteral("https://example.com/a.htm"))}));
         QCOMPARE(h.window().windowTitle(), QStringLiteral("Vorni - NoName.htm"));
         QVERIFY(h.fakes().messages->shown.isEmpty());
-        QCOMPARE(Quon3::droppedFile(nullptr), QString());
     }
 
     // A file that cannot be read says so as Open does, and the document stays.
