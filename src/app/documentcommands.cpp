@@ -12,7 +12,6 @@ namespace {
 
 const QString kLastFolderKey = QStringLiteral("folders/last");
 
-
 const QString kDocumentFilter = QStringLiteral(
     "HTMLﾌｧｲﾙ (*.htm;*.html)|*.htm;*.html|Textﾌｧｲﾙ (*.txt)|*.txt|すべてのﾌｧｲﾙ(*.*)|*.*");
 
