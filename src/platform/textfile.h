@@ -10,7 +10,6 @@ namespace vorni {
 // How a document's bytes are kept on disk. Documents are CP932; a file that is not
 // valid CP932 but valid UTF-8 is edited as UTF-8 and saved back the way it came.
 enum class TextEncoding { Cp932, Utf8, Utf8Bom, EucJp, Iso2022Jp };
-// How the lines of a document end on disk.
 enum class LineEnd { CrLf, Lf, Cr };
 
 // A failure to read or write a file. message() is the text shown to the user.
