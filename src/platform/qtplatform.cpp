@@ -119,6 +119,17 @@ QString qtFilter(const FileFilter &filter)
     return filter.description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+// Which filter a picker's filter text is: with the details hidden the picker hands
+// back the description alone.
+qsizetype filterIndex(const QStringList &names, const QList<FileFilter> &filters, const QString &text)
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i] == text || filters[i].description.trimmed() == text.trimmed())
+            return i;
+    }
+    return -1;
+}
+
 class QtPickers : public PickerBackend
 {
 public:
@@ -157,7 +168,7 @@ private:
             // file the completed name points to.
             dialog.setDefaultSuffix(CommonDialog::defaultSuffix(filters.constFirst()));
             QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &names, &filters](const QString &f) {
-                const qsizetype i = names.indexOf(f);
+                const qsizetype i = filterIndex(names, filters, f);
                 dialog.setDefaultSuffix(i >= 0 ? CommonDialog::defaultSuffix(filters[i]) : QString());
             });
         }
@@ -168,7 +179,7 @@ private:
         m_chosenFilter = -1;
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
-        m_chosenFilter = int(names.indexOf(dialog.selectedNameFilter()));
+        m_chosenFilter = int(filterIndex(names, filters, dialog.selectedNameFilter()));
         return dialog.selectedFiles().constFirst();
     }
 
