@@ -22,7 +22,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral("手書きの HTML ページのためのエディタ"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("開くファイル。2 つ目からは、それぞれ新しいウィンドウで開きます"),
+    parser.addPositionalArgument(QStringLiteral("ファイル"), QStringLiteral("開くファイル。2 つ目からは、それぞれ新しいウィンドウで開きます"),
                                  QStringLiteral("[ファイル...]"));
     if (!parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("vorni")} : arguments)) {
         result.action = CommandLine::Error;

@@ -31,10 +31,15 @@ int main(int argc, char *argv[])
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);
+    // The program speaks Japanese whatever the locale: Qt's own buttons and texts too.
+    QTranslator qtTranslator;
+    const bool translated = qtTranslator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     {
         const vorni::CommandLine early = vorni::parseCommandLine(rawArguments);
         if (early.action == vorni::CommandLine::Help || early.action == vorni::CommandLine::Version) {
             QCoreApplication core(argc, argv);
+            if (translated)
+                core.installTranslator(&qtTranslator);
             return answer(vorni::parseCommandLine(core.arguments()));
         }
     }
@@ -43,9 +48,7 @@ int main(int argc, char *argv[])
     // Drawn by Qt's SVG image plugin; without it the window system's default icon stays.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vorni.svg")));
 
-    // The program speaks Japanese whatever the locale: Qt's own buttons too.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translated)
         app.installTranslator(&qtTranslator);
 
     // Qt has taken its own options (-platform, -style) out of the arguments by now.

@@ -17,7 +17,7 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out"); // a line standard output must hold
         QTest::addColumn<QString>("err"); // "" when standard error must stay empty
-        QTest::newRow("--help") << QStringList{"--help"} << "xcb" << 0 << "Usage: " << "";
+        QTest::newRow("--help") << QStringList{"--help"} << "xcb" << 0 << "  -h, --help" << "";
         QTest::newRow("-h") << QStringList{"-h"} << "xcb" << 0 << "  -v, --version" << "";
         QTest::newRow("--help lists the files") << QStringList{"--help"} << "xcb" << 0 << "[ファイル...]" << "";
         QTest::newRow("--version") << QStringList{"--version"} << "xcb" << 0 << "Vorni " VORNI_VERSION << "";
