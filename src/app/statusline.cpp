@@ -55,7 +55,7 @@ void setText(QLabel *label, const QString &text)
 
 StatusLine::StatusLine(QStatusBar &bar, EditorControl &editor) : QObject(&bar), m_bar(bar), m_editor(editor)
 {
-    m_position = field(QStringLiteral("staPosition"), bar, QStringLiteral("9999999 行、9999999 列"));
+    m_position = field(QStringLiteral("staPosition"), bar, QStringLiteral("9999999 行、99999999 列"));
     m_modified = field(QStringLiteral("staModified"), bar, QStringLiteral("変更あり"));
     m_encoding = field(QStringLiteral("staEncoding"), bar, QStringLiteral("UTF-8 (BOM付き)"));
     m_lineEnd = field(QStringLiteral("staLineEnd"), bar, QStringLiteral("CR+LF"));
