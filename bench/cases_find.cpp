@@ -1,16 +1,21 @@
 #include "benchregistry.h"
 
 #include "app/quon3.h"
+#include "app/statusline.h"
 #include "editing/findform.h"
 #include "platform/cp932.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <cstdio>
@@ -264,9 +269,55 @@ bench::Result caretCase()
     return r;
 }
 
+// The same caret moves with the status bar shown, against the window with the bar
+// hidden (which neither updates nor paints it), in the same run.
+bench::Result statusCaretCase()
+{
+    constexpr int kMoves = 200;
+    constexpr int kRuns = 3;
+    Fixture &f = fixture();
+    const QString text = makeText(200000, true);
+    f.load(QStringLiteral("find.htm"), text);
+    EditorControl &editor = f.window->editor();
+    QStatusBar *bar = f.window->statusBar();
+    f.window->click(QStringLiteral("mnuAllSelect"));
+    QApplication::processEvents();
+    bench::Result r{1e300, 1e300};
+    for (int i = 0; i < kRuns; ++i) {
+        bar->hide();
+        QApplication::processEvents();
+        r.floorMs = std::min(r.floorMs, bench::timeMs([&] { moves(&editor, kMoves); }));
+        bar->show();
+        QApplication::processEvents();
+        r.ms = std::min(r.ms, bench::timeMs([&] { moves(&editor, kMoves); }));
+    }
+    // The bar names the caret's line and column, as the document counts them, by the
+    // next frame.
+    const StatusLine *status = bar->findChild<StatusLine *>();
+    QElapsedTimer waited;
+    waited.start();
+    while (status && status->pending() && waited.elapsed() < 1000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const QTextCursor c = editor.textCursor();
+    const QTextBlock block = c.block();
+    const QLabel *position = bar->findChild<QLabel *>(QStringLiteral("staPosition"));
+    const bool right = c.position() == editor.document()->characterCount() - 1 - 2 * kRuns * kMoves && position
+                       && position->text() == QStringLiteral("%1 行、%2 列").arg(block.blockNumber() + 1).arg(c.position() - block.position() + 1);
+    bar->show();
+    if (!right)
+        std::printf("status-caret-20mb: caret at %d (line %d, column %d), the bar says %s\n", c.position(), block.blockNumber() + 1,
+                    c.position() - block.position() + 1, position ? qPrintable(position->text()) : "nothing");
+    std::printf("status-caret-20mb: %d moves, %.3f ms a move (bar hidden %.3f ms a move)\n", kMoves, r.ms / kMoves,
+                r.floorMs / kMoves);
+    if (!right)
+        r.ms = -1;
+    return r;
+}
+
 bench::Register replaceAllReg("replace-all-100k", replaceAllCase);
 bench::Register findNextReg("find-next-20mb", findNextCase);
 bench::Register caretReg("caret-20mb", caretCase);
+bench::Register statusCaretReg("status-caret-20mb", statusCaretCase);
 bench::Register oneLineReg("replace-all-one-line", replaceAllOneLineCase);
 
 } // namespace

@@ -9,9 +9,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
 namespace vorni {
 
 namespace {
+
+const QString kLastFolderKey = QStringLiteral("folders/last");
 
 const QString kDocumentFilter = QStringLiteral(
     "HTMLﾌｧｲﾙ (*.htm;*.html)|*.htm;*.html|Textﾌｧｲﾙ (*.txt)|*.txt|すべてのﾌｧｲﾙ(*.*)|*.*");
@@ -95,7 +101,9 @@ void open(Quon3 &w)
     CancelErrorScope scope(picker);
     picker.FileName.clear();
     picker.Filter = kDocumentFilter;
+    picker.InitDir = documentStartFolder(w.mainModule().GetCurrentFileName());
     picker.ShowOpen();
+    rememberDocumentFolder(picker.FileName);
     w.mainModule().OpenDocument(picker.FileName);
 }
 
@@ -156,10 +164,19 @@ bool updateCharsetDeclaration(EditorControl &editor, TextEncoding encoding)
 void saveAs(Quon3 &w)
 {
     CommonDialog &picker = w.commonDialog();
-    CancelErrorScope scope(picker);
-    picker.FileName.clear();
+    const QString current = w.mainModule().GetCurrentFileName();
+    // The document's own name is proposed; a cancel is told apart from it by the
+    // picker's cancel report.
+    picker.FileName = MainModule::isPlaceholder(current) ? QString() : QFileInfo(current).fileName();
     picker.Filter = kDocumentFilter;
-    picker.ShowSave();
+    picker.InitDir = documentStartFolder(current);
+    try {
+        CancelErrorScope reportCancel(picker);
+        picker.ShowSave();
+    } catch (const PickerCancelled &) {
+        picker.FileName.clear();
+        return;
+    }
     const QString path = picker.FileName;
     EditorControl &editor = w.editor();
     const std::optional<TextEncoding> encoding = chooseEncoding(
@@ -168,6 +185,7 @@ void saveAs(Quon3 &w)
         editor.encoding());
     if (!encoding)
         return;
+    rememberDocumentFolder(path);
     // The declaration follows the encoding, but only when the text can be written in
     // it: a refusal leaves the document as it was.
     if (*encoding != editor.encoding()) {
@@ -206,7 +224,16 @@ void save(Quon3 &w)
         saveAs(w);
         return;
     }
-    w.SaveDocument(name);
+    // A document named on the command line before its file existed: the first save
+    // creates the file, which then counts as a recent one.
+    const bool created = !QFileInfo::exists(name);
+    if (!w.SaveDocument(name) || !created)
+        return;
+    try {
+        AddRecentFile(w, name);
+    } catch (const FileError &e) {
+        w.reportListWriteFailure(e);
+    }
 }
 
 void print(Quon3 &w)
@@ -220,6 +247,24 @@ void print(Quon3 &w)
 QString documentFilter()
 {
     return kDocumentFilter;
+}
+
+QString documentStartFolder(const QString &currentName)
+{
+    if (!currentName.isEmpty() && !MainModule::isPlaceholder(currentName)) {
+        const QFileInfo file(currentName);
+        if (QFileInfo(file.absolutePath()).isDir())
+            return file.absolutePath();
+    }
+    const QString last = QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).value(kLastFolderKey).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return QDir::homePath();
+}
+
+void rememberDocumentFolder(const QString &path)
+{
+    QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).setValue(kLastFolderKey, QFileInfo(path).absolutePath());
 }
 
 void installDocumentCommands(Quon3 &w)

@@ -20,5 +20,6 @@ void installImageDialog(Quon3 &window);      // dialogs/imagecommand.cpp
 void installFormCommands(Quon3 &window);     // forms/formcommands.cpp
 void installPhraseCommands(Quon3 &window);   // phrases/phrasecommands.cpp
 void installTagColouring(Quon3 &window);     // highlight/colouringcommand.cpp
+void installFileDrops(Quon3 &window);        // app/filedrops.cpp
 
 } // namespace vorni

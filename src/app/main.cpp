@@ -1,26 +1,64 @@
+#include "app/commandline.h"
 #include "app/quon3.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstdio>
+
+namespace {
+
+// Help and version go to standard output, errors to standard error; no window opens.
+int answer(const vorni::CommandLine &commandLine)
+{
+    std::FILE *stream = commandLine.action == vorni::CommandLine::Error ? stderr : stdout;
+    std::fputs(commandLine.output.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+    return commandLine.action == vorni::CommandLine::Error ? 1 : 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    QCoreApplication::setApplicationName(QStringLiteral("Vorni"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Vorni"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VORNI_VERSION));
+
+    // --help and --version need no display: they are answered before the window
+    // system is asked for.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    // The program speaks Japanese whatever the locale: Qt's own buttons and texts too.
+    QTranslator qtTranslator;
+    const bool translated = qtTranslator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    {
+        const vorni::CommandLine early = vorni::parseCommandLine(rawArguments);
+        if (early.action == vorni::CommandLine::Help || early.action == vorni::CommandLine::Version) {
+            QCoreApplication core(argc, argv);
+            if (translated)
+                core.installTranslator(&qtTranslator);
+            return answer(vorni::parseCommandLine(core.arguments()));
+        }
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vorni"));
     // Drawn by Qt's SVG image plugin; without it the window system's default icon stays.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vorni.svg")));
 
-    // The program speaks Japanese whatever the locale: Qt's own buttons too.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translated)
         app.installTranslator(&qtTranslator);
 
-    const QString argumentText = vorni::commandLineText(app.arguments());
+    // Qt has taken its own options (-platform, -style) out of the arguments by now.
+    const vorni::CommandLine commandLine = vorni::parseCommandLine(app.arguments());
+    if (commandLine.action != vorni::CommandLine::Open)
+        return answer(commandLine);
+    vorni::launchOthers(commandLine);
 
     vorni::Quon3 window(vorni::makeQtPlatform(), QCoreApplication::applicationDirPath());
-    window.startup(argumentText);
+    vorni::startFromCommandLine(window, commandLine);
     window.show();
     return app.exec();
 }

@@ -38,6 +38,14 @@ void MainModule::NewTextDocument()
     SetCurrentFileName(kUntitledText);
 }
 
+void MainModule::NewNamedDocument(const QString &path)
+{
+    m_window.editor().ClearText();
+    m_window.editor().clearModified();
+    setCaption(path);
+    SetCurrentFileName(path);
+}
+
 void MainModule::OpenDocument(const QString &path)
 {
     if (path.isEmpty()) {

@@ -24,6 +24,8 @@ public:
     void NewHtmlDocument();
     void NewTextDocument();
     void OpenDocument(const QString &path);
+    // An empty HTML document named path, for a file that is to be created there.
+    void NewNamedDocument(const QString &path);
 
     // The caption "Vorni - " + name.
     void setCaption(const QString &name);

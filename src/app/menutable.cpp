@@ -16,6 +16,14 @@ MenuEntry item(const char *name, const char *parent, const char *caption, bool d
     return {QString::fromLatin1(name), QString::fromLatin1(parent), QString::fromUtf8(caption), K::Item, false, disabled};
 }
 
+// An item with its keys.
+MenuEntry keyed(const char *name, const char *parent, const char *caption, const char *keys)
+{
+    MenuEntry e = item(name, parent, caption);
+    e.shortcut = QString::fromLatin1(keys);
+    return e;
+}
+
 MenuEntry separator(const char *name, const char *parent, bool hidden = false)
 {
     return {QString::fromLatin1(name), QString::fromLatin1(parent), QString(), K::Separator, hidden};
@@ -26,15 +34,15 @@ QList<MenuEntry> build()
     QList<MenuEntry> t;
     t << menu("mnuFile", "", "ファイル(&F)")
       << menu("mnuNew", "mnuFile", "新規作成(&N)")
-      << item("mnuNewHTML", "mnuNew", "HTMLファイル(&N)")
+      << keyed("mnuNewHTML", "mnuNew", "HTMLファイル(&N)", "Ctrl+N")
       << item("mnuNewTEXT", "mnuNew", "テキストファイル(&T)")
-      << item("mnuOpen", "mnuFile", "ファイルを開く(&O)")
+      << keyed("mnuOpen", "mnuFile", "ファイルを開く(&O)", "Ctrl+O")
       << item("mnuReopenEncoding", "mnuFile", "文字コードを指定して開き直す(&R)")
-      << item("mnuSave", "mnuFile", "ファイルの上書き保存(&S)")
-      << item("mnuSaveAs", "mnuFile", "ファイルに名前をつけて保存(&A)")
+      << keyed("mnuSave", "mnuFile", "ファイルの上書き保存(&S)", "Ctrl+S")
+      << keyed("mnuSaveAs", "mnuFile", "ファイルに名前をつけて保存(&A)", "Ctrl+Shift+S")
       << separator("mnuSepF3", "mnuFile")
-      << item("mnuPrint", "mnuFile", "印刷(&P)")
-      << item("mnuBrowser", "mnuFile", "ブラウザで確認(&B)")
+      << keyed("mnuPrint", "mnuFile", "印刷(&P)", "Ctrl+P")
+      << keyed("mnuBrowser", "mnuFile", "ブラウザで確認(&B)", "F5")
       << separator("mnuSepF1", "mnuFile");
     for (int i = 0; i < 9; ++i) {
         MenuEntry e = item("", "mnuFile", "");
@@ -43,17 +51,20 @@ QList<MenuEntry> build()
         t << e;
     }
     t << separator("mnuSepF2", "mnuFile", true)
-      << item("mnuExit", "mnuFile", "終了(&X)");
+      << keyed("mnuExit", "mnuFile", "終了(&X)", "Ctrl+Q");
 
     t << menu("mnuEdit", "", "編集(&E)")
-      << item("mnuUndo", "mnuEdit", "元に戻す(&U)")
+      << keyed("mnuUndo", "mnuEdit", "元に戻す(&U)", "Ctrl+Z")
+      << keyed("mnuRedo", "mnuEdit", "やり直し(&R)", "Ctrl+Y;Ctrl+Shift+Z")
       << item("mnuCopy", "mnuEdit", "コピー(&C)", true)
       << item("mnuCut", "mnuEdit", "切り取り(&T)", true)
       << item("mnuPaste", "mnuEdit", "貼り付け(&P)")
       << item("mnuDel", "mnuEdit", "削除(&D)", true)
       << item("mnuAllSelect", "mnuEdit", "すべて選択(&A)")
       << separator("mnuSepE1", "mnuEdit")
-      << item("mnuFind", "mnuEdit", "検索 / 置換(&F)")
+      << keyed("mnuFind", "mnuEdit", "検索 / 置換(&F)", "Ctrl+F;Ctrl+H")
+      << keyed("mnuFindNext", "mnuEdit", "次を検索(&N)", "F3")
+      << keyed("mnuFindPrevious", "mnuEdit", "前を検索(&V)", "Shift+F3")
       << separator("mnuSepE2", "mnuEdit")
       << item("mnuRegistPiece", "mnuEdit", "短文登録(&R)")
       << menu("mnuShortPiece", "mnuEdit", "短文入力(&S)");
@@ -142,6 +153,16 @@ QList<MenuEntry> build()
 }
 
 } // namespace
+
+QList<QKeySequence> shortcuts(const MenuEntry &entry)
+{
+    QList<QKeySequence> keys;
+    if (entry.ctrlF > 0)
+        keys << QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_F1 + entry.ctrlF - 1));
+    for (const QString &k : entry.shortcut.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        keys << QKeySequence(k, QKeySequence::PortableText);
+    return keys;
+}
 
 const QList<MenuEntry> &menuTable()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QKeySequence>
 #include <QString>
 
 namespace vorni {
@@ -16,8 +17,14 @@ struct MenuEntry
     bool hidden = false;
     bool disabled = false;
     int ctrlF = 0;   // 1..9: the shortcut Ctrl+F1..Ctrl+F9
+    // Further keys in QKeySequence's portable text, ';' between alternatives:
+    // "Ctrl+Y;Ctrl+Shift+Z". The first is the one the menu shows.
+    QString shortcut = QString();
 };
 
 const QList<MenuEntry> &menuTable();
+
+// The entry's keys, the one shown first.
+QList<QKeySequence> shortcuts(const MenuEntry &entry);
 
 } // namespace vorni

@@ -4,6 +4,7 @@
 #include "app/linelist.h"
 #include "app/menutable.h"
 #include "app/recentfiles.h"
+#include "app/statusline.h"
 #include "platform/logging.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -40,10 +42,17 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     m_editor = new EditorControl(this);
     setCentralWidget(m_editor);
     setContextMenuPolicy(Qt::NoContextMenu);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    new StatusLine(*statusBar(), *m_editor);
+
+    const QByteArray geometry = QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).value(QStringLiteral("window/geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
 
     buildMenus();
 
     installDocumentCommands(*this);
+    installFileDrops(*this);
     installRecentFiles(*this);
     installEditCommands(*this);
     installFindCommand(*this);
@@ -80,8 +89,9 @@ void Quon3::buildMenus()
         }
         case MenuEntry::Item: {
             a = parentMenu->addAction(e.caption);
-            if (e.ctrlF > 0)
-                a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_F1 + e.ctrlF - 1)));
+            // Window shortcuts: a modal dialog in front holds the keys.
+            a->setShortcuts(shortcuts(e));
+            a->setShortcutContext(Qt::WindowShortcut);
             const QString name = e.name;
             connect(a, &QAction::triggered, this, [this, name] { click(name); });
             break;
@@ -164,7 +174,7 @@ MsgAnswer Quon3::message(const QString &text, MsgIcon icon, MsgButtons buttons, 
     return m_platform.messages->show(owner, text, icon, buttons);
 }
 
-void Quon3::startup(const QString &argumentText)
+void Quon3::loadLists()
 {
     // Load: the two line lists and their menus.
     LoadLineList(programFile(QStringLiteral("VorniP.Dat")), m_phrases);
@@ -172,6 +182,17 @@ void Quon3::startup(const QString &argumentText)
     RefreshPhraseMenu(*this);
     RefreshRecentMenu(*this);
     offerRecoveryCopies();
+}
+
+void Quon3::startupWithNewFile(const QString &path)
+{
+    loadLists();
+    m_mainModule.NewNamedDocument(path);
+}
+
+void Quon3::startup(const QString &argumentText)
+{
+    loadLists();
 
     if (argumentText.isEmpty())
         m_mainModule.NewHtmlDocument();
@@ -261,11 +282,13 @@ bool Quon3::askSaveChanges()
         CancelErrorScope scope(m_commonDialog);
         m_commonDialog.FileName.clear();
         m_commonDialog.Filter = documentFilter();
+        m_commonDialog.InitDir = documentStartFolder(name);
         m_commonDialog.ShowSave();
     } catch (const PickerCancelled &) {
         // No name for the untitled document: nothing is saved, and the command goes on.
         return true;
     }
+    rememberDocumentFolder(m_commonDialog.FileName);
     return SaveDocument(m_commonDialog.FileName);
 }
 
@@ -291,6 +314,7 @@ void Quon3::closeEvent(QCloseEvent *event)
         return;
     }
     m_dialogs.UnloadDialogs();
+    QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).setValue(QStringLiteral("window/geometry"), saveGeometry());
     event->accept();
 }
 

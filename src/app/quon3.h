@@ -31,6 +31,9 @@ public:
     // menus), then the first document from the command line's argument text. The
     // window is not shown here.
     void startup(const QString &argumentText);
+    // The same steps for a file that does not exist yet: an empty HTML document under
+    // its name, written there on the first save.
+    void startupWithNewFile(const QString &path);
 
     EditorControl &editor() { return *m_editor; }
     CommonDialog &commonDialog() { return m_commonDialog; }
@@ -81,6 +84,7 @@ protected:
 
 private:
     void buildMenus();
+    void loadLists();
 
     Platform m_platform;
     QString m_programFolder;
@@ -100,5 +104,9 @@ private:
 
 // The filter of the document pickers.
 QString documentFilter();
+// The folder the document pickers start in: the named document's, else the last one
+// a document was opened from or saved to (kept between runs), else the home folder.
+QString documentStartFolder(const QString &currentName);
+void rememberDocumentFolder(const QString &path);
 
 } // namespace vorni

@@ -19,6 +19,8 @@ void AddRecentFile(Quon3 &window, const QString &path)
         if (list.size() != 9)
             list.prepend(path);
     }
+    // The menu shows the new entry at once, also when the file cannot be written.
+    RefreshRecentMenu(window);
     SaveLineList(window.programFile(QStringLiteral("VorniR.Dat")), list);
 }
 

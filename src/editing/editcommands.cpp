@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTextDocument>
 
 namespace vorni {
 
@@ -24,6 +25,7 @@ void refreshEditMenu(Quon3 &w)
     followSelection(w);
     w.action(QStringLiteral("mnuPaste"))->setEnabled(w.platform().clipboard->hasText());
     w.action(QStringLiteral("mnuUndo"))->setEnabled(w.editor().CanUndo());
+    w.action(QStringLiteral("mnuRedo"))->setEnabled(w.editor().document()->isRedoAvailable());
 }
 
 } // namespace
@@ -33,6 +35,10 @@ void installEditCommands(Quon3 &w)
     EditorControl &editor = w.editor();
 
     w.setHandler(QStringLiteral("mnuUndo"), [&editor] { editor.Undo(); });
+    w.setHandler(QStringLiteral("mnuRedo"), [&editor] { editor.redo(); });
+    QAction *redo = w.action(QStringLiteral("mnuRedo"));
+    redo->setEnabled(editor.document()->isRedoAvailable());
+    QObject::connect(editor.document(), &QTextDocument::redoAvailable, redo, &QAction::setEnabled);
     w.setHandler(QStringLiteral("mnuCopy"), [&w, &editor] {
         const QString text = editor.SelText();
         if (!text.isEmpty())

@@ -188,6 +188,23 @@ void FindForm::findNext()
     m_range.step(direction(), found, m_search->currentText().size());
 }
 
+bool FindForm::findAgain(bool upward)
+{
+    const QString text = m_search->currentText();
+    if (text.isEmpty())
+        return false;
+    m_options = vorni::searchOptions(m_wholeWord->isChecked(), m_matchCase->isChecked());
+    EditorControl &editor = m_window.editor();
+    const qsizetype found = upward ? editor.Find(text, editor.SelStart(), 0, m_options)
+                                   : editor.Find(text, editor.SelStart() + editor.SelLength(), editor.TextLength(), m_options);
+    if (found < 0) {
+        m_window.message(QStringLiteral("検索が終了しました"), MsgIcon::Information);
+        return true;
+    }
+    rememberSearch();
+    return true;
+}
+
 void FindForm::replace()
 {
     const qsizetype found = probe();
@@ -244,6 +261,15 @@ void FindForm::focusMainWindow()
 
 void installFindCommand(Quon3 &w)
 {
+    // F3 and Shift+F3 search again without the dialog; with nothing to search for yet
+    // they open it.
+    const auto again = [&w](bool upward) {
+        FindForm *form = w.dialogs().find<FindForm>();
+        if (!form || !form->findAgain(upward))
+            w.click(QStringLiteral("mnuFind"));
+    };
+    w.setHandler(QStringLiteral("mnuFindNext"), [again] { again(false); });
+    w.setHandler(QStringLiteral("mnuFindPrevious"), [again] { again(true); });
     w.setHandler(QStringLiteral("mnuFind"), [&w] {
         const QString selected = w.editor().SelText();
         FindForm &form = w.dialogs().ensure<FindForm>(w);

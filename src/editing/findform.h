@@ -26,6 +26,11 @@ public:
     // The program's setting of the search text; counts as an edit of the field.
     void setSearchText(const QString &text);
 
+    // Searches for the dialog's search text from the caret, with its options, without
+    // showing it: downward from the selection's end or upward from its start. False
+    // when there is no search text.
+    bool findAgain(bool upward);
+
     // SearchStart and SearchEnd as they stand.
     SearchRange range() const { return m_range; }
     // SearchOptions as the last click of an action button set them.

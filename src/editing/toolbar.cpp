@@ -4,7 +4,9 @@
 #include "app/quon3.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QIcon>
+#include <QPalette>
 #include <QToolBar>
 
 namespace vorni {
@@ -74,6 +76,47 @@ const QList<ToolbarButton> &toolbarTable()
     return table;
 }
 
+QString toolbarPicture(const ToolbarButton &button, const QPalette &palette)
+{
+    if (button.picture.isEmpty() || palette.color(QPalette::Window).lightness() >= 128)
+        return button.picture;
+    return QStringLiteral(":/icons/dark/%1.svg").arg(button.key);
+}
+
+namespace {
+
+// Draws every button for the toolbar's palette, again whenever the palette changes
+// (a switch of the desktop's colour scheme).
+class PictureFollower : public QObject
+{
+public:
+    explicit PictureFollower(QToolBar &bar) : QObject(&bar), m_bar(bar)
+    {
+        bar.installEventFilter(this);
+        apply();
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_bar && event->type() == QEvent::PaletteChange)
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply()
+    {
+        for (const ToolbarButton &b : toolbarTable()) {
+            if (b.kind == ToolbarButton::Separator)
+                continue;
+            if (QAction *a = m_bar.findChild<QAction *>(b.key))
+                a->setIcon(QIcon(toolbarPicture(b, m_bar.palette())));
+        }
+    }
+    QToolBar &m_bar;
+};
+
+} // namespace
+
 void ToolbarButtonClick(Quon3 &w, const QString &key)
 {
     for (const ToolbarButton &b : toolbarTable()) {
@@ -107,6 +150,7 @@ void installToolbar(Quon3 &w)
         const QString key = b.key;
         QObject::connect(a, &QAction::triggered, &w, [&w, key] { ToolbarButtonClick(w, key); });
     }
+    new PictureFollower(bar);
 }
 
 } // namespace vorni

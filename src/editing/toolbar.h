@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+class QPalette;
+
 namespace vorni {
 
 class Quon3;
@@ -21,6 +23,9 @@ struct ToolbarButton
 
 // The positions of the toolbar, from left to right.
 const QList<ToolbarButton> &toolbarTable();
+
+// The drawing of a button for a palette: the light-ink variant on a dark window colour.
+QString toolbarPicture(const ToolbarButton &button, const QPalette &palette);
 
 // A click on the button with key: runs its menu command or pops its submenu up at the
 // mouse pointer, then gives the editor the keyboard focus. An unknown key only does

@@ -1,5 +1,6 @@
 #include "platform/commondialog.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -30,6 +31,36 @@ bool CommonDialog::matchesPatterns(const QString &name, const QStringList &patte
     return false;
 }
 
+QString CommonDialog::defaultSuffix(const FileFilter &filter)
+{
+    if (filter.patterns.isEmpty())
+        return QString();
+    const QString &first = filter.patterns.constFirst();
+    if (!first.startsWith(QLatin1String("*.")))
+        return QString();
+    const QString suffix = first.mid(2);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
+    return plain.match(suffix).hasMatch() ? suffix : QString();
+}
+
+QString CommonDialog::withDefaultSuffix(const QString &path, const FileFilter &filter)
+{
+    const QString suffix = defaultSuffix(filter);
+    const QString name = QFileInfo(path).fileName();
+    if (suffix.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('.')))
+        return path;
+    return path + QLatin1Char('.') + suffix;
+}
+
+QString CommonDialog::initialPath() const
+{
+    if (InitDir.isEmpty() || QFileInfo(FileName).isAbsolute())
+        return FileName;
+    if (FileName.isEmpty())
+        return InitDir;
+    return QDir(InitDir).filePath(FileName);
+}
+
 void CommonDialog::chosen(const std::optional<QString> &path)
 {
     if (!path) {
@@ -43,12 +74,17 @@ void CommonDialog::chosen(const std::optional<QString> &path)
 
 void CommonDialog::ShowOpen(QWidget *owner)
 {
-    chosen(m_backend.openFile(owner ? owner : m_parent, parseFilter(Filter), FileName));
+    chosen(m_backend.openFile(owner ? owner : m_parent, parseFilter(Filter), initialPath()));
 }
 
 void CommonDialog::ShowSave()
 {
-    chosen(m_backend.saveFile(m_parent, parseFilter(Filter), FileName));
+    const QList<FileFilter> filters = parseFilter(Filter);
+    std::optional<QString> path = m_backend.saveFile(m_parent, filters, initialPath());
+    const int index = m_backend.chosenFilter();
+    if (path && index >= 0 && index < filters.size())
+        path = withDefaultSuffix(*path, filters[index]);
+    chosen(path);
 }
 
 void CommonDialog::ShowColor()

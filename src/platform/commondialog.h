@@ -29,6 +29,8 @@ public:
     QString FileTitle;
     // "desc|patterns|desc|patterns", patterns joined by ';'.
     QString Filter;
+    // The folder a picker starts in when FileName is "" or names no folder.
+    QString InitDir;
     qint32 Color = 0;
     // Off between commands: a stray cancel there returns and changes nothing.
     bool CancelError = false;
@@ -41,11 +43,17 @@ public:
 
     // The "desc|patterns|..." string as the pickers' filters.
     static QList<FileFilter> parseFilter(const QString &filter);
+    // The extension a save with this filter adds to a name typed without one: "htm"
+    // for "*.htm;*.html", "" for "*.*".
+    static QString defaultSuffix(const FileFilter &filter);
+    // path with the filter's extension added when its file name has none.
+    static QString withDefaultSuffix(const QString &path, const FileFilter &filter);
     // True when name matches one of the patterns, letter case ignored.
     static bool matchesPatterns(const QString &name, const QStringList &patterns);
 
 private:
     void chosen(const std::optional<QString> &path);
+    QString initialPath() const;
 
     PickerBackend &m_backend;
     QWidget *m_parent;

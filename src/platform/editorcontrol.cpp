@@ -73,6 +73,7 @@ EditorControl::EditorControl(QWidget *parent) : QPlainTextEdit(parent)
     document()->setDefaultFont(font);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &EditorControl::SelChange);
     connect(this, &QPlainTextEdit::selectionChanged, this, &EditorControl::SelChange);
+    connect(document(), &QTextDocument::contentsChange, this, [this] { m_columnMark = {}; });
 }
 
 QString EditorControl::Text() const
@@ -156,6 +157,31 @@ qsizetype EditorControl::fromQt(int qtPos) const
     if (!block.isValid())
         return TextLength();
     return qsizetype(qtPos) + block.blockNumber();
+}
+
+EditorControl::LineColumn EditorControl::lineColumn(qsizetype pos) const
+{
+    const int q = toQt(pos);
+    const QTextBlock block = document()->findBlock(q);
+    if (!block.isValid())
+        return {};
+    const int offset = q - block.position();
+    ColumnMark &mark = m_columnMark;
+    if (mark.block != block.blockNumber() || mark.offset > offset) {
+        if (mark.block != block.blockNumber() || offset < mark.offset - offset)
+            mark = {block.blockNumber(), 0, 0};
+    }
+    // The low surrogates between the mark and the offset are the second halves of
+    // characters already counted.
+    QTextCursor scan(document());
+    const int from = block.position() + std::min(mark.offset, offset);
+    scan.setPosition(from);
+    scan.setPosition(block.position() + std::max(mark.offset, offset), QTextCursor::KeepAnchor);
+    const QString passed = scan.selectedText();
+    const qsizetype chars = passed.size() - std::count_if(passed.cbegin(), passed.cend(), [](QChar c) { return c.isLowSurrogate(); });
+    mark.count += mark.offset <= offset ? chars : -chars;
+    mark.offset = offset;
+    return {qsizetype(block.blockNumber()) + 1, mark.count + 1};
 }
 
 QTextCursor EditorControl::cursor() const

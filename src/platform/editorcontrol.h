@@ -58,6 +58,15 @@ public:
     // saved with CR LF line ends and compared with no file.
     void forgetFile();
 
+    // Line and column of a position, both from 1; the column counts characters, a
+    // pair of surrogates as one. Costs no scan of the whole text.
+    struct LineColumn
+    {
+        qsizetype line = 1;
+        qsizetype column = 1;
+    };
+    LineColumn lineColumn(qsizetype pos) const;
+
     bool isModifiedFlag() const;
     void clearModified();
     bool CanUndo() const;
@@ -142,6 +151,16 @@ private:
     // Open EditGroups, and whether the outermost one has changed the text.
     int m_groupDepth = 0;
     bool m_groupChanged = false;
+    std::optional<QTextCursor> m_bulk;
+    // The characters before a point of one line, so that a caret moving along a very
+    // long line counts only what it passed. Dropped on every change of the text.
+    struct ColumnMark
+    {
+        int block = -1;
+        int offset = 0;     // Qt positions into the block
+        qsizetype count = 0; // characters before offset
+    };
+    mutable ColumnMark m_columnMark;
 };
 
 // Turns CR LF, lone CR, lone LF and U+2028 into '\n'.

@@ -66,9 +66,12 @@ class PickerBackend
 {
 public:
     virtual ~PickerBackend() = default;
-    // The chosen path, or nothing when cancelled.
+    // The chosen path, or nothing when cancelled. initialPath is a file to propose or
+    // a folder to start in.
     virtual std::optional<QString> openFile(QWidget *parent, const QList<FileFilter> &filters, const QString &initialPath) = 0;
     virtual std::optional<QString> saveFile(QWidget *parent, const QList<FileFilter> &filters, const QString &initialPath) = 0;
+    // The index of the filter chosen in the last file picker, or -1 when not known.
+    virtual int chosenFilter() const { return -1; }
     // The chosen colour (red in the lowest byte), or nothing when cancelled.
     virtual std::optional<qint32> color(QWidget *parent, qint32 initial) = 0;
 };

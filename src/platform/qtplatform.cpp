@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/commondialog.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
@@ -7,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
 #include <QAbstractButton>
@@ -138,6 +141,17 @@ QString qtFilter(const FileFilter &filter)
     return filter.description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+// Which filter a picker's filter text is: with the details hidden the picker hands
+// back the description alone.
+qsizetype filterIndex(const QStringList &names, const QList<FileFilter> &filters, const QString &text)
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i] == text || filters[i].description.trimmed() == text.trimmed())
+            return i;
+    }
+    return -1;
+}
+
 class QtPickers : public PickerBackend
 {
 public:
@@ -149,6 +163,7 @@ public:
     {
         return run(parent, filters, initialPath, QFileDialog::AcceptSave);
     }
+    int chosenFilter() const override { return m_chosenFilter; }
     std::optional<qint32> color(QWidget *parent, qint32 initial) override
     {
         const QColor c = QColorDialog::getColor(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF), parent);
@@ -170,12 +185,27 @@ private:
             names << qtFilter(f);
         if (!names.isEmpty())
             dialog.setNameFilters(names);
-        if (!initialPath.isEmpty())
+        if (mode == QFileDialog::AcceptSave && !filters.isEmpty()) {
+            // Qt adds the extension itself, so that it also asks before replacing the
+            // file the completed name points to.
+            dialog.setDefaultSuffix(CommonDialog::defaultSuffix(filters.constFirst()));
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &names, &filters](const QString &f) {
+                const qsizetype i = filterIndex(names, filters, f);
+                dialog.setDefaultSuffix(i >= 0 ? CommonDialog::defaultSuffix(filters[i]) : QString());
+            });
+        }
+        if (QFileInfo(initialPath).isDir())
+            dialog.setDirectory(initialPath);
+        else if (!initialPath.isEmpty())
             dialog.selectFile(initialPath);
+        m_chosenFilter = -1;
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
+        m_chosenFilter = int(filterIndex(names, filters, dialog.selectedNameFilter()));
         return dialog.selectedFiles().constFirst();
     }
+
+    int m_chosenFilter = -1;
 };
 
 class QtModalRunner : public ModalRunner

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QToolBar>
+#include <QStatusBar>
 #include <QtTest>
 
 using namespace vorni;
@@ -151,7 +152,7 @@ private slots:
         h.window().click(QStringLiteral("mnuOpen")); // the picker is cancelled
         QCOMPARE(h.fakes().pickers->calls.size(), 1);
         QCOMPARE(h.fakes().pickers->calls[0].kind, QStringLiteral("open"));
-        QCOMPARE(h.fakes().pickers->calls[0].initialPath, QString());
+        QCOMPARE(h.fakes().pickers->calls[0].initialPath, QDir::homePath());
         QCOMPARE(h.fakes().pickers->calls[0].filters.size(), 3);
         QCOMPARE(h.editor().Text(), QStringLiteral("typed") + kTemplate);
         QCOMPARE(h.window().windowTitle(), QStringLiteral("Vorni - NoName.htm"));
@@ -255,7 +256,7 @@ private slots:
         h.fakes().pickers->files << target;
         h.window().click(QStringLiteral("mnuSaveAs"));
         QVERIFY(h.fakes().messages->shown.isEmpty());
-        QCOMPARE(h.fakes().pickers->calls[0].initialPath, QString());
+        QCOMPARE(h.fakes().pickers->calls[0].initialPath, QDir::homePath());
         QCOMPARE(h.fakes().pickers->calls[0].filters.size(), 3);
         QCOMPARE(h.readFile(QStringLiteral("old.htm")), kTemplate.toLatin1());
         QCOMPARE(h.window().mainModule().GetCurrentFileName(), target);
@@ -355,7 +356,8 @@ private slots:
             QCOMPARE(e.left(), 0);
             QCOMPARE(e.width(), w.width());
             QCOMPARE(e.top(), w.toolbar().geometry().bottom() + 1);
-            QCOMPARE(e.bottom(), w.height() - 1);
+            QCOMPARE(e.bottom(), w.statusBar()->geometry().top() - 1);
+            QCOMPARE(w.statusBar()->geometry().bottom(), w.height() - 1);
         }
         // Minimised, nothing is laid out; restored, the editor fills the window again.
         w.showMinimized();
@@ -364,7 +366,7 @@ private slots:
         w.resize(640, 400);
         QCoreApplication::processEvents();
         QCOMPARE(h.editor().width(), w.width());
-        QCOMPARE(h.editor().geometry().bottom(), w.height() - 1);
+        QCOMPARE(h.editor().geometry().bottom(), w.statusBar()->geometry().top() - 1);
     }
 };
 

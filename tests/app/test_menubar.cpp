@@ -12,7 +12,7 @@ using namespace vorni::test;
 namespace {
 
 // One line per entry of the built menu bar, indented by depth:
-// name "caption" [hidden] [disabled] [Ctrl+Fn]; separators show as "-name".
+// name "caption" [hidden] [disabled] [keys, the shown one first]; separators show as "-name".
 void outline(const QMenu *menu, int depth, QStringList &out)
 {
     for (const QAction *a : menu->actions()) {
@@ -27,8 +27,11 @@ void outline(const QMenu *menu, int depth, QStringList &out)
         // Qt reports a hidden action as disabled too; only a shown one can say so.
         if (a->isVisible() && !a->isEnabled())
             line += QStringLiteral(" disabled");
-        if (!a->shortcut().isEmpty())
-            line += QLatin1Char(' ') + a->shortcut().toString(QKeySequence::PortableText);
+        QStringList keys;
+        for (const QKeySequence &k : a->shortcuts())
+            keys << k.toString(QKeySequence::PortableText);
+        if (!keys.isEmpty())
+            line += QLatin1Char(' ') + keys.join(QStringLiteral(", "));
         out << line;
         if (a->menu())
             outline(a->menu(), depth + 1, out);
@@ -38,14 +41,14 @@ void outline(const QMenu *menu, int depth, QStringList &out)
 const char *const kExpected[] = {
     "mnuFile \"ファイル(&F)\"",
     "  mnuNew \"新規作成(&N)\"",
-    "    mnuNewHTML \"HTMLファイル(&N)\"",
+    "    mnuNewHTML \"HTMLファイル(&N)\" Ctrl+N",
     "    mnuNewTEXT \"テキストファイル(&T)\"",
-    "  mnuOpen \"ファイルを開く(&O)\"",
+    "  mnuOpen \"ファイルを開く(&O)\" Ctrl+O",
     "  mnuReopenEncoding \"文字コードを指定して開き直す(&R)\"",
-    "  mnuSave \"ファイルの上書き保存(&S)\"",
-    "  mnuSaveAs \"ファイルに名前をつけて保存(&A)\"",
+    "  mnuSave \"ファイルの上書き保存(&S)\" Ctrl+S",
+    "  mnuSaveAs \"ファイルに名前をつけて保存(&A)\" Ctrl+Shift+S",
     "  -mnuSepF3",
-    "  mnuPrint \"印刷(&P)\"",
+    "  mnuPrint \"印刷(&P)\" Ctrl+P",
     "  mnuBrowser \"ブラウザで確認(&B)\" F5",
     "  -mnuSepF1",
     "  mnuRecent(0) \"\" hidden",
@@ -58,16 +61,19 @@ const char *const kExpected[] = {
     "  mnuRecent(7) \"\" hidden",
     "  mnuRecent(8) \"\" hidden",
     "  -mnuSepF2 hidden",
-    "  mnuExit \"終了(&X)\"",
+    "  mnuExit \"終了(&X)\" Ctrl+Q",
     "mnuEdit \"編集(&E)\"",
-    "  mnuUndo \"元に戻す(&U)\"",
+    "  mnuUndo \"元に戻す(&U)\" Ctrl+Z",
+    "  mnuRedo \"やり直し(&R)\" disabled Ctrl+Y, Ctrl+Shift+Z",
     "  mnuCopy \"コピー(&C)\" disabled",
     "  mnuCut \"切り取り(&T)\" disabled",
     "  mnuPaste \"貼り付け(&P)\"",
     "  mnuDel \"削除(&D)\" disabled",
     "  mnuAllSelect \"すべて選択(&A)\"",
     "  -mnuSepE1",
-    "  mnuFind \"検索 / 置換(&F)\"",
+    "  mnuFind \"検索 / 置換(&F)\" Ctrl+F, Ctrl+H",
+    "  mnuFindNext \"次を検索(&N)\" F3",
+    "  mnuFindPrevious \"前を検索(&V)\" Shift+F3",
     "  -mnuSepE2",
     "  mnuRegistPiece \"短文登録(&R)\"",
     "  mnuShortPiece \"短文入力(&S)\"",

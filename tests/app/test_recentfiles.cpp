@@ -63,21 +63,32 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("captions");
         QTest::addColumn<bool>("separator");
-        QTest::newRow("no file") << false << QByteArray() << QStringList() << false;
-        QTest::newRow("empty file") << true << QByteArray() << QStringList() << false;
+        // The menu right after new.htm was opened, or "same" when it does not change.
+        QTest::addColumn<QStringList>("afterOpen");
+        const QStringList same{QStringLiteral("same")};
+        QTest::newRow("no file") << false << QByteArray() << QStringList() << false << QStringList{"&1 NEW"};
+        QTest::newRow("empty file") << true << QByteArray() << QStringList() << false << QStringList{"&1 NEW"};
         QTest::newRow("two entries") << true << QByteArray("/a.htm\r\n/b.htm\r\n")
-                                     << QStringList{"&1 /a.htm", "&2 /b.htm"} << true;
+                                     << QStringList{"&1 /a.htm", "&2 /b.htm"} << true
+                                     << QStringList{"&1 NEW", "&2 /a.htm", "&3 /b.htm"};
         QTest::newRow("longer than nine") << true << lines(numbered(QStringLiteral("/f"), 12))
                                           << QStringList{"&1 /f1", "&2 /f2", "&3 /f3", "&4 /f4", "&5 /f5", "&6 /f6",
                                                          "&7 /f7", "&8 /f8", "&9 /f9"}
-                                          << true;
+                                          << true
+                                          << QStringList{"&1 NEW", "&2 /f1", "&3 /f2", "&4 /f3", "&5 /f4", "&6 /f5",
+                                                         "&7 /f6", "&8 /f7", "&9 /f8"};
+        QTest::newRow("exactly nine: full") << true << lines(numbered(QStringLiteral("/f"), 9))
+                                            << QStringList{"&1 /f1", "&2 /f2", "&3 /f3", "&4 /f4", "&5 /f5", "&6 /f6",
+                                                           "&7 /f7", "&8 /f8", "&9 /f9"}
+                                            << true << same;
         QTest::newRow("blank slot ends the menu") << true << QByteArray("/a\r\n \r\n/b\r\n") << QStringList{"&1 /a"}
-                                                  << true;
-        QTest::newRow("blank first slot") << true << QByteArray(" \r\n/a\r\n") << QStringList() << true;
+                                                  << true << QStringList{"&1 NEW", "&2 /a"};
+        QTest::newRow("blank first slot") << true << QByteArray(" \r\n/a\r\n") << QStringList() << true
+                                          << QStringList{"&1 NEW"};
         QTest::newRow("ampersand shown as is") << true << QByteArray("/x/a&b.htm\r\n") << QStringList{"&1 /x/a&b.htm"}
-                                               << true;
+                                               << true << QStringList{"&1 NEW", "&2 /x/a&b.htm"};
         QTest::newRow("LF-only file is one entry") << true << QByteArray("/a\n/b\n") << QStringList{"&1 /a\n/b\n"}
-                                                   << true;
+                                                   << true << QStringList{"&1 NEW", "&2 /a\n/b\n"};
     }
     void menuShowsTheListAsItStoodAtStart()
     {
@@ -85,6 +96,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, captions);
         QFETCH(bool, separator);
+        QFETCH(QStringList, afterOpen);
         Harness h;
         if (withFile)
             h.writeFile(QStringLiteral("VorniR.Dat"), bytes);
@@ -101,13 +113,19 @@ private slots:
         expected << QStringLiteral("mnuExit");
         QCOMPARE(visibleFileItems(w), expected);
 
-        // Opening a file adds it to the list but not to the menu, built once.
+        // Opening a file shows it in the menu at once, as the list file has it.
+        const QString opened = h.path(QStringLiteral("new.htm"));
         h.writeFile(QStringLiteral("new.htm"), "n");
-        h.fakes().pickers->files << h.path(QStringLiteral("new.htm"));
+        h.fakes().pickers->files << opened;
         w.click(QStringLiteral("mnuOpen"));
-        QCOMPARE(w.recentFiles().value(0), h.path(QStringLiteral("new.htm")));
-        QCOMPARE(recentCaptions(w), captions);
-        QCOMPARE(w.action(QStringLiteral("mnuSepF2"))->isVisible(), separator);
+        if (afterOpen == QStringList{QStringLiteral("same")}) {
+            QCOMPARE(recentCaptions(w), captions);
+        } else {
+            QCOMPARE(w.recentFiles().value(0), opened);
+            afterOpen[0].replace(QStringLiteral("NEW"), opened);
+            QCOMPARE(recentCaptions(w), afterOpen);
+            QCOMPARE(w.action(QStringLiteral("mnuSepF2"))->isVisible(), true);
+        }
     }
 
     // A listed path changes nothing and writes nothing; the file's empty line shows

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QtTest>
 
 using namespace vorni;
@@ -103,6 +104,10 @@ private slots:
             QApplication::sendEvent(&w, &event);
             closeAccepted = event.isAccepted();
         } else {
+            // The recent item that lists other.htm: the document opened at start now
+            // stands above it in the menu.
+            if (command.startsWith(QLatin1String("mnuRecent")))
+                command = QStringLiteral("mnuRecent(%1)").arg(w.recentFiles().indexOf(other));
             w.click(command);
         }
         // However the save picker ended, cancel reporting is off again.
@@ -117,12 +122,13 @@ private slots:
         } else {
             QVERIFY(messages.shown.isEmpty());
         }
-        // The save picker: cleared name, the document filter.
+        // The save picker: cleared name in the home folder (no folder used yet), the
+        // document filter.
         const qsizetype saveCalls = std::count_if(pickers.calls.cbegin(), pickers.calls.cend(),
                                                   [](const FakePickers::Call &c) { return c.kind == QLatin1String("save"); });
         QCOMPARE(saveCalls, qsizetype(b.pickerAsked ? 1 : 0));
         if (b.pickerAsked) {
-            QCOMPARE(pickers.calls[0].initialPath, QString());
+            QCOMPARE(pickers.calls[0].initialPath, QDir::homePath());
             QCOMPARE(pickers.calls[0].filters.size(), 3);
             QCOMPARE(pickers.calls[0].filters[0].patterns, (QStringList{"*.htm", "*.html"}));
         }

@@ -94,8 +94,8 @@ private slots:
         QVERIFY(!h.window().IsModified());
     }
 
-    // The lists are read and their menus built before the first document is set, so
-    // the file opened at start is listed but not in the menu.
+    // The lists are read and their menus built before the first document is set; the
+    // file opened at start then joins the menu at once.
     void listsComeBeforeTheFirstDocument()
     {
         Harness h;
@@ -105,8 +105,10 @@ private slots:
         h.start(path);
         QCOMPARE(h.window().recentFiles(), QStringList{path});
         QCOMPARE(h.readFile(QStringLiteral("VorniR.Dat")), path.toUtf8() + "\r\n");
-        QVERIFY(!h.window().action(QStringLiteral("mnuRecent(0)"))->isVisible());
-        QVERIFY(!h.window().action(QStringLiteral("mnuSepF2"))->isVisible());
+        QVERIFY(h.window().action(QStringLiteral("mnuRecent(0)"))->isVisible());
+        QCOMPARE(h.window().action(QStringLiteral("mnuRecent(0)"))->text(), QStringLiteral("&1 ") + path);
+        QVERIFY(!h.window().action(QStringLiteral("mnuRecent(1)"))->isVisible());
+        QVERIFY(h.window().action(QStringLiteral("mnuSepF2"))->isVisible());
         QCOMPARE(h.window().action(QStringLiteral("mnuPiece(0)"))->text(), QStringLiteral("\"abc\" (1)"));
         QCOMPARE(h.window().phrases(), QStringList{QStringLiteral("abc")});
     }

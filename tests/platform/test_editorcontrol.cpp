@@ -17,6 +17,16 @@ void setText(EditorControl &e, const QString &text)
     e.setSelStart(0);
 }
 
+// Line and column counted afresh from the text: lines from CR LF, characters as code
+// points.
+std::pair<qsizetype, qsizetype> countedLineColumn(const QString &text, qsizetype pos)
+{
+    const QString before = text.left(pos);
+    const qsizetype lineStart = before.lastIndexOf(QStringLiteral("\r\n"));
+    const QString inLine = lineStart < 0 ? before : before.mid(lineStart + 2);
+    return {before.count(QStringLiteral("\r\n")) + 1, inLine.toUcs4().size() + 1};
+}
+
 } // namespace
 
 class EditorControlTest : public QObject
@@ -344,6 +354,34 @@ private slots:
         QCOMPARE(keyPress.count(), 2);
         QCOMPARE(keyPress.at(0).at(0).toInt(), 2);
         QCOMPARE(keyPress.at(1).at(0).toInt(), int('a'));
+    }
+
+    // The caret's line and column, checked against a fresh count at every stop of a
+    // walk that goes forward, back a little, back far, into another line and on after
+    // an edit (which must not reuse what was counted before it).
+    void lineColumnAgreesWithAFreshCount()
+    {
+        EditorControl e;
+        QString longLine = QStringLiteral("x");
+        for (int i = 0; i < 50000; ++i)
+            longLine += QStringLiteral("a\U0001F600");
+        setText(e, longLine + QStringLiteral("\r\nb\U0001F600c\r\n\r\n日本語"));
+        const qsizetype secondLine = longLine.size() + 2;
+        const QList<qsizetype> walk{0, 1, 4, 1001, 130000, 129997, 130003, 7, 149999, secondLine, secondLine + 3,
+                                    secondLine + 4, 60001, secondLine + 6, secondLine + 8, secondLine + 11, 2};
+        for (qsizetype pos : walk) {
+            const auto [line, column] = countedLineColumn(e.Text(), pos);
+            const EditorControl::LineColumn at = e.lineColumn(pos);
+            QVERIFY2(at.line == line && at.column == column,
+                     qPrintable(QStringLiteral("at %1: %2:%3, counted %4:%5").arg(pos).arg(at.line).arg(at.column).arg(line).arg(column)));
+        }
+        // An edit before the counted point: the same number of code units before it
+        // now holds one more character.
+        QCOMPARE(e.lineColumn(100001).column, countedLineColumn(e.Text(), 100001).second);
+        e.setSelStart(1);
+        e.setSelText(QStringLiteral("zzz"));
+        for (qsizetype pos : {qsizetype(100001), qsizetype(100002), qsizetype(4)})
+            QCOMPARE(e.lineColumn(pos).column, countedLineColumn(e.Text(), pos).second);
     }
 };
 

@@ -65,6 +65,7 @@ std::optional<QString> FakePickers::saveFile(QWidget *, const QList<FileFilter> 
 {
     beforeAnswer(*this);
     calls.append({QStringLiteral("save"), filters, initialPath});
+    lastFilter = filterChoices.isEmpty() ? -1 : filterChoices.takeFirst();
     return files.isEmpty() ? std::nullopt : files.takeFirst();
 }
 

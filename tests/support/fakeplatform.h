@@ -68,6 +68,9 @@ struct FakePickers : PickerBackend
     QList<std::optional<qint32>> colors;   // answers to colour
     QString failure;                       // when set, every pick fails with this message
     std::function<void()> onAsk;           // run at each pick before it answers
+    QList<int> filterChoices;              // the filter each save picks; none: not known
+    int lastFilter = -1;
+    int chosenFilter() const override { return lastFilter; }
     std::optional<QString> openFile(QWidget *, const QList<FileFilter> &filters, const QString &initialPath) override;
     std::optional<QString> saveFile(QWidget *, const QList<FileFilter> &filters, const QString &initialPath) override;
     std::optional<qint32> color(QWidget *, qint32 initial) override;

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <QFile>
+#include <QSettings>
 #include <stdexcept>
 
 namespace vorni::test {
@@ -12,6 +13,9 @@ Harness::Harness(const Options &options)
     if (!m_dir.isValid() || !m_cache.isValid())
         throw std::runtime_error("no temporary folder");
     setRecoveryFolder(recoveryFolder());
+    // The window reads and writes its settings here, never the user's own.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       options.settingsFolder.isEmpty() ? m_settings.path() : options.settingsFolder);
     if (options.withTemplate)
         writeFile(QStringLiteral("Autoload.htm"), options.templateBytes);
     Platform platform;

@@ -21,6 +21,8 @@ public:
         // Qt's own message boxes instead of the fake (fakes().messages is then null),
         // for the tests that watch them under a real window manager.
         bool realMessages = false;
+        // Where the window keeps its settings; "" for a fresh folder of its own.
+        QString settingsFolder;
     };
 
     Harness();
@@ -50,6 +52,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QTemporaryDir m_cache;
+    QTemporaryDir m_settings;
     FakePlatform m_fakes{};
     std::unique_ptr<Quon3> m_window;
 };

@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include <cmath>
 
 using namespace vorni;
 using namespace vorni::test;
@@ -43,6 +44,32 @@ bool showActive(QWidget &w)
     w.show();
     QApplication::setActiveWindow(&w);
     return QTest::qWaitForWindowActive(&w);
+}
+
+// Relative luminance as the contrast rules of WCAG define it.
+double luminance(QColor c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The share of a drawing's ink that stands out from the background by a contrast of
+// 3:1 at least (the least for a readable picture).
+double inkStandingOut(const QImage &image, QColor background)
+{
+    const double bg = luminance(background);
+    int ink = 0, standing = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) < 200)
+                continue;
+            const double l = luminance(QColor::fromRgb(p));
+            ++ink;
+            standing += (std::max(l, bg) + 0.05) / (std::min(l, bg) + 0.05) >= 3.0;
+        }
+    }
+    return ink ? double(standing) / ink : 0.0;
 }
 
 } // namespace
@@ -279,6 +306,35 @@ private slots:
         QCOMPARE(h.editor().SelLength(), qsizetype(0));
         QCOMPARE(h.fakes().clipboard->content, std::optional<QString>(QStringLiteral("before")));
         QVERIFY(!h.window().IsModified());
+    }
+    // On a light and on a dark palette, every button shows enough ink that stands out
+    // from the toolbar; a change of palette redraws the buttons.
+    void picturesReadableOnThePalette_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QString>("key");
+        for (const QColor &window : {QColor(0xef, 0xef, 0xef), QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20)}) {
+            for (const QString &key : kPictures)
+                QTest::addRow("%s on %s", qPrintable(key), qPrintable(window.name())) << window << key;
+        }
+    }
+    void picturesReadableOnThePalette()
+    {
+        QFETCH(QColor, window);
+        QFETCH(QString, key);
+        Harness h;
+        h.start();
+        QPalette palette = h.window().toolbar().palette();
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::Button, window);
+        h.window().toolbar().setPalette(palette);
+        const QAction *a = button(h.window(), key);
+        QVERIFY(a);
+        const QImage image = a->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        const double share = inkStandingOut(image, window);
+        // Near-black ink on dark grey leaves a tenth or less; the paper-white pages of
+        // new, copy and form still show a third on a light toolbar.
+        QVERIFY2(share >= 0.3, qPrintable(QStringLiteral("%1: %2 of the ink stands out").arg(key).arg(share, 0, 'f', 2)));
     }
 };
 

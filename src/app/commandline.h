@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vorni {
+
+class Quon3;
+
+// What the program's arguments (its own name first) ask for.
+struct CommandLine
+{
+    enum Action { Open, Help, Version, Error };
+    Action action = Open;
+    // The document of this window, "" for a new one.
+    QString first;
+    // The further documents, each for a process of its own.
+    QStringList others;
+    // Help, Version: the text for standard output; Error: for standard error.
+    QString output;
+};
+
+// The old rule first: when the arguments joined by blanks name an existing file, that
+// is the one document. Otherwise options and files as the parser reads them. Help
+// needs an application object.
+CommandLine parseCommandLine(const QStringList &arguments);
+
+// Main's first document: a file that does not exist yet, in a folder that does, is a
+// new document under its name; any other path goes to OpenDocument as always.
+void startFromCommandLine(Quon3 &window, const CommandLine &commandLine);
+
+// Starts this program once for each further document.
+void launchOthers(const CommandLine &commandLine);
+
+} // namespace vorni

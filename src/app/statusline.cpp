@@ -1,0 +1,114 @@
+#include "app/statusline.h"
+
+#include "platform/editorcontrol.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace vorni {
+
+QString encodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Cp932: return QStringLiteral("Shift_JIS");
+    case TextEncoding::Utf8: return QStringLiteral("UTF-8");
+    case TextEncoding::Utf8Bom: return QStringLiteral("UTF-8 (BOM付き)");
+    case TextEncoding::EucJp: return QStringLiteral("EUC-JP");
+    case TextEncoding::Iso2022Jp: return QStringLiteral("ISO-2022-JP");
+    }
+    return QString();
+}
+
+QString lineEndName(LineEnd lineEnd)
+{
+    switch (lineEnd) {
+    case LineEnd::CrLf: return QStringLiteral("CR+LF");
+    case LineEnd::Lf: return QStringLiteral("LF");
+    case LineEnd::Cr: return QStringLiteral("CR");
+    }
+    return QString();
+}
+
+namespace {
+
+QLabel *field(const QString &name, QStatusBar &bar, const QString &widest)
+{
+    auto *label = new QLabel(&bar);
+    label->setObjectName(name);
+    label->setContentsMargins(6, 0, 6, 0);
+    // A fixed size: a caret move then repaints the field without laying out the bar.
+    const QMargins m = label->contentsMargins();
+    label->setFixedSize(label->fontMetrics().horizontalAdvance(widest) + m.left() + m.right() + 4, label->sizeHint().height());
+    bar.addPermanentWidget(label);
+    return label;
+}
+
+void setText(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+} // namespace
+
+StatusLine::StatusLine(QStatusBar &bar, EditorControl &editor) : QObject(&bar), m_bar(bar), m_editor(editor)
+{
+    m_position = field(QStringLiteral("staPosition"), bar, QStringLiteral("9999999 行、99999999 列"));
+    m_modified = field(QStringLiteral("staModified"), bar, QStringLiteral("変更あり"));
+    m_encoding = field(QStringLiteral("staEncoding"), bar, QStringLiteral("UTF-8 (BOM付き)"));
+    m_lineEnd = field(QStringLiteral("staLineEnd"), bar, QStringLiteral("CR+LF"));
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &StatusLine::refresh);
+    connect(&editor, &QPlainTextEdit::cursorPositionChanged, this, &StatusLine::schedule);
+    connect(editor.document(), &QTextDocument::contentsChanged, this, &StatusLine::schedule);
+    connect(editor.document(), &QTextDocument::modificationChanged, this, &StatusLine::schedule);
+    bar.installEventFilter(this);
+    refresh();
+}
+
+namespace {
+
+// One refresh a frame at most: a held arrow key moves the caret faster than a screen
+// shows it.
+constexpr qint64 kFrameMs = 16;
+
+} // namespace
+
+void StatusLine::schedule()
+{
+    if (m_timer->isActive())
+        return;
+    const qint64 since = m_lastRefresh.isValid() ? m_lastRefresh.elapsed() : kFrameMs;
+    m_timer->start(int(since >= kFrameMs ? 0 : kFrameMs - since));
+}
+
+bool StatusLine::pending() const
+{
+    return m_timer->isActive();
+}
+
+bool StatusLine::eventFilter(QObject *watched, QEvent *event)
+{
+    // A hidden bar is not kept up to date; it catches up when it is shown.
+    if (watched == &m_bar && event->type() == QEvent::Show)
+        refresh();
+    return QObject::eventFilter(watched, event);
+}
+
+void StatusLine::refresh()
+{
+    m_timer->stop();
+    m_lastRefresh.start();
+    if (!m_bar.isVisibleTo(m_bar.window()))
+        return;
+    const EditorControl::LineColumn at = m_editor.lineColumn(m_editor.fromQt(m_editor.textCursor().position()));
+    setText(m_position, QStringLiteral("%1 行、%2 列").arg(at.line).arg(at.column));
+    setText(m_encoding, encodingName(m_editor.encoding()));
+    setText(m_lineEnd, lineEndName(m_editor.lineEnd()));
+    setText(m_modified, m_editor.isModifiedFlag() ? QStringLiteral("変更あり") : QString());
+}
+
+} // namespace vorni

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/textfile.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+class QLabel;
+class QStatusBar;
+class QTimer;
+
+namespace vorni {
+
+class EditorControl;
+
+// The status bar's words for an encoding and a line-end style.
+QString encodingName(TextEncoding encoding);
+QString lineEndName(LineEnd lineEnd);
+
+// The fields below the editor: the caret's line and column, the document's encoding
+// and line ends, and whether it has unsaved changes. A change of the editor is shown on
+// the next turn of the event loop, or at the next frame when the fields were refreshed
+// less than a frame ago, so a burst of changes costs one refresh a frame.
+class StatusLine : public QObject
+{
+    Q_OBJECT
+public:
+    StatusLine(QStatusBar &bar, EditorControl &editor);
+
+    // Brings the fields up to date now.
+    void refresh();
+    // True while a change waits to be shown.
+    bool pending() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void schedule();
+
+    QStatusBar &m_bar;
+    EditorControl &m_editor;
+    QLabel *m_position = nullptr;
+    QLabel *m_encoding = nullptr;
+    QLabel *m_lineEnd = nullptr;
+    QLabel *m_modified = nullptr;
+    QTimer *m_timer = nullptr;
+    QElapsedTimer m_lastRefresh;
+};
+
+} // namespace vorni

@@ -1,0 +1,68 @@
+#include "launch.h"
+
+#include <QtTest>
+
+using namespace vorni::test;
+
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Help and version are answered on standard output without a window: not even a
+    // display is needed.
+    void answersWithoutAWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out"); // a line standard output must hold
+        QTest::addColumn<QString>("err"); // "" when standard error must stay empty
+        QTest::newRow("--help") << QStringList{"--help"} << "xcb" << 0 << "  -h, --help" << "";
+        QTest::newRow("-h") << QStringList{"-h"} << "xcb" << 0 << "  -v, --version" << "";
+        QTest::newRow("--help lists the files") << QStringList{"--help"} << "xcb" << 0 << "[ファイル...]" << "";
+        QTest::newRow("--version") << QStringList{"--version"} << "xcb" << 0 << "Vorni " VORNI_VERSION << "";
+        QTest::newRow("-v with a file") << QStringList{"-v", "a.htm"} << "xcb" << 0 << "Vorni " VORNI_VERSION << "";
+        QTest::newRow("after a Qt option") << QStringList{"-platform", "offscreen", "--version"} << "offscreen" << 0
+                                           << "Vorni " VORNI_VERSION << "";
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << "offscreen" << 1 << "" << "frobnicate";
+    }
+    void answersWithoutAWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, platform);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        Installed vorni;
+        QProcess p;
+        vorni.prepare(p, arguments, platform);
+        QProcessEnvironment env = p.processEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.start();
+        QVERIFY(p.waitForStarted());
+        if (!p.waitForFinished(20000)) {
+            p.kill();
+            p.waitForFinished();
+            QFAIL("the program did not end: it is running a window");
+        }
+        const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
+        const QString stdErr = QString::fromLocal8Bit(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == exitCode, qPrintable(stdErr));
+        if (out.isEmpty())
+            QCOMPARE(stdOut, QString());
+        else
+            QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+        if (err.isEmpty())
+            QCOMPARE(stdErr, QString());
+        else
+            QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+        // Nothing was written beside the program.
+        QCOMPARE(QDir(vorni.path(QStringLiteral("bin"))).entryList(QDir::Files), (QStringList{"Autoload.htm", "vorni"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "test_commandline.moc"

@@ -1,0 +1,145 @@
+#include "launch.h"
+
+#include <QFileInfo>
+#include <QtTest>
+#include <signal.h>
+
+using namespace vorni::test;
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(10000))
+        return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// The windows on the display whose whole title is title, and the process of each.
+QList<qint64> windowProcesses(const QString &title)
+{
+    QList<qint64> pids;
+    const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
+    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &id : ids)
+        pids << run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), id}).toLongLong();
+    return pids;
+}
+
+QList<qint64> waitForWindow(const QString &title, int count = 1)
+{
+    QList<qint64> pids;
+    (void)QTest::qWaitFor([&] {
+        pids = windowProcesses(title);
+        return pids.size() >= count;
+    }, 20000);
+    return pids;
+}
+
+// The program as the user starts it, ended with the processes it started.
+struct Session
+{
+    Installed vorni;
+    QProcess main;
+    QList<qint64> others;
+
+    void start(const QStringList &arguments)
+    {
+        vorni.prepare(main, arguments);
+        main.start();
+        if (!main.waitForStarted())
+            throw std::runtime_error("the program did not start");
+    }
+    ~Session()
+    {
+        for (qint64 pid : others)
+            ::kill(pid_t(pid), SIGTERM);
+        main.kill();
+        main.waitForFinished();
+    }
+};
+
+} // namespace
+
+class LaunchTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The first file in this process's window, each further one in a process of its own.
+    void furtherFilesOpenInProcessesOfTheirOwn()
+    {
+        Session s;
+        for (const char *name : {"a.htm", "b.htm", "c.htm"})
+            s.vorni.write(QString::fromLatin1(name), "x\r\n");
+        s.start({QStringLiteral("a.htm"), QStringLiteral("b.htm"), QStringLiteral("c.htm")});
+        const QList<qint64> a = waitForWindow(QStringLiteral("Vorni - a.htm"));
+        const QList<qint64> b = waitForWindow(QStringLiteral("Vorni - b.htm"));
+        const QList<qint64> c = waitForWindow(QStringLiteral("Vorni - c.htm"));
+        s.others << b << c;
+        QCOMPARE(a, QList<qint64>{s.main.processId()});
+        QCOMPARE(b.size(), 1);
+        QCOMPARE(c.size(), 1);
+        QVERIFY(b[0] != s.main.processId() && c[0] != s.main.processId() && b[0] != c[0]);
+    }
+
+    // The old rule first: the words joined by blanks name a file, which opens alone.
+    void wordsThatNameAFileOpenIt()
+    {
+        Session s;
+        s.vorni.write(QStringLiteral("my page.htm"), "x\r\n");
+        s.vorni.write(QStringLiteral("page.htm"), "x\r\n");
+        s.start({QStringLiteral("my"), QStringLiteral("page.htm")});
+        QCOMPARE(waitForWindow(QStringLiteral("Vorni - my page.htm")), QList<qint64>{s.main.processId()});
+        // No second process: in that time its window would have shown.
+        QTest::qWait(1500);
+        s.others << windowProcesses(QStringLiteral("Vorni - page.htm"));
+        QCOMPARE(s.others, QList<qint64>());
+    }
+
+    // A file to be created, in a folder that exists: an empty document under its name,
+    // and the first save (Ctrl+S) creates the file.
+    void aNewFileIsCreatedOnTheFirstSave()
+    {
+        Session s;
+        const QString path = s.vorni.path(QStringLiteral("new.htm"));
+        s.start({path});
+        const QString title = QStringLiteral("Vorni - ") + path;
+        QCOMPARE(waitForWindow(title), QList<qint64>{s.main.processId()});
+        QVERIFY(!QFileInfo::exists(path));
+        const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                         QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+s")}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(path); }, 10000));
+        QCOMPARE(QFileInfo(path).size(), 0);
+        // It is listed as a recent file once it exists.
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(s.vorni.path(QStringLiteral("bin/VorniR.Dat"))); }, 5000));
+    }
+
+    // Paths that cannot be opened keep today's message and the window without a name.
+    void otherPathsKeepTheMessage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a folder") << "sub";
+        QTest::newRow("in a missing folder") << "nowhere/new.htm";
+    }
+    void otherPathsKeepTheMessage()
+    {
+        QFETCH(QString, name);
+        Session s;
+        QVERIFY(QDir(s.vorni.work()).mkpath(QStringLiteral("sub")));
+        s.start({s.vorni.path(name)});
+        // The message comes before the window.
+        QCOMPARE(waitForWindow(QStringLiteral("Vorni")), QList<qint64>{s.main.processId()});
+        QVERIFY(windowProcesses(QStringLiteral("Quon3")).isEmpty());
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+        QCOMPARE(waitForWindow(QStringLiteral("Quon3")), QList<qint64>{s.main.processId()});
+        QVERIFY(!QFileInfo::exists(s.vorni.path(QStringLiteral("nowhere"))));
+    }
+};
+
+QTEST_MAIN(LaunchTest)
+#include "test_launch.moc"
