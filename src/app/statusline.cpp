@@ -9,28 +9,6 @@
 
 namespace vorni {
 
-QString encodingName(TextEncoding encoding)
-{
-    switch (encoding) {
-    case TextEncoding::Cp932: return QStringLiteral("Shift_JIS");
-    case TextEncoding::Utf8: return QStringLiteral("UTF-8");
-    case TextEncoding::Utf8Bom: return QStringLiteral("UTF-8 (BOM付き)");
-    case TextEncoding::EucJp: return QStringLiteral("EUC-JP");
-    case TextEncoding::Iso2022Jp: return QStringLiteral("ISO-2022-JP");
-    }
-    return QString();
-}
-
-QString lineEndName(LineEnd lineEnd)
-{
-    switch (lineEnd) {
-    case LineEnd::CrLf: return QStringLiteral("CR+LF");
-    case LineEnd::Lf: return QStringLiteral("LF");
-    case LineEnd::Cr: return QStringLiteral("CR");
-    }
-    return QString();
-}
-
 namespace {
 
 QLabel *field(const QString &name, QStatusBar &bar, const QString &widest)

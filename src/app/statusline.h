@@ -14,10 +14,6 @@ namespace vorni {
 
 class EditorControl;
 
-// The status bar's words for an encoding and a line-end style.
-QString encodingName(TextEncoding encoding);
-QString lineEndName(LineEnd lineEnd);
-
 // The fields below the editor: the caret's line and column, the document's encoding
 // and line ends, and whether it has unsaved changes. A change of the editor is shown on
 // the next turn of the event loop, or at the next frame when the fields were refreshed

@@ -151,7 +151,6 @@ private:
     // Open EditGroups, and whether the outermost one has changed the text.
     int m_groupDepth = 0;
     bool m_groupChanged = false;
-    std::optional<QTextCursor> m_bulk;
     // The characters before a point of one line, so that a caret moving along a very
     // long line counts only what it passed. Dropped on every change of the text.
     struct ColumnMark

@@ -44,17 +44,17 @@ private slots:
         QTest::addColumn<qsizetype>("caret");
         QTest::addColumn<QString>("expected");
         const QByteArray cp932 = "\x93\xfa\x96\x7b\r\nab"; // 日本 CR LF ab
-        QTest::newRow("template, start") << QByteArray() << qsizetype(0) << "1 行、1 列|Shift_JIS|CR+LF|";
-        QTest::newRow("template, second line") << QByteArray() << qsizetype(8) << "2 行、1 列|Shift_JIS|CR+LF|";
-        QTest::newRow("template, inside a line") << QByteArray() << qsizetype(11) << "2 行、4 列|Shift_JIS|CR+LF|";
+        QTest::newRow("template, start") << QByteArray() << qsizetype(0) << "1 行、1 列|Shift-JIS|CR LF|";
+        QTest::newRow("template, second line") << QByteArray() << qsizetype(8) << "2 行、1 列|Shift-JIS|CR LF|";
+        QTest::newRow("template, inside a line") << QByteArray() << qsizetype(11) << "2 行、4 列|Shift-JIS|CR LF|";
         QTest::newRow("template, end after the last break") << QByteArray() << qsizetype(35)
-                                                             << "5 行、1 列|Shift_JIS|CR+LF|";
-        QTest::newRow("CP932, after two kanji") << cp932 << qsizetype(2) << "1 行、3 列|Shift_JIS|CR+LF|";
-        QTest::newRow("CP932, last line") << cp932 << qsizetype(5) << "2 行、2 列|Shift_JIS|CR+LF|";
+                                                             << "5 行、1 列|Shift-JIS|CR LF|";
+        QTest::newRow("CP932, after two kanji") << cp932 << qsizetype(2) << "1 行、3 列|Shift-JIS|CR LF|";
+        QTest::newRow("CP932, last line") << cp932 << qsizetype(5) << "2 行、2 列|Shift-JIS|CR LF|";
         QTest::newRow("UTF-8, a pair counts one") << QByteArray("a\xF0\x9F\x98\x80" "b") << qsizetype(3)
-                                                  << "1 行、3 列|UTF-8|CR+LF|";
+                                                  << "1 行、3 列|UTF-8|CR LF|";
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF\xE3\x81\x82x\r\ny") << qsizetype(2)
-                                        << "1 行、3 列|UTF-8 (BOM付き)|CR+LF|";
+                                        << "1 行、3 列|UTF-8 (BOM付き)|CR LF|";
     }
     void fieldsFollowDocumentAndCaret()
     {
@@ -86,19 +86,19 @@ private slots:
         h.writeFile(QStringLiteral("doc.htm"), "abc\r\n");
         h.start(h.path(QStringLiteral("doc.htm")));
         Quon3 &w = h.window();
-        QCOMPARE(fields(w), QStringLiteral("1 行、1 列|Shift_JIS|CR+LF|"));
+        QCOMPARE(fields(w), QStringLiteral("1 行、1 列|Shift-JIS|CR LF|"));
         h.editor().setSelStart(3);
         h.editor().setSelText(QStringLiteral("\r\nx"));
-        QCOMPARE(fields(w), QStringLiteral("2 行、2 列|Shift_JIS|CR+LF|変更あり"));
+        QCOMPARE(fields(w), QStringLiteral("2 行、2 列|Shift-JIS|CR LF|変更あり"));
         w.click(QStringLiteral("mnuSave"));
-        QCOMPARE(fields(w), QStringLiteral("2 行、2 列|Shift_JIS|CR+LF|"));
+        QCOMPARE(fields(w), QStringLiteral("2 行、2 列|Shift-JIS|CR LF|"));
         h.editor().setSelText(QStringLiteral("y"));
         QCOMPARE(fields(w).section(QLatin1Char('|'), 3), QStringLiteral("変更あり"));
         w.click(QStringLiteral("mnuUndo"));
-        QCOMPARE(fields(w), QStringLiteral("2 行、2 列|Shift_JIS|CR+LF|"));
+        QCOMPARE(fields(w), QStringLiteral("2 行、2 列|Shift-JIS|CR LF|"));
         // A new text document: no changes, back at the start.
         w.click(QStringLiteral("mnuNewTEXT"));
-        QCOMPARE(fields(w), QStringLiteral("1 行、1 列|Shift_JIS|CR+LF|"));
+        QCOMPARE(fields(w), QStringLiteral("1 行、1 列|Shift-JIS|CR LF|"));
     }
 
     // The window caption is not touched by the bar.

@@ -448,7 +448,9 @@ private slots:
     void switchIsRemembered()
     {
         {
-            Harness h;
+            Harness::Options shared;
+            shared.settingsFolder = m_settings.path();
+            Harness h(shared);
             h.writeFile(QStringLiteral("page.htm"), cp932(QString::fromUtf8(kPage)));
             h.start(h.path(QStringLiteral("page.htm")));
             QAction *item = h.window().action(QStringLiteral("mnuTagColour"));
@@ -465,7 +467,9 @@ private slots:
             h.window().hide();
         }
         {
-            Harness h;
+            Harness::Options shared;
+            shared.settingsFolder = m_settings.path();
+            Harness h(shared);
             h.writeFile(QStringLiteral("page.htm"), cp932(QString::fromUtf8(kPage)));
             h.start(h.path(QStringLiteral("page.htm")));
             QAction *item = h.window().action(QStringLiteral("mnuTagColour"));
