@@ -233,14 +233,13 @@ void Quon3::showStatus(const QString &text)
 
 void Quon3::showDocumentFormat()
 {
-    const QString format = QStringLiteral("文字コード: %1　改行: %2")
-                               .arg(encodingName(m_editor->encoding()), lineEndName(m_editor->lineEnd()));
-    m_editor->setToolTip(format);
+    // The status bar's own fields name the encoding and line end; the status line
+    // speaks only when saving will change the file's line ends.
     if (m_editor->hadMixedLineEnds()) {
         showStatus(QStringLiteral("このファイルは改行の種類が混在しています。保存すると、すべての改行が最初の種類 (%1) になります")
                        .arg(lineEndName(m_editor->lineEnd())));
     } else {
-        showStatus(format);
+        statusBar()->clearMessage();
     }
 }
 

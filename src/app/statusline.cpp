@@ -36,7 +36,7 @@ StatusLine::StatusLine(QStatusBar &bar, EditorControl &editor) : QObject(&bar), 
     m_position = field(QStringLiteral("staPosition"), bar, QStringLiteral("9999999 行、99999999 列"));
     m_modified = field(QStringLiteral("staModified"), bar, QStringLiteral("変更あり"));
     m_encoding = field(QStringLiteral("staEncoding"), bar, QStringLiteral("UTF-8 (BOM付き)"));
-    m_lineEnd = field(QStringLiteral("staLineEnd"), bar, QStringLiteral("CR+LF"));
+    m_lineEnd = field(QStringLiteral("staLineEnd"), bar, QStringLiteral("CR LF"));
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &StatusLine::refresh);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
@@ -21,6 +22,13 @@ using namespace vorni;
 using namespace vorni::test;
 
 namespace {
+
+// What one of the status bar's fields shows.
+QString statusField(Harness &h, const char *name)
+{
+    const auto *label = h.window().statusBar()->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("(no field %1)").arg(QString::fromLatin1(name));
+}
 
 // glibc's own conversion, to build the expected bytes without the program's code.
 QByteArray iconvFromUtf8(const char *to, const QString &text)
@@ -321,12 +329,13 @@ private slots:
         QVERIFY(h.editor().hadMixedLineEnds());
         QVERIFY2(h.window().statusBar()->currentMessage().contains(QStringLiteral("混在")),
                  qPrintable(h.window().statusBar()->currentMessage()));
-        QVERIFY(h.editor().toolTip().contains(QStringLiteral("LF")));
+        QTRY_COMPARE(statusField(h, "staLineEnd"), QStringLiteral("LF"));
         writeBytes(path, "a\r\nb\r\n");
         h.fakes().pickers->files << path;
         h.window().click(QStringLiteral("mnuOpen"));
         QVERIFY(!h.editor().hadMixedLineEnds());
-        QCOMPARE(h.window().statusBar()->currentMessage(), QStringLiteral("文字コード: Shift-JIS　改行: CR LF"));
+        QCOMPARE(h.window().statusBar()->currentMessage(), QString());
+        QTRY_COMPARE(statusField(h, "staLineEnd"), QStringLiteral("CR LF"));
     }
 
     // New documents are CR LF and Shift-JIS whatever the template's line ends were.
@@ -468,7 +477,7 @@ private slots:
         QCOMPARE(h.editor().encoding(), encoding);
         QVERIFY(!h.window().IsModified());
         QCOMPARE(h.window().mainModule().GetCurrentFileName(), path);
-        QVERIFY(h.editor().toolTip().contains(encodingName(encoding)));
+        QTRY_COMPARE(statusField(h, "staEncoding"), encodingName(encoding));
         act(h, QStringLiteral("end:!"));
         h.window().click(QStringLiteral("mnuSave"));
         QCOMPARE(readBytes(path), bytes + "!");
