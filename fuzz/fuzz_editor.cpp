@@ -1,11 +1,17 @@
-// The editing area's CR LF position mapping: random writes of SelStart, SelLength and
-// SelText (and undos) on a real EditorControl, checked after every step against a
-// plain string with CR LF line ends.
+// The editing area's contract: random writes of SelStart, SelLength and SelText, finds
+// and undos on a real EditorControl that is shown and laid out, inside edit groups and
+// bulk edits as the commands use them, checked after every step against a plain string
+// with CR LF line ends. Runs of one character build lines of tens of thousands of
+// characters, so positions deep inside long lines are reached.
 
 #include "fuzztext.h"
 #include "platform/editorcontrol.h"
 
 #include <QApplication>
+#include <array>
+#include <cstdio>
+#include <list>
+#include <variant>
 
 using namespace vorni;
 using namespace vorni::fuzz;
@@ -47,6 +53,36 @@ bool wellFormed(const QString &text)
     return true;
 }
 
+qsizetype longestLine(const QString &text)
+{
+    qsizetype best = 0;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(QLatin1Char('\r'), from);
+        best = std::max(best, (at < 0 ? text.size() : at) - from);
+        if (at < 0)
+            return best;
+        from = at + 2;
+    }
+}
+
+// How many inputs reached a longest line of at least each size, printed at the end so
+// that a run shows how deep it went.
+constexpr std::array<qsizetype, 6> kReach = {1000, 4000, 10000, 20000, 32768, 60000};
+std::array<unsigned long, kReach.size()> reached{};
+unsigned long inputs = 0;
+
+void reportReach()
+{
+    std::fprintf(stderr, "fuzz_editor: %lu inputs; longest line reached:", inputs);
+    for (size_t i = 0; i < kReach.size(); ++i)
+        std::fprintf(stderr, " >=%lld: %lu", (long long)kReach[i], reached[i]);
+    std::fprintf(stderr, "\n");
+}
+
+// The model text stays below this, so that each input takes milliseconds, not seconds.
+constexpr qsizetype kMaxText = 80000;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -54,6 +90,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     app = new QApplication(*argc, *argv);
     editor = new EditorControl;
+    // Shown, so that the view lays lines out and places the caret with that layout,
+    // as in the program.
+    editor->resize(480, 320);
+    editor->show();
+    std::atexit(reportReach);
     return 0;
 }
 
@@ -61,18 +102,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
     EditorControl &e = *editor;
-    // No event loop runs here: without this the widget's posted update events pile up
-    // (about 400 bytes per input) until the process runs out of memory.
+    // Deliver what the last input left posted (updates, layouts): without this the
+    // widget's posted events pile up (about 400 bytes per input) until the process runs
+    // out of memory.
     QCoreApplication::sendPostedEvents();
     e.ClearText();
     QString model;
     qsizetype start = 0;
     qsizetype length = 0;
     QString story;
+    // Open edit groups and bulk edits, innermost last, as the commands nest them.
+    std::list<std::variant<std::monostate, EditorControl::EditGroup, EditorControl::BulkEdit>> groups;
+    ++inputs;
+
+    const auto replaceSelection = [&](const QString &text) {
+        e.setSelText(text);
+        const QString inserted = asInserted(text);
+        model = model.left(start) + inserted + model.mid(start + length);
+        start += inserted.size();
+        length = 0;
+    };
 
     for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
         const qsizetype size = model.size();
-        switch (in.ConsumeIntegral<uint8_t>() % 6) {
+        switch (in.ConsumeIntegral<uint8_t>() % 12) {
         case 0: {
             const qsizetype pos = in.ConsumeIntegralInRange<qsizetype>(-2, size + 2);
             e.setSelStart(pos);
@@ -96,22 +149,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 2:
         case 3: {
             const QString text = consumeText(in, 16);
-            e.setSelText(text);
             story += QStringLiteral("SelText=\"%1\"; ").arg(visible(text));
-            const QString inserted = asInserted(text);
-            model = model.left(start) + inserted + model.mid(start + length);
-            start += inserted.size();
-            length = 0;
+            replaceSelection(text);
             break;
         }
         case 4:
+            if (!groups.empty())
+                break;
             e.ClearText();
             story += QStringLiteral("Text=\"\"; ");
             model.clear();
             start = length = 0;
             break;
         case 5:
-            // Undo's extent is Qt's to choose; what it leaves must still map cleanly.
+            // Nothing undoes inside an edit group. Undo's extent is Qt's to choose; what
+            // it leaves must still map cleanly.
+            if (!groups.empty())
+                break;
             e.Undo();
             story += QStringLiteral("Undo; ");
             model = e.Text();
@@ -120,6 +174,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             length = e.SelLength();
             FUZZ_CHECK(start >= 0 && length >= 0 && start + length <= model.size(), story);
             FUZZ_CHECK(!insideLineEnd(model, start) && !insideLineEnd(model, start + length), story);
+            break;
+        case 6: {
+            // A run of one character: a long line, or many short ones.
+            const qsizetype room = std::max<qsizetype>(0, kMaxText - size);
+            const qsizetype n = std::min(room, in.ConsumeIntegralInRange<qsizetype>(0, 40000));
+            const QChar c = consumeChar(in);
+            story += QStringLiteral("SelText=%1*\"%2\"; ").arg(n).arg(visible(QString(c)));
+            replaceSelection(QString(n, c));
+            break;
+        }
+        case 7:
+            // What a markup command does: one undo step, caret first, then the markup.
+            if (groups.size() < 3) {
+                groups.emplace_back(std::in_place_type<EditorControl::EditGroup>, e);
+                story += QStringLiteral("EditGroup{ ");
+            }
+            break;
+        case 8:
+            if (groups.size() < 3) {
+                groups.emplace_back(std::in_place_type<EditorControl::BulkEdit>, e);
+                story += QStringLiteral("BulkEdit{ ");
+            }
+            break;
+        case 9:
+            if (!groups.empty()) {
+                groups.pop_back();
+                story += QStringLiteral("} ");
+            }
+            break;
+        case 10: {
+            // Finds a piece of the text itself, matching case, so the model knows the answer.
+            qsizetype from = in.ConsumeIntegralInRange<qsizetype>(0, size);
+            qsizetype to = std::min(size, from + in.ConsumeIntegralInRange<qsizetype>(1, 12));
+            if (insideLineEnd(model, from))
+                --from;
+            if (insideLineEnd(model, to))
+                ++to;
+            const QString needle = model.mid(from, to - from);
+            const qsizetype begin = in.ConsumeIntegralInRange<qsizetype>(-2, size + 2);
+            story += QStringLiteral("Find(\"%1\", %2); ").arg(visible(needle)).arg(begin);
+            const qsizetype found = e.Find(needle, begin, size + 2, EditorControl::MatchCase);
+            qsizetype lo = std::clamp<qsizetype>(begin, 0, size);
+            if (insideLineEnd(model, lo))
+                ++lo;
+            const qsizetype expected = needle.isEmpty() ? -1 : model.indexOf(needle, lo);
+            FUZZ_CHECK(found == expected, story + QStringLiteral("\nfound %1, expected %2").arg(found).arg(expected));
+            if (found >= 0) {
+                start = found;
+                length = needle.size();
+            }
+            break;
+        }
+        case 11:
+            // Let the view catch up: layout, painting, the caret.
+            e.repaint();
+            QCoreApplication::processEvents();
+            story += QStringLiteral("paint; ");
             break;
         }
         const auto detail = [&] {
@@ -138,5 +249,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(e.fromQt(e.toQt(probe)) == (insideLineEnd(model, probe) ? probe - 1 : probe), detail() + QStringLiteral("\nprobe %1").arg(probe));
         FUZZ_CHECK(e.fromQt(e.toQt(probe, true)) == (insideLineEnd(model, probe) ? probe + 1 : probe), detail() + QStringLiteral("\nprobe up %1").arg(probe));
     }
+    // The groups end as the commands' do, and the view then takes the selection.
+    while (!groups.empty())
+        groups.pop_back();
+    e.repaint();
+    FUZZ_CHECK(e.Text() == model, story);
+    FUZZ_CHECK(e.SelStart() == start && e.SelLength() == length, story);
+
+    const qsizetype longest = longestLine(model);
+    for (size_t i = 0; i < kReach.size(); ++i)
+        reached[i] += longest >= kReach[i];
     return 0;
 }

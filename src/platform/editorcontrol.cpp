@@ -138,13 +138,13 @@ qsizetype EditorControl::fromQt(int qtPos) const
 
 QTextCursor EditorControl::cursor() const
 {
-    return m_bulk ? *m_bulk : textCursor();
+    return m_held ? *m_held : textCursor();
 }
 
 void EditorControl::putCursor(const QTextCursor &c)
 {
-    if (m_bulk)
-        *m_bulk = c;
+    if (m_held)
+        *m_held = c;
     else
         setTextCursor(c);
 }
@@ -244,14 +244,23 @@ void EditorControl::SetFocus()
     setFocus(Qt::OtherFocusReason);
 }
 
-EditorControl::EditGroup::EditGroup(EditorControl &editor) : m_cursor(editor.document())
+EditorControl::EditGroup::EditGroup(EditorControl &editor) : m_editor(editor), m_cursor(editor.document())
 {
+    if (m_editor.m_groups++ == 0)
+        m_editor.m_held = m_editor.textCursor();
     m_cursor.beginEditBlock();
 }
 
 EditorControl::EditGroup::~EditGroup()
 {
+    // The document announces the whole change and lays it out first; only then may
+    // the view place the selection.
     m_cursor.endEditBlock();
+    if (--m_editor.m_groups > 0)
+        return;
+    const QTextCursor c = *m_editor.m_held;
+    m_editor.m_held.reset();
+    m_editor.setTextCursor(c);
 }
 
 EditorControl::BulkEdit::BulkEdit(EditorControl &editor)
@@ -259,21 +268,17 @@ EditorControl::BulkEdit::BulkEdit(EditorControl &editor)
 {
     if (m_owner) {
         m_editor.viewport()->setUpdatesEnabled(false);
-        m_editor.m_bulk = m_editor.textCursor();
+        m_editor.m_bulk = true;
     }
     m_group.emplace(editor);
 }
 
 EditorControl::BulkEdit::~BulkEdit()
 {
-    // The document announces the whole change first, then the view follows the
-    // selection once.
     m_group.reset();
     if (!m_owner)
         return;
-    const QTextCursor c = *m_editor.m_bulk;
-    m_editor.m_bulk.reset();
-    m_editor.setTextCursor(c);
+    m_editor.m_bulk = false;
     m_editor.viewport()->setUpdatesEnabled(m_updates);
 }
 

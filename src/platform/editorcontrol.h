@@ -63,7 +63,9 @@ public:
     int toQt(qsizetype pos, bool roundUp = false) const;
     qsizetype fromQt(int qtPos) const;
 
-    // Groups every edit made while it lives into one undo step.
+    // Groups every edit made while it lives into one undo step. Until the outermost
+    // group ends the document does not lay out what changed, so the operations above
+    // work on a selection of their own meanwhile, and the view takes it at the end.
     class EditGroup
     {
     public:
@@ -73,6 +75,7 @@ public:
         EditGroup &operator=(const EditGroup &) = delete;
 
     private:
+        EditorControl &m_editor;
         QTextCursor m_cursor;
     };
 
@@ -114,12 +117,16 @@ private:
     Match findBackward(const QString &needle, int lo, int top, int options) const;
     bool wholeTextPays(int ahead, qint64 read) const;
     bool isWordBoundary(int qtPos) const;
-    // The selection the operations work on: the view's, or a BulkEdit's.
+    // The selection the operations work on: the view's, or an open EditGroup's.
     QTextCursor cursor() const;
     void putCursor(const QTextCursor &c);
 
     TextEncoding m_encoding = TextEncoding::Cp932;
-    std::optional<QTextCursor> m_bulk;
+    // Held while an EditGroup is open: the view's cursor must not be set then, since
+    // the view would place it with the layout of the text before the change.
+    std::optional<QTextCursor> m_held;
+    int m_groups = 0;
+    bool m_bulk = false;
 };
 
 // Turns CR LF, lone CR, lone LF and U+2028 into '\n'.
