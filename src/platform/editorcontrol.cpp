@@ -427,16 +427,21 @@ void EditorControl::setSelText(const QString &text)
         putCursor(c);
         return;
     }
+    // Within one block, with no line break and no cut, every block keeps its number,
+    // so the pieces known stay known: Replace All in one long line depends on it.
+    const bool breaks = held.contains(QLatin1Char('\n'));
+    const bool sameBlocks = m_piecesKnown && !breaks && startBlock == document()->findBlock(c.selectionEnd());
+    const int blocks = document()->blockCount();
     // The insertion, its new line breaks and the cutting are one undo step.
     c.beginEditBlock();
     const int firstBlock = startBlock.blockNumber();
     c.insertText(held);
     const int end = c.position();
-    if (m_hasPieces && held.contains(QLatin1Char('\n')))
+    if (m_hasPieces && breaks)
         unmarkBlocks(firstBlock + 1, document()->findBlock(end).blockNumber());
     cutLongBlocks(start, end);
     c.endEditBlock();
-    m_piecesKnown = false;
+    m_piecesKnown = sameBlocks && document()->blockCount() == blocks;
     putCursor(c);
 }
 
@@ -470,10 +475,10 @@ void EditorControl::cutLongBlocks(int from, int to)
                 c.insertBlock(marked(b.blockFormat(), true), c.charFormat());
             }
             m_hasPieces = true;
+            m_piecesKnown = false;
         }
         b = next;
     }
-    m_piecesKnown = false;
 }
 
 void EditorControl::LoadFile(const QString &path)
