@@ -435,14 +435,30 @@ void EditorControl::setSelText(const QString &text)
     // The insertion, its new line breaks and the cutting are one undo step.
     c.beginEditBlock();
     const int firstBlock = startBlock.blockNumber();
+    const bool firstMark = startBlock.blockFormat().boolProperty(kContinues);
     c.insertText(held);
     const int end = c.position();
-    if (m_hasPieces && breaks)
-        unmarkBlocks(firstBlock + 1, document()->findBlock(end).blockNumber());
+    if (m_hasPieces) {
+        // A selection over several blocks leaves one of them, with a mark that need not
+        // be the first block's; the new line breaks start unmarked blocks.
+        keepMark(firstBlock, firstMark);
+        if (breaks)
+            unmarkBlocks(firstBlock + 1, document()->findBlock(end).blockNumber());
+    }
     cutLongBlocks(start, end);
     c.endEditBlock();
     m_piecesKnown = sameBlocks && document()->blockCount() == blocks;
     putCursor(c);
+}
+
+void EditorControl::keepMark(int blockNumber, bool continues)
+{
+    const QTextBlock b = document()->findBlockByNumber(blockNumber);
+    if (!b.isValid() || b.blockFormat().boolProperty(kContinues) == continues)
+        return;
+    QTextCursor c(b);
+    c.setBlockFormat(marked(b.blockFormat(), continues));
+    m_piecesKnown = false;
 }
 
 void EditorControl::unmarkBlocks(int firstBlock, int lastBlock)
@@ -813,22 +829,26 @@ void EditorControl::keyPressEvent(QKeyEvent *event)
         return;
     }
     stepOverPieceBoundary(event);
+    // Keys that join blocks (a deleted separator or selection): see setSelText.
+    const QTextBlock first = document()->findBlock(textCursor().selectionStart());
+    const Joined before{first.blockNumber(), m_hasPieces && first.blockFormat().boolProperty(kContinues),
+                        m_hasPieces && first.previous().blockFormat().boolProperty(kContinues), document()->blockCount()};
     if (event->matches(QKeySequence::InsertLineSeparator)) {
         QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
                         event->isAutoRepeat(), ushort(event->count()));
         QPlainTextEdit::keyPressEvent(&plain);
         event->setAccepted(plain.isAccepted());
-        afterTyping();
+        afterTyping(before);
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
-    afterTyping();
+    afterTyping(before);
 }
 
 void EditorControl::inputMethodEvent(QInputMethodEvent *event)
 {
     QPlainTextEdit::inputMethodEvent(event);
-    afterTyping();
+    afterTyping({});
 }
 
 void EditorControl::stepOverPieceBoundary(QKeyEvent *event)
@@ -864,16 +884,31 @@ void EditorControl::stepOverPieceBoundary(QKeyEvent *event)
         setTextCursor(c);
 }
 
-void EditorControl::afterTyping()
+void EditorControl::afterTyping(const Joined &before)
 {
-    // Typing into a piece makes it grow; past kLongestPiece it is cut, in the same undo
-    // step as the last key.
     m_piecesKnown = false;
+    // When a key joined two blocks, Qt gives the result the later one's mark; the caret
+    // stands in the result, which keeps the earlier one's.
+    int fix = -1;
+    bool mark = false;
+    if (m_hasPieces && before.block >= 0 && document()->blockCount() < before.blocks) {
+        const int caret = textCursor().blockNumber();
+        if (caret == before.block || caret == before.block - 1) {
+            fix = caret;
+            mark = caret == before.block ? before.mark : before.previousMark;
+        }
+        if (fix >= 0 && document()->findBlockByNumber(fix).blockFormat().boolProperty(kContinues) == mark)
+            fix = -1;
+    }
+    // Typing into a piece makes it grow; past kLongestPiece it is cut. Both go in the
+    // same undo step as the key.
     const QTextBlock block = textCursor().block();
-    if (block.length() - 1 <= kLongestPiece)
+    if (block.length() - 1 <= kLongestPiece && fix < 0)
         return;
     QTextCursor c(document());
     c.joinPreviousEditBlock();
+    if (fix >= 0)
+        keepMark(fix, mark);
     cutLongBlocks(block.position(), block.position());
     c.endEditBlock();
 }

@@ -152,7 +152,17 @@ private:
     void unmarkBlocks(int firstBlock, int lastBlock);
     // Moves the caret off a piece boundary in the direction a key is about to go.
     void stepOverPieceBoundary(QKeyEvent *event);
-    void afterTyping();
+    // Before a key: the block where its change starts, its mark and the one before's.
+    struct Joined
+    {
+        int block = -1;
+        bool mark = false;
+        bool previousMark = false;
+        int blocks = 0;
+    };
+    // After a key or input: mends the marks of joined blocks, cuts what grew too long.
+    void afterTyping(const Joined &before);
+    void keepMark(int blockNumber, bool continues);
     const std::vector<int> &pieceBlocks() const;
     // Pieces before block number, that block included.
     int piecesThrough(int blockNumber) const;

@@ -530,6 +530,39 @@ private slots:
         }
     }
 
+
+    // A selection from a short line into a piece, replaced: what is left of the two is
+    // one line after the short one's line break, wherever the cut was.
+    void replacingIntoAPiece_data()
+    {
+        QTest::addColumn<int>("key"); // 0: written as SelText
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("SelText") << 0 << QStringLiteral("x");
+        QTest::newRow("typed") << int(Qt::Key_X) << QStringLiteral("x");
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << QString();
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << QString();
+    }
+    void replacingIntoAPiece()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        const QString text = QStringLiteral("<html>\r\n<p>\r\n") + longLine(20000) + QStringLiteral("\r\n</html>");
+        Shown s(text, true);
+        EditorControl &e = s.e;
+        const qsizetype cut = pieceBoundaries(e).value(1);
+        e.setSelStart(10);
+        e.setSelLength(cut + 5 - 10);
+        if (key)
+            QTest::keyClick(&e, Qt::Key(key), Qt::NoModifier);
+        else
+            e.setSelText(typed);
+        const QString expected = text.left(10) + typed + text.mid(cut + 5);
+        QCOMPARE(e.Text(), expected);
+        QCOMPARE(e.TextLength(), expected.size());
+        QCOMPARE(e.SelStart(), 10 + typed.size());
+        e.Undo();
+        QCOMPARE(e.Text(), text);
+    }
     // Typing lengthens a piece until it is cut again; Enter breaks the line for real.
     void typingIntoPieces()
     {
