@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QFile>
 #include <QSignalSpy>
@@ -562,6 +563,37 @@ private slots:
         QCOMPARE(e.SelStart(), 10 + typed.size());
         e.Undo();
         QCOMPARE(e.Text(), text);
+    }
+
+    // A drag with the mouse from one piece into the next selects the text between, and
+    // a click at either side of the boundary puts the caret at the same position.
+    void mouseAcrossPieceBoundary()
+    {
+        const QString text = longLine(20000);
+        Shown s(text, true);
+        EditorControl &e = s.e;
+        const qsizetype cut = pieceBoundaries(e).value(1);
+        e.setSelStart(cut);
+        e.ensureCursorVisible();
+        QCoreApplication::processEvents();
+        const auto point = [&e](qsizetype pos) {
+            QTextCursor c(e.document());
+            c.setPosition(e.toQt(pos));
+            return e.cursorRect(c).center();
+        };
+        const QPoint from = point(cut - 3);
+        const QPoint to = point(cut + 3);
+        QVERIFY(e.viewport()->rect().contains(from) && e.viewport()->rect().contains(to));
+        QTest::mousePress(e.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, to, e.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.viewport(), &move);
+        QTest::mouseRelease(e.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        QCOMPARE(e.SelStart(), cut - 3);
+        QCOMPARE(e.SelLength(), qsizetype(6));
+        QCOMPARE(e.SelText(), text.mid(cut - 3, 6));
+        QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        QCOMPARE(e.SelStart(), cut + 3);
+        QCOMPARE(e.SelLength(), qsizetype(0));
     }
     // Typing lengthens a piece until it is cut again; Enter breaks the line for real.
     void typingIntoPieces()
