@@ -477,23 +477,26 @@ void EditorControl::unmarkBlocks(int firstBlock, int lastBlock)
 void EditorControl::cutLongBlocks(int from, int to)
 {
     QTextDocument *doc = document();
-    QTextBlock b = doc->findBlock(from);
-    const QTextBlock last = doc->findBlock(to);
-    const int lastNumber = last.isValid() ? last.blockNumber() : doc->blockCount() - 1;
     QTextCursor c(doc);
-    while (b.isValid() && b.blockNumber() <= lastNumber) {
-        const QTextBlock next = b.next();
+    // By position: every cut moves what follows it one on.
+    int end = to;
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() <= end;) {
+        int next = b.position() + b.length();
         if (b.length() - 1 > kLongestPiece) {
+            const QTextBlockFormat piece = marked(b.blockFormat(), true);
+            const int start = b.position();
             const std::vector<qsizetype> cuts = pieceCuts(b.text());
             // From the end, so that the earlier cuts' positions still hold.
             for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
-                c.setPosition(b.position() + int(*it));
-                c.insertBlock(marked(b.blockFormat(), true), c.charFormat());
+                c.setPosition(start + int(*it));
+                c.insertBlock(piece, c.charFormat());
             }
+            next += int(cuts.size());
+            end += int(cuts.size());
             m_hasPieces = true;
             m_piecesKnown = false;
         }
-        b = next;
+        b = doc->findBlock(next);
     }
 }
 
