@@ -394,9 +394,18 @@ void EditorControl::setSelLength(qsizetype length)
     QTextCursor c = cursor();
     const int start = c.selectionStart();
     const qsizetype end = fromQt(start) + std::max<qsizetype>(0, length);
+    const int qtEnd = toQt(end, true);
     c.setPosition(start);
-    c.setPosition(toQt(end, true), QTextCursor::KeepAnchor);
+    // From the end of a piece, nothing selected is no selection of the boundary.
+    if (fromQt(qtEnd) > fromQt(start))
+        c.setPosition(qtEnd, QTextCursor::KeepAnchor);
     putCursor(c);
+}
+
+bool EditorControl::hasSelection() const
+{
+    const QTextCursor c = cursor();
+    return c.hasSelection() && (!m_hasPieces || SelLength() > 0);
 }
 
 QString EditorControl::SelText() const

@@ -47,7 +47,8 @@ public:
     qsizetype SelLength() const;
     // Selects length characters forward from SelStart.
     void setSelLength(qsizetype length);
-    bool hasSelection() const { return cursor().hasSelection(); }
+    // Whether SelLength is above 0; a piece boundary alone selects nothing.
+    bool hasSelection() const;
     QString SelText() const;
     // Replaces the selection (or inserts at the caret); the caret ends after text.
     void setSelText(const QString &text);

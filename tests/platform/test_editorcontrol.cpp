@@ -510,6 +510,9 @@ private slots:
             c.setPosition(c.block().previous().position() + c.block().previous().length() - 1);
             e.setTextCursor(c);
             QCOMPARE(e.SelStart(), cut);
+            // Selecting nothing from there selects nothing, not the boundary.
+            e.setSelLength(0);
+            QVERIFY(!e.hasSelection());
         }
         QTest::keyClick(&e, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QString expected = text;
