@@ -1,13 +1,16 @@
-// The editing area's contract: random writes of SelStart, SelLength and SelText, finds
-// and undos on a real EditorControl that is shown and laid out, inside edit groups and
-// bulk edits as the commands use them, checked after every step against a plain string
-// with CR LF line ends. Runs of one character build lines of tens of thousands of
-// characters, so positions deep inside long lines are reached.
+// The editing area's contract: random writes of SelStart, SelLength and SelText, finds,
+// undos and keys on a real EditorControl that is shown and laid out, inside edit groups
+// and bulk edits as the commands use them, checked after every step against a plain
+// string with CR LF line ends. Runs of one character build lines of tens of thousands
+// of characters, so positions deep inside long lines are reached, and the caret is put
+// next to the boundaries where the editor holds such a line in pieces.
 
 #include "fuzztext.h"
 #include "platform/editorcontrol.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTextBlock>
 #include <array>
 #include <cstdio>
 #include <list>
@@ -80,6 +83,82 @@ void reportReach()
     std::fprintf(stderr, "\n");
 }
 
+bool plain(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u < 0x7F) || u == u'\r' || u == u'\n' || (u >= 0x3041 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF);
+}
+
+// A key the user presses, checked against what it must do to the text and the
+// selection; where Qt chooses the extent (how far a caret move or a deletion goes, a
+// character or a cluster), at least that it moved or deleted something.
+void pressKey(EditorControl &e, uint8_t pick, QString &model, qsizetype &start, qsizetype &length, QString &story)
+{
+    struct Key
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *text;
+        const char *name;
+    };
+    static const Key keys[] = {
+        {Qt::Key_Left, Qt::NoModifier, "", "Left"},         {Qt::Key_Right, Qt::NoModifier, "", "Right"},
+        {Qt::Key_Left, Qt::ShiftModifier, "", "Shift+Left"}, {Qt::Key_Right, Qt::ShiftModifier, "", "Shift+Right"},
+        {Qt::Key_Home, Qt::NoModifier, "", "Home"},          {Qt::Key_End, Qt::NoModifier, "", "End"},
+        {Qt::Key_Up, Qt::NoModifier, "", "Up"},              {Qt::Key_Down, Qt::NoModifier, "", "Down"},
+        {Qt::Key_Backspace, Qt::NoModifier, "", "Backspace"}, {Qt::Key_Delete, Qt::NoModifier, "", "Delete"},
+        {Qt::Key_A, Qt::NoModifier, "a", "a"},              {Qt::Key_Return, Qt::NoModifier, "\r", "Enter"},
+    };
+    const Key &k = keys[pick % std::size(keys)];
+    story += QLatin1String(k.name) + QStringLiteral("; ");
+    const QString before = model;
+    const qsizetype p = start;
+    const qsizetype n = length;
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QString::fromLatin1(k.text));
+    QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, QString::fromLatin1(k.text));
+    QApplication::sendEvent(&e, &press);
+    QApplication::sendEvent(&e, &release);
+    const QString after = e.Text();
+    const qsizetype s = e.SelStart();
+    const qsizetype l = e.SelLength();
+    const QString detail = story + QStringLiteral("\nbefore [%1,%2] after [%3,%4]").arg(p).arg(n).arg(s).arg(l)
+                           + QStringLiteral("\nbefore: ") + visible(before) + QStringLiteral("\nafter: ") + visible(after);
+    const qsizetype size = before.size();
+    const qsizetype removed = size - after.size();
+    switch (k.key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        if (n > 0) {
+            FUZZ_CHECK(after == before.left(p) + before.mid(p + n) && s == p && l == 0, detail);
+        } else if (k.key == Qt::Key_Backspace ? p == 0 : p == size) {
+            FUZZ_CHECK(after == before && s == p, detail);
+        } else if (k.key == Qt::Key_Backspace) {
+            FUZZ_CHECK(removed > 0 && removed <= p && after == before.left(p - removed) + before.mid(p) && s == p - removed, detail);
+        } else {
+            FUZZ_CHECK(removed > 0 && after == before.left(p) + before.mid(p + removed) && s == p, detail);
+        }
+        break;
+    case Qt::Key_A:
+        FUZZ_CHECK(after == before.left(p) + QLatin1Char('a') + before.mid(p + n) && s == p + 1 && l == 0, detail);
+        break;
+    case Qt::Key_Return:
+        FUZZ_CHECK(after == before.left(p) + QStringLiteral("\r\n") + before.mid(p + n) && s == p + 2 && l == 0, detail);
+        break;
+    default:
+        FUZZ_CHECK(after == before, detail);
+        // From a caret (no selection), a step left or right over a plain character or a
+        // line end always moves it; over others Qt may find no place to stop.
+        if (n == 0 && k.key == Qt::Key_Left && (p == 0 || plain(before[p - 1])))
+            FUZZ_CHECK(p == 0 ? s + l == 0 : s < p && s + l == (k.modifiers ? p : s), detail);
+        if (n == 0 && k.key == Qt::Key_Right && (p == size || plain(before[p])))
+            FUZZ_CHECK(p == size ? s == p : (k.modifiers ? s == p && l > 0 : s > p && l == 0), detail);
+        break;
+    }
+    model = after;
+    start = s;
+    length = l;
+}
+
 // The model text stays below this, so that each input takes milliseconds, not seconds.
 constexpr qsizetype kMaxText = 80000;
 
@@ -125,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
         const qsizetype size = model.size();
-        switch (in.ConsumeIntegral<uint8_t>() % 12) {
+        switch (in.ConsumeIntegral<uint8_t>() % 14) {
         case 0: {
             const qsizetype pos = in.ConsumeIntegralInRange<qsizetype>(-2, size + 2);
             e.setSelStart(pos);
@@ -223,6 +302,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (found >= 0) {
                 start = found;
                 length = needle.size();
+            }
+            break;
+        }
+        case 12:
+            // Keys come from the event loop, never inside a command.
+            if (groups.empty())
+                pressKey(e, in.ConsumeIntegral<uint8_t>(), model, start, length, story);
+            break;
+        case 13: {
+            // The caret next to where the editor holds a long line as two pieces, on
+            // either side of the boundary: random positions seldom land there.
+            std::vector<qsizetype> cuts;
+            for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
+                if (e.continuesLine(b.blockNumber()))
+                    cuts.push_back(e.fromQt(b.position()));
+            }
+            const uint8_t which = in.ConsumeIntegral<uint8_t>();
+            const int offset = in.ConsumeIntegralInRange<int>(-2, 2);
+            const bool earlier = in.ConsumeBool();
+            if (cuts.empty() || !groups.empty())
+                break;
+            const qsizetype pos = std::clamp<qsizetype>(cuts[which % cuts.size()] + offset, 0, size);
+            e.setSelStart(pos);
+            story += QStringLiteral("SelStart=%1 (a piece boundary%2); ").arg(pos).arg(offset);
+            start = pos;
+            if (insideLineEnd(model, start))
+                --start;
+            length = 0;
+            QTextCursor c = e.textCursor();
+            if (earlier && offset == 0 && c.block().blockNumber() > 0 && e.continuesLine(c.block().blockNumber())
+                && c.position() == c.block().position()) {
+                c.setPosition(c.position() - 1);
+                e.setTextCursor(c);
+                story += QStringLiteral("(at the earlier piece's end) ");
             }
             break;
         }

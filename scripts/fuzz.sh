@@ -7,7 +7,7 @@
 # VORNI_FUZZ_WORKERS=N runs N processes per target side by side (default 1);
 # VORNI_FUZZ_RUNS=N stops each process after N inputs instead of after SECONDS.
 # The editor target runs at least VORNI_FUZZ_EDITOR_SECONDS (default 150): it lays
-# out long lines, runs about 30 inputs a second, and needs a few thousand inputs to
+# out long lines, runs 20 to 40 inputs a second, and needs a few thousand inputs to
 # reach the deep positions where faults have shown.
 # Inputs found go to build-fuzz/corpus/<target>/, crashes to build-fuzz/artifacts/.
 # Exits non-zero when any target crashed or failed a check.
