@@ -64,9 +64,10 @@ struct Shown
         } else {
             setText(e, text);
         }
-        QTest::qWaitForWindowExposed(&e);
+        exposed = QTest::qWaitForWindowExposed(&e);
         QCoreApplication::processEvents();
     }
+    bool exposed = false;
     QByteArray bytes() const
     {
         QFile f(path);
@@ -574,6 +575,7 @@ private slots:
     {
         const QString text = longLine(20000);
         Shown s(text, true);
+        QVERIFY(s.exposed);
         EditorControl &e = s.e;
         const qsizetype cut = pieceBoundaries(e).value(1);
         e.setSelStart(cut);
@@ -597,6 +599,42 @@ private slots:
         QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::NoModifier, to);
         QCOMPARE(e.SelStart(), cut + 3);
         QCOMPARE(e.SelLength(), qsizetype(0));
+    }
+
+    // Replace All's loop in a bulk edit: occurrences that straddle piece boundaries are
+    // found and replaced like the others, and one Undo takes all of it back.
+    void replaceAllAcrossPieces_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("longer, with a line break") << QStringLiteral("</td><td") << QStringLiteral("</td>\r\n<td");
+        QTest::newRow("shorter") << QStringLiteral("</td><td") << QStringLiteral("|");
+        QTest::newRow("a line break away") << QStringLiteral("0</td>") << QStringLiteral("0</td>\r\n");
+    }
+    void replaceAllAcrossPieces()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const QString text = longLine(40000);
+        Shown s(text, true);
+        EditorControl &e = s.e;
+        int count = 0;
+        {
+            EditorControl::BulkEdit bulk(e);
+            for (qsizetype at = e.Find(from, 0, e.TextLength(), EditorControl::MatchCase); at >= 0;
+                 at = e.Find(from, e.SelStart(), e.TextLength(), EditorControl::MatchCase)) {
+                e.setSelText(to);
+                ++count;
+            }
+        }
+        QCoreApplication::processEvents();
+        QString expected = text;
+        expected.replace(from, to);
+        QCOMPARE(count, int(text.count(from)));
+        QCOMPARE(e.Text(), expected);
+        QCOMPARE(e.TextLength(), expected.size());
+        e.Undo();
+        QCOMPARE(e.Text(), text);
     }
     // Typing lengthens a piece until it is cut again; Enter breaks the line for real.
     void typingIntoPieces()
