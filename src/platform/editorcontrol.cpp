@@ -128,17 +128,19 @@ void EditorControl::setHeldText(const QString &text)
     // blocks after the cuts are marked once the document holds them.
     std::vector<int> pieces;
     QString held;
+    bool cutting = false;
     int block = 0;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != QLatin1Char('\n'))
-            continue;
-        const std::vector<qsizetype> cuts = pieceCuts(QStringView(text).sliced(lineStart, i - lineStart));
-        if (!cuts.empty() && held.isEmpty()) {
+    for (qsizetype lineStart = 0;; ++block) {
+        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const std::vector<qsizetype> cuts = pieceCuts(QStringView(text).sliced(lineStart, lineEnd - lineStart));
+        if (!cuts.empty() && !cutting) {
+            cutting = true;
             held.reserve(text.size() + text.size() / EditorControl::kPiece + 1);
             held.append(QStringView(text).first(lineStart));
         }
-        if (!held.isEmpty() || !cuts.empty()) {
+        if (cutting) {
             qsizetype from = lineStart;
             for (qsizetype cut : cuts) {
                 held.append(QStringView(text).sliced(from, lineStart + cut - from));
@@ -146,12 +148,13 @@ void EditorControl::setHeldText(const QString &text)
                 pieces.push_back(++block);
                 from = lineStart + cut;
             }
-            held.append(QStringView(text).sliced(from, i - from));
-            if (i < text.size())
+            held.append(QStringView(text).sliced(from, lineEnd - from));
+            if (lineEnd < text.size())
                 held.append(QLatin1Char('\n'));
         }
-        ++block;
-        lineStart = i + 1;
+        if (lineEnd >= text.size())
+            break;
+        lineStart = lineEnd + 1;
     }
     m_hasPieces = !pieces.empty();
     m_piecesKnown = false;
