@@ -407,6 +407,10 @@ private slots:
         EditorControl &e = s.e;
         const QList<qsizetype> cuts = pieceBoundaries(e);
         QVERIFY2(cuts.size() >= 2, "the line should be held in pieces");
+        // Cutting is no edit of the user's: an opened file is unmodified, with nothing
+        // to undo.
+        QCOMPARE(e.isModifiedFlag(), !fromFile);
+        QCOMPARE(e.CanUndo(), !fromFile);
         QCOMPARE(e.Text(), text);
         QCOMPARE(e.TextLength(), text.size());
         for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next())
