@@ -1,8 +1,10 @@
 #include "benchregistry.h"
 
+#include "app/quon3.h"
 #include "markup/markupmodule.h"
 #include "platform/cp932.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -81,18 +83,45 @@ bench::Result csvCase()
         }
     }
 
+    // What the user waits for is the table in the shown editor; the floor puts the
+    // decoded file itself there, the same way.
     qsizetype tableLength = 0;
     qsizetype floorLength = 0;
-    bench::Result r = bench::bestOf(3, [&] {
-        tableLength = MarkupModule::CsvFileToTable(path, attributes, caption, alignment).size();
-    }, [&] {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        QString text;
-        Cp932::instance().decode(bytes, text, false);
-        floorLength = text.size();
-    });
+    QTemporaryDir home;
+    {
+        QFile t(home.filePath(QStringLiteral("Autoload.htm")));
+        t.open(QIODevice::WriteOnly);
+        t.write("<html>\r\n</html>\r\n");
+    }
+    Quon3 window(makeQtPlatform(), home.path());
+    window.startup(QString());
+    window.show();
+    QApplication::processEvents();
+    EditorControl &editor = window.editor();
+    const auto insert = [&](const QString &text) {
+        editor.setSelText(text);
+        QApplication::processEvents();
+    };
+    bench::Result r{1e300, 1e300};
+    for (int run = 0; run < 2; ++run) {
+        editor.ClearText();
+        QApplication::processEvents();
+        r.floorMs = std::min(r.floorMs, bench::timeMs([&] {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            const QByteArray bytes = file.readAll();
+            QString text;
+            Cp932::instance().decode(bytes, text, false);
+            insert(text);
+        }));
+        floorLength = editor.TextLength();
+        editor.ClearText();
+        QApplication::processEvents();
+        r.ms = std::min(r.ms, bench::timeMs([&] { insert(MarkupModule::CsvFileToTable(path, attributes, caption, alignment)); }));
+        tableLength = editor.TextLength();
+    }
+    editor.ClearText();
+    editor.clearModified();
     // A table no longer than its source means the conversion went wrong.
     if (tableLength <= floorLength)
         r.ms = -1;

@@ -180,50 +180,82 @@ bench::Result findNextCase()
     f.load(QStringLiteral("find.htm"), text);
     FindForm &form = f.form();
     edit(form, "Combo1(0)", kMark);
+    EditorControl &editor = f.window->editor();
     const qsizetype expected = text.indexOf(kMark, 0, Qt::CaseInsensitive);
     qsizetype floorFound = -1;
     bool right = true;
-    bench::Result r = bench::bestOf(5, [&] {
-        chooseWholeText(form);
-        control<QPushButton>(form, "Command1(0)")->click();
-        right = right && f.window->editor().SelStart() == expected && f.messages->texts.isEmpty();
-    }, [&] { floorFound = text.indexOf(kMark, 0, Qt::CaseInsensitive); });
+    // Each search starts with the view at the top; the user waits until the match is
+    // scrolled to and painted. The floor finds it in a copy of the text and shows it in
+    // the same view.
+    const auto top = [&] {
+        editor.setSelStart(0);
+        editor.ensureCursorVisible();
+        QApplication::processEvents();
+    };
+    bench::Result r{1e300, 1e300};
+    for (int run = 0; run < 5; ++run) {
+        top();
+        r.floorMs = std::min(r.floorMs, bench::timeMs([&] {
+            floorFound = text.indexOf(kMark, 0, Qt::CaseInsensitive);
+            QTextCursor c = editor.textCursor();
+            c.setPosition(editor.toQt(floorFound));
+            c.setPosition(editor.toQt(floorFound + kMark.size()), QTextCursor::KeepAnchor);
+            editor.setTextCursor(c);
+            QApplication::processEvents();
+        }));
+        top();
+        r.ms = std::min(r.ms, bench::timeMs([&] {
+            chooseWholeText(form);
+            control<QPushButton>(form, "Command1(0)")->click();
+            QApplication::processEvents();
+        }));
+        right = right && editor.SelStart() == expected && f.messages->texts.isEmpty();
+    }
     form.hide();
     if (!right || floorFound != expected)
         r.ms = -1;
     return r;
 }
 
-// Minified pages come as one line: each change there must not cost Qt a pass over the
-// line's layout. No document loop serves as the floor here (QTextDocument::find copies
-// the whole line for every search, which takes minutes); the floor is QString::replace.
+// Minified pages come as one line: Replace All there must cost about what the same
+// replacements cost on short lines, in the same window through the same dialog.
 bench::Result replaceAllOneLineCase()
 {
     Fixture &f = fixture();
-    QString text;
-    for (int i = 0; i < 100000; ++i)
-        text += QStringLiteral("<b>") + kWord + QStringLiteral("</b>");
-    f.load(QStringLiteral("oneline.htm"), text);
-    FindForm &form = f.form();
-    bool forward = true;
+    QString line;
+    QString lines;
+    for (int i = 0; i < 100000; ++i) {
+        line += QStringLiteral("<b>") + kWord + QStringLiteral("</b>");
+        lines += QStringLiteral("<b>") + kWord + QStringLiteral("</b>\r\n");
+    }
     bool right = true;
-    QString bare = text;
-    bool bareForward = true;
-    bench::Result r = bench::bestOf(2, [&] {
+    const auto replaceAll = [&](const QString &name, const QString &text) {
+        f.loaded.clear();
+        f.load(name, text);
+        FindForm &form = f.form();
         f.messages->texts.clear();
-        edit(form, "Combo1(0)", forward ? kWord : kOtherWord);
-        edit(form, "Combo1(1)", forward ? kOtherWord : kWord);
+        edit(form, "Combo1(0)", kWord);
+        edit(form, "Combo1(1)", kOtherWord);
         chooseWholeText(form);
-        control<QPushButton>(form, "Command1(2)")->click();
-        QApplication::processEvents();
-        right = right && f.messages->texts == QStringList{QStringLiteral("100000個を置換しました")};
-        forward = !forward;
-    }, [&] {
-        bare.replace(bareForward ? kWord : kOtherWord, bareForward ? kOtherWord : kWord, Qt::CaseInsensitive);
-        bareForward = !bareForward;
-    });
-    form.hide();
-    if (!right || f.window->editor().Text() != bare)
+        const double ms = bench::timeMs([&] {
+            control<QPushButton>(form, "Command1(2)")->click();
+            QApplication::processEvents();
+        });
+        form.hide();
+        QString after = text;
+        after.replace(kWord, kOtherWord);
+        right = right && f.messages->texts == QStringList{QStringLiteral("100000個を置換しました")}
+                && f.window->editor().Text() == after;
+        f.window->editor().clearModified();
+        return ms;
+    };
+    bench::Result r{1e300, 1e300};
+    for (int run = 0; run < 2; ++run) {
+        r.floorMs = std::min(r.floorMs, replaceAll(QStringLiteral("lines.htm"), lines));
+        r.ms = std::min(r.ms, replaceAll(QStringLiteral("oneline.htm"), line));
+    }
+    f.loaded.clear();
+    if (!right)
         r.ms = -1;
     return r;
 }

@@ -1,11 +1,20 @@
-// The editing area's CR LF position mapping: random writes of SelStart, SelLength and
-// SelText (and undos) on a real EditorControl, checked after every step against a
-// plain string with CR LF line ends.
+// The editing area's contract: random writes of SelStart, SelLength and SelText, finds,
+// undos and keys on a real EditorControl that is shown and laid out, inside edit groups
+// and bulk edits as the commands use them, checked after every step against a plain
+// string with CR LF line ends. Runs of one character build lines of tens of thousands
+// of characters, so positions deep inside long lines are reached, and the caret is put
+// next to the boundaries where the editor holds such a line in pieces.
 
 #include "fuzztext.h"
 #include "platform/editorcontrol.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <array>
+#include <cstdio>
+#include <list>
+#include <variant>
 
 using namespace vorni;
 using namespace vorni::fuzz;
@@ -47,6 +56,112 @@ bool wellFormed(const QString &text)
     return true;
 }
 
+qsizetype longestLine(const QString &text)
+{
+    qsizetype best = 0;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(QLatin1Char('\r'), from);
+        best = std::max(best, (at < 0 ? text.size() : at) - from);
+        if (at < 0)
+            return best;
+        from = at + 2;
+    }
+}
+
+// How many inputs reached a longest line of at least each size, printed at the end so
+// that a run shows how deep it went.
+constexpr std::array<qsizetype, 6> kReach = {1000, 4000, 10000, 20000, 32768, 60000};
+std::array<unsigned long, kReach.size()> reached{};
+unsigned long inputs = 0;
+
+void reportReach()
+{
+    std::fprintf(stderr, "fuzz_editor: %lu inputs; longest line reached:", inputs);
+    for (size_t i = 0; i < kReach.size(); ++i)
+        std::fprintf(stderr, " >=%lld: %lu", (long long)kReach[i], reached[i]);
+    std::fprintf(stderr, "\n");
+}
+
+bool plain(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u < 0x7F) || u == u'\r' || u == u'\n' || (u >= 0x3041 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF);
+}
+
+// A key the user presses, checked against what it must do to the text and the
+// selection; where Qt chooses the extent (how far a caret move or a deletion goes, a
+// character or a cluster), at least that it moved or deleted something.
+void pressKey(EditorControl &e, uint8_t pick, QString &model, qsizetype &start, qsizetype &length, QString &story)
+{
+    struct Key
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *text;
+        const char *name;
+    };
+    static const Key keys[] = {
+        {Qt::Key_Left, Qt::NoModifier, "", "Left"},         {Qt::Key_Right, Qt::NoModifier, "", "Right"},
+        {Qt::Key_Left, Qt::ShiftModifier, "", "Shift+Left"}, {Qt::Key_Right, Qt::ShiftModifier, "", "Shift+Right"},
+        {Qt::Key_Home, Qt::NoModifier, "", "Home"},          {Qt::Key_End, Qt::NoModifier, "", "End"},
+        {Qt::Key_Up, Qt::NoModifier, "", "Up"},              {Qt::Key_Down, Qt::NoModifier, "", "Down"},
+        {Qt::Key_Backspace, Qt::NoModifier, "", "Backspace"}, {Qt::Key_Delete, Qt::NoModifier, "", "Delete"},
+        {Qt::Key_A, Qt::NoModifier, "a", "a"},              {Qt::Key_Return, Qt::NoModifier, "\r", "Enter"},
+    };
+    const Key &k = keys[pick % std::size(keys)];
+    story += QLatin1String(k.name) + QStringLiteral("; ");
+    const QString before = model;
+    const qsizetype p = start;
+    const qsizetype n = length;
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QString::fromLatin1(k.text));
+    QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, QString::fromLatin1(k.text));
+    QApplication::sendEvent(&e, &press);
+    QApplication::sendEvent(&e, &release);
+    const QString after = e.Text();
+    const qsizetype s = e.SelStart();
+    const qsizetype l = e.SelLength();
+    const QString detail = story + QStringLiteral("\nbefore [%1,%2] after [%3,%4]").arg(p).arg(n).arg(s).arg(l)
+                           + QStringLiteral("\nbefore: ") + visible(before) + QStringLiteral("\nafter: ") + visible(after);
+    const qsizetype size = before.size();
+    const qsizetype removed = size - after.size();
+    switch (k.key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        if (n > 0) {
+            FUZZ_CHECK(after == before.left(p) + before.mid(p + n) && s == p && l == 0, detail);
+        } else if (k.key == Qt::Key_Backspace ? p == 0 : p == size) {
+            FUZZ_CHECK(after == before && s == p, detail);
+        } else if (k.key == Qt::Key_Backspace) {
+            FUZZ_CHECK(removed > 0 && removed <= p && after == before.left(p - removed) + before.mid(p) && s == p - removed, detail);
+        } else {
+            FUZZ_CHECK(removed > 0 && after == before.left(p) + before.mid(p + removed) && s == p, detail);
+        }
+        break;
+    case Qt::Key_A:
+        FUZZ_CHECK(after == before.left(p) + QLatin1Char('a') + before.mid(p + n) && s == p + 1 && l == 0, detail);
+        break;
+    case Qt::Key_Return:
+        FUZZ_CHECK(after == before.left(p) + QStringLiteral("\r\n") + before.mid(p + n) && s == p + 2 && l == 0, detail);
+        break;
+    default:
+        FUZZ_CHECK(after == before, detail);
+        // From a caret (no selection), a step left or right over a plain character or a
+        // line end always moves it; over others Qt may find no place to stop.
+        if (n == 0 && k.key == Qt::Key_Left && (p == 0 || plain(before[p - 1])))
+            FUZZ_CHECK(p == 0 ? s + l == 0 : s < p && s + l == (k.modifiers ? p : s), detail);
+        if (n == 0 && k.key == Qt::Key_Right && (p == size || plain(before[p])))
+            FUZZ_CHECK(p == size ? s == p : (k.modifiers ? s == p && l > 0 : s > p && l == 0), detail);
+        break;
+    }
+    model = after;
+    start = s;
+    length = l;
+}
+
+// The model text stays below this, so that each input takes milliseconds, not seconds.
+constexpr qsizetype kMaxText = 80000;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -54,6 +169,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     app = new QApplication(*argc, *argv);
     editor = new EditorControl;
+    // Shown, so that the view lays lines out and places the caret with that layout,
+    // as in the program.
+    editor->resize(480, 320);
+    editor->show();
+    std::atexit(reportReach);
     return 0;
 }
 
@@ -61,18 +181,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
     EditorControl &e = *editor;
-    // No event loop runs here: without this the widget's posted update events pile up
-    // (about 400 bytes per input) until the process runs out of memory.
+    // Deliver what the last input left posted (updates, layouts): without this the
+    // widget's posted events pile up (about 400 bytes per input) until the process runs
+    // out of memory.
     QCoreApplication::sendPostedEvents();
     e.ClearText();
     QString model;
     qsizetype start = 0;
     qsizetype length = 0;
     QString story;
+    // Open edit groups and bulk edits, innermost last, as the commands nest them.
+    std::list<std::variant<std::monostate, EditorControl::EditGroup, EditorControl::BulkEdit>> groups;
+    ++inputs;
+
+    const auto replaceSelection = [&](const QString &text) {
+        e.setSelText(text);
+        const QString inserted = asInserted(text);
+        model = model.left(start) + inserted + model.mid(start + length);
+        start += inserted.size();
+        length = 0;
+    };
 
     for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
         const qsizetype size = model.size();
-        switch (in.ConsumeIntegral<uint8_t>() % 6) {
+        switch (in.ConsumeIntegral<uint8_t>() % 14) {
         case 0: {
             const qsizetype pos = in.ConsumeIntegralInRange<qsizetype>(-2, size + 2);
             e.setSelStart(pos);
@@ -96,22 +228,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 2:
         case 3: {
             const QString text = consumeText(in, 16);
-            e.setSelText(text);
             story += QStringLiteral("SelText=\"%1\"; ").arg(visible(text));
-            const QString inserted = asInserted(text);
-            model = model.left(start) + inserted + model.mid(start + length);
-            start += inserted.size();
-            length = 0;
+            replaceSelection(text);
             break;
         }
         case 4:
+            if (!groups.empty())
+                break;
             e.ClearText();
             story += QStringLiteral("Text=\"\"; ");
             model.clear();
             start = length = 0;
             break;
         case 5:
-            // Undo's extent is Qt's to choose; what it leaves must still map cleanly.
+            // Nothing undoes inside an edit group. Undo's extent is Qt's to choose; what
+            // it leaves must still map cleanly.
+            if (!groups.empty())
+                break;
             e.Undo();
             story += QStringLiteral("Undo; ");
             model = e.Text();
@@ -120,6 +253,97 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             length = e.SelLength();
             FUZZ_CHECK(start >= 0 && length >= 0 && start + length <= model.size(), story);
             FUZZ_CHECK(!insideLineEnd(model, start) && !insideLineEnd(model, start + length), story);
+            break;
+        case 6: {
+            // A run of one character: a long line, or many short ones.
+            const qsizetype room = std::max<qsizetype>(0, kMaxText - size);
+            const qsizetype n = std::min(room, in.ConsumeIntegralInRange<qsizetype>(0, 40000));
+            const QChar c = consumeChar(in);
+            story += QStringLiteral("SelText=%1*\"%2\"; ").arg(n).arg(visible(QString(c)));
+            replaceSelection(QString(n, c));
+            break;
+        }
+        case 7:
+            // What a markup command does: one undo step, caret first, then the markup.
+            if (groups.size() < 3) {
+                groups.emplace_back(std::in_place_type<EditorControl::EditGroup>, e);
+                story += QStringLiteral("EditGroup{ ");
+            }
+            break;
+        case 8:
+            if (groups.size() < 3) {
+                groups.emplace_back(std::in_place_type<EditorControl::BulkEdit>, e);
+                story += QStringLiteral("BulkEdit{ ");
+            }
+            break;
+        case 9:
+            if (!groups.empty()) {
+                groups.pop_back();
+                story += QStringLiteral("} ");
+            }
+            break;
+        case 10: {
+            // Finds a piece of the text itself, matching case, so the model knows the answer.
+            qsizetype from = in.ConsumeIntegralInRange<qsizetype>(0, size);
+            qsizetype to = std::min(size, from + in.ConsumeIntegralInRange<qsizetype>(1, 12));
+            if (insideLineEnd(model, from))
+                --from;
+            if (insideLineEnd(model, to))
+                ++to;
+            const QString needle = model.mid(from, to - from);
+            const qsizetype begin = in.ConsumeIntegralInRange<qsizetype>(-2, size + 2);
+            story += QStringLiteral("Find(\"%1\", %2); ").arg(visible(needle)).arg(begin);
+            const qsizetype found = e.Find(needle, begin, size + 2, EditorControl::MatchCase);
+            qsizetype lo = std::clamp<qsizetype>(begin, 0, size);
+            if (insideLineEnd(model, lo))
+                ++lo;
+            const qsizetype expected = needle.isEmpty() ? -1 : model.indexOf(needle, lo);
+            FUZZ_CHECK(found == expected, story + QStringLiteral("\nfound %1, expected %2").arg(found).arg(expected));
+            if (found >= 0) {
+                start = found;
+                length = needle.size();
+            }
+            break;
+        }
+        case 12:
+            // Keys come from the event loop, never inside a command.
+            if (groups.empty())
+                pressKey(e, in.ConsumeIntegral<uint8_t>(), model, start, length, story);
+            break;
+        case 13: {
+            // The caret next to where the editor holds a long line as two pieces, on
+            // either side of the boundary: random positions seldom land there.
+            std::vector<qsizetype> cuts;
+            for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
+                if (e.continuesLine(b.blockNumber()))
+                    cuts.push_back(e.fromQt(b.position()));
+            }
+            const uint8_t which = in.ConsumeIntegral<uint8_t>();
+            const int offset = in.ConsumeIntegralInRange<int>(-2, 2);
+            const bool earlier = in.ConsumeBool();
+            if (cuts.empty() || !groups.empty())
+                break;
+            const qsizetype pos = std::clamp<qsizetype>(cuts[which % cuts.size()] + offset, 0, size);
+            e.setSelStart(pos);
+            story += QStringLiteral("SelStart=%1 (a piece boundary%2); ").arg(pos).arg(offset);
+            start = pos;
+            if (insideLineEnd(model, start))
+                --start;
+            length = 0;
+            QTextCursor c = e.textCursor();
+            if (earlier && offset == 0 && c.block().blockNumber() > 0 && e.continuesLine(c.block().blockNumber())
+                && c.position() == c.block().position()) {
+                c.setPosition(c.position() - 1);
+                e.setTextCursor(c);
+                story += QStringLiteral("(at the earlier piece's end) ");
+            }
+            break;
+        }
+        case 11:
+            // Let the view catch up: layout, painting, the caret.
+            e.repaint();
+            QCoreApplication::processEvents();
+            story += QStringLiteral("paint; ");
             break;
         }
         const auto detail = [&] {
@@ -138,5 +362,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(e.fromQt(e.toQt(probe)) == (insideLineEnd(model, probe) ? probe - 1 : probe), detail() + QStringLiteral("\nprobe %1").arg(probe));
         FUZZ_CHECK(e.fromQt(e.toQt(probe, true)) == (insideLineEnd(model, probe) ? probe + 1 : probe), detail() + QStringLiteral("\nprobe up %1").arg(probe));
     }
+    // The groups end as the commands' do, and the view then takes the selection.
+    while (!groups.empty())
+        groups.pop_back();
+    e.repaint();
+    FUZZ_CHECK(e.Text() == model, story);
+    FUZZ_CHECK(e.SelStart() == start && e.SelLength() == length, story);
+
+    const qsizetype longest = longestLine(model);
+    for (size_t i = 0; i < kReach.size(); ++i)
+        reached[i] += longest >= kReach[i];
     return 0;
 }

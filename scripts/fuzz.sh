@@ -6,6 +6,9 @@
 #
 # VORNI_FUZZ_WORKERS=N runs N processes per target side by side (default 1);
 # VORNI_FUZZ_RUNS=N stops each process after N inputs instead of after SECONDS.
+# The editor target runs at least VORNI_FUZZ_EDITOR_SECONDS (default 150): it lays
+# out long lines, runs 20 to 40 inputs a second, and needs a few thousand inputs to
+# reach the deep positions where faults have shown.
 # Inputs found go to build-fuzz/corpus/<target>/, crashes to build-fuzz/artifacts/.
 # Exits non-zero when any target crashed or failed a check.
 set -euo pipefail
@@ -16,6 +19,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_csv_line fuzz_csv_table fuzz_line_list fuzz_decode fuzz_editor fuzz_tag_scanner)
 workers=${VORNI_FUZZ_WORKERS:-1}
+editor_seconds=${VORNI_FUZZ_EDITOR_SECONDS:-150}
 
 cxx=$(command -v clang++ || command -v clang++-14)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
@@ -32,7 +36,9 @@ failed=()
 for t in "${targets[@]}"; do
   corpus=$build/corpus/$t
   mkdir -p "$corpus"
-  flags=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" -max_len=4096)
+  time=$seconds
+  [ "$t" = fuzz_editor ] && [ "$editor_seconds" -gt "$time" ] && time=$editor_seconds
+  flags=(-max_total_time="$time" -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" -max_len=4096)
   [ -n "${VORNI_FUZZ_RUNS:-}" ] && flags=(-runs="$VORNI_FUZZ_RUNS" -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" -max_len=4096)
   # The editor target leaves Qt's font and layout caches growing as new characters
   # show up; a leak scan after every such input would take most of the time. Leaks
@@ -59,6 +65,7 @@ for t in "${targets[@]}"; do
     for log in "${logs[@]}"; do grep -m1 -A12 -E 'check failed|ERROR:|runtime error' "$log" || true; done
   else
     echo "$t: $runs inputs, no failure"
+    for log in "${logs[@]}"; do grep -h '^fuzz_editor: .*longest line' "$log" || true; done
   fi
 done
 [ ${#failed[@]} -eq 0 ] || { echo "fuzz failures: ${failed[*]}"; exit 1; }

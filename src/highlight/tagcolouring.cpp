@@ -1,5 +1,7 @@
 #include "highlight/tagcolouring.h"
 
+#include "platform/editorcontrol.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -89,11 +91,12 @@ QColor mutedText(const QColor &text, const QColor &base, double wanted)
 
 } // namespace
 
-bool blockEndsLine(const QTextBlock &)
+bool blockEndsLine(const QTextBlock &block)
 {
-    // Every block is one line today; a line shown in several blocks answers false for
-    // all of its blocks but the last, so that a tag cut there goes on in the next.
-    return true;
+    // A long line is shown in several blocks: all of them but the last answer false, so
+    // that a tag cut there goes on in the next.
+    const QTextBlock next = block.next();
+    return !(next.isValid() && next.blockFormat().boolProperty(EditorControl::kContinues));
 }
 
 TagColouring::TagColouring(QPlainTextEdit &editor, std::function<bool()> isHtml)

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QInputMethodEvent>
 #include <algorithm>
 
 namespace vorni {
@@ -45,6 +46,40 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
+// Where to cut a run of text into pieces: about every kPiece characters, preferably
+// after a '>' or a blank close before, never inside a surrogate pair. Offsets from
+// the run's start, ascending; none when the run is short enough.
+std::vector<qsizetype> pieceCuts(QStringView run)
+{
+    std::vector<qsizetype> cuts;
+    if (run.size() <= EditorControl::kLongestPiece)
+        return cuts;
+    qsizetype from = 0;
+    while (run.size() - from > EditorControl::kLongestPiece) {
+        qsizetype cut = from + EditorControl::kPiece;
+        for (qsizetype i = cut; i > cut - 256; --i) {
+            if (run[i - 1] == QLatin1Char('>') || run[i - 1] == QLatin1Char(' ')) {
+                cut = i;
+                break;
+            }
+        }
+        if (run[cut - 1].isHighSurrogate() && run[cut].isLowSurrogate())
+            --cut;
+        cuts.push_back(cut);
+        from = cut;
+    }
+    return cuts;
+}
+
+QTextBlockFormat marked(QTextBlockFormat format, bool continues)
+{
+    if (continues)
+        format.setProperty(EditorControl::kContinues, true);
+    else
+        format.clearProperty(EditorControl::kContinues);
+    return format;
+}
+
 } // namespace
 
 QString normaliseLineBreaks(const QString &text)
@@ -73,17 +108,22 @@ EditorControl::EditorControl(QWidget *parent) : QPlainTextEdit(parent)
     document()->setDefaultFont(font);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &EditorControl::SelChange);
     connect(this, &QPlainTextEdit::selectionChanged, this, &EditorControl::SelChange);
-    connect(document(), &QTextDocument::contentsChange, this, [this] { m_columnMark = {}; });
+    connect(document(), &QTextDocument::contentsChange, this, [this] {
+        m_columnMark = {};
+        m_piecesKnown = false;
+    });
 }
 
 QString EditorControl::Text() const
 {
+    if (m_hasPieces)
+        return flatText(0, flatEnd(), QStringLiteral("\r\n"));
     return toCrLf(document()->toRawText());
 }
 
 void EditorControl::ClearText()
 {
-    setPlainText(QString());
+    setHeldText(QString());
     m_encoding = TextEncoding::Cp932;
     forgetFile();
 }
@@ -107,10 +147,178 @@ bool EditorControl::changedOnDisk(const QString &path) const
     return now.exists && now != m_fileStamp;
 }
 
+void EditorControl::setHeldText(const QString &text)
+{
+    // Lines too long for one block go in as several, cut where pieceCuts says; the
+    // blocks after the cuts are marked once the document holds them.
+    std::vector<int> pieces;
+    QString held;
+    bool cutting = false;
+    int block = 0;
+    for (qsizetype lineStart = 0;; ++block) {
+        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const std::vector<qsizetype> cuts = pieceCuts(QStringView(text).sliced(lineStart, lineEnd - lineStart));
+        if (!cuts.empty() && !cutting) {
+            cutting = true;
+            held.reserve(text.size() + text.size() / EditorControl::kPiece + 1);
+            held.append(QStringView(text).first(lineStart));
+        }
+        if (cutting) {
+            qsizetype from = lineStart;
+            for (qsizetype cut : cuts) {
+                held.append(QStringView(text).sliced(from, lineStart + cut - from));
+                held.append(QLatin1Char('\n'));
+                pieces.push_back(++block);
+                from = lineStart + cut;
+            }
+            held.append(QStringView(text).sliced(from, lineEnd - from));
+            if (lineEnd < text.size())
+                held.append(QLatin1Char('\n'));
+        }
+        if (lineEnd >= text.size())
+            break;
+        lineStart = lineEnd + 1;
+    }
+    m_hasPieces = !pieces.empty();
+    m_piecesKnown = false;
+    if (!m_hasPieces) {
+        setPlainText(text);
+        return;
+    }
+    setPlainText(held);
+    QTextDocument *doc = document();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    for (int number : pieces) {
+        c.setPosition(doc->findBlockByNumber(number).position());
+        c.setBlockFormat(marked(c.blockFormat(), true));
+    }
+    c.endEditBlock();
+    doc->setUndoRedoEnabled(true);
+    doc->setModified(false);
+    m_piecesKnown = false;
+}
+
+bool EditorControl::continuesLine(int blockNumber) const
+{
+    if (!m_hasPieces || blockNumber <= 0)
+        return false;
+    return document()->findBlockByNumber(blockNumber).blockFormat().boolProperty(kContinues);
+}
+
+const std::vector<int> &EditorControl::pieceBlocks() const
+{
+    // Known until the document changes; a count that moved means a change not heard of.
+    if (!m_piecesKnown) {
+        m_pieceBlocks.clear();
+        if (m_hasPieces) {
+            int number = 1;
+            for (QTextBlock b = document()->begin().next(); b.isValid(); b = b.next(), ++number) {
+                if (b.blockFormat().boolProperty(kContinues))
+                    m_pieceBlocks.push_back(number);
+            }
+        }
+        m_piecesKnown = true;
+    }
+    return m_pieceBlocks;
+}
+
+int EditorControl::piecesThrough(int blockNumber) const
+{
+    const std::vector<int> &v = pieceBlocks();
+    return int(std::upper_bound(v.begin(), v.end(), blockNumber) - v.begin());
+}
+
+qsizetype EditorControl::contractStart(int blockNumber) const
+{
+    // Every separator before the block counts one in Qt: a line break one more, a
+    // piece boundary one less.
+    return qsizetype(document()->findBlockByNumber(blockNumber).position()) + blockNumber
+           - 2 * qsizetype(piecesThrough(blockNumber));
+}
+
+int EditorControl::toFlat(int qtPos) const
+{
+    if (!m_hasPieces)
+        return qtPos;
+    return qtPos - piecesThrough(document()->findBlock(qtPos).blockNumber());
+}
+
+int EditorControl::fromFlat(int flatPos) const
+{
+    if (!m_hasPieces)
+        return flatPos;
+    // The last piece starting at or before flatPos: a position on a boundary is the
+    // next piece's start.
+    const std::vector<int> &v = pieceBlocks();
+    const QTextDocument *doc = document();
+    int lo = 0;
+    int hi = int(v.size());
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (doc->findBlockByNumber(v[mid]).position() - (mid + 1) <= flatPos)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return flatPos + lo;
+}
+
+int EditorControl::flatEnd() const
+{
+    return document()->characterCount() - 1 - (m_hasPieces ? int(pieceBlocks().size()) : 0);
+}
+
+QString EditorControl::flatText(int begin, int end, const QString &lineBreak) const
+{
+    const QTextDocument *doc = document();
+    const int qBegin = fromFlat(begin);
+    const int qEnd = fromFlat(end);
+    QString raw;
+    if (qBegin == 0 && qEnd == doc->characterCount() - 1) {
+        raw = doc->toRawText();
+    } else {
+        QTextCursor scan(const_cast<QTextDocument *>(doc));
+        scan.setPosition(qBegin);
+        scan.setPosition(qEnd, QTextCursor::KeepAnchor);
+        raw = scan.selectedText();
+    }
+    QString out;
+    if (m_hasPieces) {
+        // Drop the separator before every piece that starts inside the range.
+        const std::vector<int> &v = pieceBlocks();
+        const int first = doc->findBlock(qBegin).blockNumber();
+        out.reserve(raw.size());
+        qsizetype from = 0;
+        for (auto it = std::upper_bound(v.begin(), v.end(), first); it != v.end(); ++it) {
+            const int separator = doc->findBlockByNumber(*it).position() - 1 - qBegin;
+            if (separator >= raw.size())
+                break;
+            out.append(QStringView(raw).sliced(from, separator - from));
+            from = separator + 1;
+        }
+        out.append(QStringView(raw).sliced(from));
+    } else {
+        out = std::move(raw);
+    }
+    if (lineBreak.size() != 1 || lineBreak[0] != QChar(kParagraphSeparator))
+        out.replace(QChar(kParagraphSeparator), lineBreak);
+    return out;
+}
+
+QChar EditorControl::flatCharAt(int flatPos) const
+{
+    return document()->characterAt(fromFlat(flatPos));
+}
+
 qsizetype EditorControl::TextLength() const
 {
     const QTextDocument *doc = document();
-    return qsizetype(doc->characterCount() - 1) + qsizetype(doc->blockCount() - 1);
+    const qsizetype pieces = m_hasPieces ? qsizetype(pieceBlocks().size()) : 0;
+    return qsizetype(doc->characterCount() - 1) + qsizetype(doc->blockCount() - 1) - 2 * pieces;
 }
 
 int EditorControl::toQt(qsizetype pos, bool roundUp) const
@@ -121,6 +329,24 @@ int EditorControl::toQt(qsizetype pos, bool roundUp) const
     const qsizetype length = TextLength();
     if (pos >= length)
         return doc->characterCount() - 1;
+    if (m_hasPieces && !pieceBlocks().empty()) {
+        // The last block starting at or before pos; on a piece boundary, the later piece.
+        int lo = 0;
+        int hi = doc->blockCount() - 1;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            if (contractStart(mid) <= pos)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        const QTextBlock block = doc->findBlockByNumber(lo);
+        const qsizetype offset = pos - contractStart(lo);
+        const int textLength = block.length() - 1;
+        if (offset > textLength) // between the CR and the LF of a line end
+            return roundUp ? block.position() + block.length() : block.position() + textLength;
+        return block.position() + int(offset);
+    }
     // The contract position of block b's start is b's Qt position plus b (one extra
     // character for each CR LF before it): find the last block starting at or before pos.
     int lo = 0;
@@ -156,43 +382,46 @@ qsizetype EditorControl::fromQt(int qtPos) const
     const QTextBlock block = document()->findBlock(qtPos);
     if (!block.isValid())
         return TextLength();
-    return qsizetype(qtPos) + block.blockNumber();
+    const int number = block.blockNumber();
+    return qsizetype(qtPos) + number - (m_hasPieces ? 2 * qsizetype(piecesThrough(number)) : 0);
 }
 
 EditorControl::LineColumn EditorControl::lineColumn(qsizetype pos) const
 {
     const int q = toQt(pos);
-    const QTextBlock block = document()->findBlock(q);
-    if (!block.isValid())
+    QTextBlock first = document()->findBlock(q);
+    if (!first.isValid())
         return {};
-    const int offset = q - block.position();
-    ColumnMark &mark = m_columnMark;
-    if (mark.block != block.blockNumber() || mark.offset > offset) {
-        if (mark.block != block.blockNumber() || offset < mark.offset - offset)
-            mark = {block.blockNumber(), 0, 0};
+    // A line held as pieces starts at its first piece; columns count across them.
+    if (m_hasPieces) {
+        while (first.blockNumber() > 0 && first.blockFormat().boolProperty(kContinues))
+            first = first.previous();
     }
+    const int lineStart = toFlat(first.position());
+    const int offset = toFlat(q) - lineStart;
+    ColumnMark &mark = m_columnMark;
+    if (mark.block != first.blockNumber() || (mark.offset > offset && offset < mark.offset - offset))
+        mark = {first.blockNumber(), 0, 0};
     // The low surrogates between the mark and the offset are the second halves of
     // characters already counted.
-    QTextCursor scan(document());
-    const int from = block.position() + std::min(mark.offset, offset);
-    scan.setPosition(from);
-    scan.setPosition(block.position() + std::max(mark.offset, offset), QTextCursor::KeepAnchor);
-    const QString passed = scan.selectedText();
+    const QString passed = flatText(lineStart + std::min(mark.offset, offset), lineStart + std::max(mark.offset, offset),
+                                    QStringLiteral("\n"));
     const qsizetype chars = passed.size() - std::count_if(passed.cbegin(), passed.cend(), [](QChar c) { return c.isLowSurrogate(); });
     mark.count += mark.offset <= offset ? chars : -chars;
     mark.offset = offset;
-    return {qsizetype(block.blockNumber()) + 1, mark.count + 1};
+    const int pieces = m_hasPieces ? piecesThrough(first.blockNumber()) : 0;
+    return {qsizetype(first.blockNumber() - pieces) + 1, mark.count + 1};
 }
 
 QTextCursor EditorControl::cursor() const
 {
-    return m_bulk ? *m_bulk : textCursor();
+    return m_held ? *m_held : textCursor();
 }
 
 void EditorControl::putCursor(const QTextCursor &c)
 {
-    if (m_bulk)
-        *m_bulk = c;
+    if (m_held)
+        *m_held = c;
     else
         setTextCursor(c);
 }
@@ -220,14 +449,26 @@ void EditorControl::setSelLength(qsizetype length)
     QTextCursor c = cursor();
     const int start = c.selectionStart();
     const qsizetype end = fromQt(start) + std::max<qsizetype>(0, length);
+    const int qtEnd = toQt(end, true);
     c.setPosition(start);
-    c.setPosition(toQt(end, true), QTextCursor::KeepAnchor);
+    // From the end of a piece, nothing selected is no selection of the boundary.
+    if (fromQt(qtEnd) > fromQt(start))
+        c.setPosition(qtEnd, QTextCursor::KeepAnchor);
     putCursor(c);
+}
+
+bool EditorControl::hasSelection() const
+{
+    const QTextCursor c = cursor();
+    return c.hasSelection() && (!m_hasPieces || SelLength() > 0);
 }
 
 QString EditorControl::SelText() const
 {
-    return toCrLf(cursor().selectedText());
+    const QTextCursor c = cursor();
+    if (m_hasPieces)
+        return flatText(toFlat(c.selectionStart()), toFlat(c.selectionEnd()), QStringLiteral("\r\n"));
+    return toCrLf(c.selectedText());
 }
 
 void EditorControl::setSelText(const QString &text)
@@ -243,11 +484,87 @@ void EditorControl::setSelText(const QString &text)
         document()->findBlock(c.selectionStart()).clearLayout();
         document()->findBlock(c.selectionEnd()).clearLayout();
     }
-    c.insertText(heldText(text));
-    // The write's own step ends before the view follows the caret: until then the
-    // document has not laid out the changed lines.
-    group.reset();
+    const QString held = heldText(text);
+    const int start = c.selectionStart();
+    const QTextBlock startBlock = document()->findBlock(start);
+    // Short text into short blocks, the common case, needs no look at pieces.
+    const int joined = startBlock.length() + document()->findBlock(c.selectionEnd()).length();
+    if (!m_hasPieces && joined + held.size() <= kLongestPiece) {
+        c.insertText(held);
+        putCursor(c);
+        return;
+    }
+    // Within one block, with no line break and no cut, every block keeps its number,
+    // so the pieces known stay known: Replace All in one long line depends on it.
+    const bool breaks = held.contains(QLatin1Char('\n'));
+    const bool sameBlocks = m_piecesKnown && !breaks && startBlock == document()->findBlock(c.selectionEnd());
+    const int blocks = document()->blockCount();
+    // The insertion, its new line breaks and the cutting are one undo step.
+    c.beginEditBlock();
+    const int firstBlock = startBlock.blockNumber();
+    const bool firstMark = startBlock.blockFormat().boolProperty(kContinues);
+    c.insertText(held);
+    const int end = c.position();
+    if (m_hasPieces) {
+        // A selection over several blocks leaves one of them, with a mark that need not
+        // be the first block's; the new line breaks start unmarked blocks.
+        keepMark(firstBlock, firstMark);
+        if (breaks)
+            unmarkBlocks(firstBlock + 1, document()->findBlock(end).blockNumber());
+    }
+    cutLongBlocks(start, end);
+    c.endEditBlock();
+    m_piecesKnown = sameBlocks && document()->blockCount() == blocks;
     putCursor(c);
+}
+
+void EditorControl::keepMark(int blockNumber, bool continues)
+{
+    const QTextBlock b = document()->findBlockByNumber(blockNumber);
+    if (!b.isValid() || b.blockFormat().boolProperty(kContinues) == continues)
+        return;
+    QTextCursor c(b);
+    c.setBlockFormat(marked(b.blockFormat(), continues));
+    m_piecesKnown = false;
+}
+
+void EditorControl::unmarkBlocks(int firstBlock, int lastBlock)
+{
+    QTextCursor c(document());
+    for (QTextBlock b = document()->findBlockByNumber(firstBlock); b.isValid() && b.blockNumber() <= lastBlock;
+         b = b.next()) {
+        if (!b.blockFormat().boolProperty(kContinues))
+            continue;
+        c.setPosition(b.position());
+        c.setBlockFormat(marked(b.blockFormat(), false));
+    }
+    m_piecesKnown = false;
+}
+
+void EditorControl::cutLongBlocks(int from, int to)
+{
+    QTextDocument *doc = document();
+    QTextCursor c(doc);
+    // By position: every cut moves what follows it one on.
+    int end = to;
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() <= end;) {
+        int next = b.position() + b.length();
+        if (b.length() - 1 > kLongestPiece) {
+            const QTextBlockFormat piece = marked(b.blockFormat(), true);
+            const int start = b.position();
+            const std::vector<qsizetype> cuts = pieceCuts(b.text());
+            // From the end, so that the earlier cuts' positions still hold.
+            for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+                c.setPosition(start + int(*it));
+                c.insertBlock(piece, c.charFormat());
+            }
+            next += int(cuts.size());
+            end += int(cuts.size());
+            m_hasPieces = true;
+            m_piecesKnown = false;
+        }
+        b = doc->findBlock(next);
+    }
 }
 
 void EditorControl::LoadFile(const QString &path, std::optional<TextEncoding> encoding)
@@ -264,7 +581,7 @@ void EditorControl::LoadFile(const QString &path, std::optional<TextEncoding> en
                             + QStringLiteral("を含むため、開けません")
                             + QStringLiteral("\r\n内容を壊さないよう、読み込みを中止しました"));
     }
-    setPlainText(file.text);
+    setHeldText(file.text);
     m_encoding = file.encoding;
     m_lineEnd = file.lineEnd;
     m_mixedLineEnds = file.mixedLineEnds;
@@ -277,7 +594,9 @@ void EditorControl::LoadFile(const QString &path, std::optional<TextEncoding> en
 void EditorControl::SaveFile(const QString &path, std::optional<TextEncoding> encoding)
 {
     const TextEncoding target = encoding.value_or(m_encoding);
-    writeFileAtomically(path, encodeDocument(document()->toRawText(), target, m_lineEnd, m_original.get()));
+    // Piece boundaries are no characters of the text: the flat text joins them.
+    const QString text = m_hasPieces ? flatText(0, flatEnd(), QString(QChar(kParagraphSeparator))) : document()->toRawText();
+    writeFileAtomically(path, encodeDocument(text, target, m_lineEnd, m_original.get()));
     if (target != m_encoding) {
         m_encoding = target;
         m_original.reset();
@@ -304,6 +623,7 @@ bool EditorControl::CanUndo() const
 void EditorControl::Undo()
 {
     undo();
+    m_piecesKnown = false;
 }
 
 void EditorControl::SetFocus()
@@ -328,17 +648,26 @@ public:
 // At the selection: undo puts the caret where the block's cursor stood when it began.
 EditorControl::EditGroup::EditGroup(EditorControl &editor) : m_editor(editor), m_cursor(editor.cursor())
 {
-    m_cursor.beginEditBlock();
-    if (m_editor.m_groupDepth++ == 0)
+    if (m_editor.m_groups++ == 0) {
+        m_editor.m_held = m_editor.textCursor();
         m_editor.m_groupChanged = false;
+    }
+    m_cursor.beginEditBlock();
 }
 
 EditorControl::EditGroup::~EditGroup()
 {
     // An empty write leaves no step behind.
-    if (--m_editor.m_groupDepth == 0 && m_editor.m_groupChanged)
+    if (m_editor.m_groups == 1 && m_editor.m_groupChanged)
         m_editor.document()->appendUndoItem(new StepEnd);
+    // The document announces the whole change and lays it out first; only then may
+    // the view place the selection.
     m_cursor.endEditBlock();
+    if (--m_editor.m_groups > 0)
+        return;
+    const QTextCursor c = *m_editor.m_held;
+    m_editor.m_held.reset();
+    m_editor.setTextCursor(c);
 }
 
 EditorControl::BulkEdit::BulkEdit(EditorControl &editor)
@@ -346,32 +675,28 @@ EditorControl::BulkEdit::BulkEdit(EditorControl &editor)
 {
     if (m_owner) {
         m_editor.viewport()->setUpdatesEnabled(false);
-        m_editor.m_bulk = m_editor.textCursor();
+        m_editor.m_bulk = true;
     }
     m_group.emplace(editor);
 }
 
 EditorControl::BulkEdit::~BulkEdit()
 {
-    // The document announces the whole change first, then the view follows the
-    // selection once.
     m_group.reset();
     if (!m_owner)
         return;
-    const QTextCursor c = *m_editor.m_bulk;
-    m_editor.m_bulk.reset();
-    m_editor.setTextCursor(c);
+    m_editor.m_bulk = false;
     m_editor.viewport()->setUpdatesEnabled(m_updates);
 }
 
-bool EditorControl::isWordBoundary(int qtPos) const
+bool EditorControl::isWordBoundary(int flatPos) const
 {
-    // A line break counts as a boundary; so do the text's two ends.
-    const QTextDocument *doc = document();
-    if (qtPos <= 0 || qtPos >= doc->characterCount() - 1)
+    // A line break counts as a boundary; so do the text's two ends. A piece boundary
+    // is none of these: the characters on both sides of it are looked at.
+    if (flatPos <= 0 || flatPos >= flatEnd())
         return true;
-    const QChar before = doc->characterAt(qtPos - 1);
-    const QChar after = doc->characterAt(qtPos);
+    const QChar before = flatCharAt(flatPos - 1);
+    const QChar after = flatCharAt(flatPos);
     if (before == QChar(kParagraphSeparator) || after == QChar(kParagraphSeparator))
         return true;
     return !(isWordChar(before) && isWordChar(after));
@@ -387,14 +712,6 @@ constexpr int kLargestPiece = 1 << 20;
 // character; once a search has read this much without a hit and still has a good part
 // of the text ahead, it searches one copy of the whole text instead.
 constexpr int kPieceBudget = 1 << 18;
-
-// The document's characters from begin to end, block separators as U+2029.
-QString piece(QTextCursor &scan, int begin, int end)
-{
-    scan.setPosition(begin);
-    scan.setPosition(end, QTextCursor::KeepAnchor);
-    return scan.selectedText();
-}
 
 // Neither this character nor any other is changed by a case mapping, so ignoring case
 // it matches only itself.
@@ -512,18 +829,17 @@ EditorControl::Match EditorControl::findForward(const QString &text, int lo, int
         return !words || (isWordBoundary(begin) && isWordBoundary(end));
     };
     const int n = int(text.size());
-    QTextCursor scan(document());
     int size = kFirstPiece;
     qint64 read = 0;
     for (int begin = lo; hi - begin >= n; size = std::min(size * 2, kLargestPiece)) {
         std::pair<int, int> m;
         if (wholeTextPays(hi - begin, read)) {
-            const QString all = document()->toRawText();
+            const QString all = flatText(0, flatEnd(), QString(QChar(kParagraphSeparator)));
             m = scanForward(QStringView(all).sliced(begin, hi - begin), begin, needle, accept);
             return {m.first, m.second};
         }
         const int end = int(std::min<qint64>(hi, qint64(begin) + size + n - 1));
-        m = scanForward(piece(scan, begin, end), begin, needle, accept);
+        m = scanForward(flatText(begin, end, QString(QChar(kParagraphSeparator))), begin, needle, accept);
         if (m.first >= 0)
             return {m.first, m.second};
         if (end == hi)
@@ -544,20 +860,19 @@ EditorControl::Match EditorControl::findBackward(const QString &text, int lo, in
         return !words || (isWordBoundary(begin) && isWordBoundary(end));
     };
     const int n = int(text.size());
-    const int last = document()->characterCount() - 1;
-    QTextCursor scan(document());
+    const int last = flatEnd();
     int size = kFirstPiece;
     qint64 read = 0;
     for (; top >= lo; size = std::min(size * 2, kLargestPiece)) {
         std::pair<int, int> m;
         const int end = int(std::min<qint64>(last, qint64(top) + n));
         if (wholeTextPays(top - lo, read)) {
-            const QString all = document()->toRawText();
+            const QString all = flatText(0, flatEnd(), QString(QChar(kParagraphSeparator)));
             m = scanBackward(QStringView(all).sliced(lo, end - lo), lo, top - lo, needle, accept);
             return {m.first, m.second};
         }
         const int begin = int(std::max<qint64>(lo, qint64(top) - size + 1));
-        m = scanBackward(piece(scan, begin, end), begin, top - begin, needle, accept);
+        m = scanBackward(flatText(begin, end, QString(QChar(kParagraphSeparator))), begin, top - begin, needle, accept);
         if (m.first >= 0)
             return {m.first, m.second};
         read += end - begin;
@@ -579,8 +894,9 @@ qsizetype EditorControl::Find(const QString &text, qsizetype start, qsizetype en
     // In the document a line break is one U+2029, so one search covers text across lines.
     QString needle = normaliseLineBreaks(text);
     needle.replace(QLatin1Char('\n'), QChar(kParagraphSeparator));
-    const int qlo = toQt(lo, true);
-    const int qhi = toQt(hi, false);
+    // The search runs in flat positions, where a piece boundary takes no room.
+    const int qlo = toFlat(toQt(lo, true));
+    const int qhi = toFlat(toQt(hi, false));
     if (qlo > qhi)
         return -1;
     // Upward, the last occurrence that ends by the start: it begins at qhi - length at the latest.
@@ -591,10 +907,10 @@ qsizetype EditorControl::Find(const QString &text, qsizetype start, qsizetype en
     if (m.begin < 0)
         return -1;
     QTextCursor c = cursor();
-    c.setPosition(m.begin);
-    c.setPosition(m.end, QTextCursor::KeepAnchor);
+    c.setPosition(fromFlat(m.begin));
+    c.setPosition(fromFlat(m.end), QTextCursor::KeepAnchor);
     putCursor(c);
-    return fromQt(m.begin);
+    return fromQt(c.selectionStart());
 }
 
 void EditorControl::keyPressEvent(QKeyEvent *event)
@@ -608,14 +924,108 @@ void EditorControl::keyPressEvent(QKeyEvent *event)
         emit KeyPress(code);
     // Qt types Shift+Enter as a line separator inside the line; here it breaks the
     // line as Enter does.
+    if (m_hasPieces && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        // Qt's own line break would copy the piece mark onto the new line.
+        setSelText(QStringLiteral("\n"));
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    stepOverPieceBoundary(event);
+    // Keys that join blocks (a deleted separator or selection): see setSelText.
+    const QTextBlock first = document()->findBlock(textCursor().selectionStart());
+    const Joined before{first.blockNumber(), m_hasPieces && first.blockFormat().boolProperty(kContinues),
+                        m_hasPieces && first.previous().blockFormat().boolProperty(kContinues), document()->blockCount()};
     if (event->matches(QKeySequence::InsertLineSeparator)) {
         QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
                         event->isAutoRepeat(), ushort(event->count()));
         QPlainTextEdit::keyPressEvent(&plain);
         event->setAccepted(plain.isAccepted());
+        afterTyping(before);
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+    afterTyping(before);
+}
+
+void EditorControl::inputMethodEvent(QInputMethodEvent *event)
+{
+    QPlainTextEdit::inputMethodEvent(event);
+    afterTyping({});
+}
+
+void EditorControl::stepOverPieceBoundary(QKeyEvent *event)
+{
+    if (!m_hasPieces)
+        return;
+    const int key = event->key();
+    const bool back = key == Qt::Key_Left || key == Qt::Key_Backspace;
+    const bool forward = key == Qt::Key_Right || key == Qt::Key_Delete;
+    if (!back && !forward)
+        return;
+    QTextCursor c = textCursor();
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    // A selection is deleted or collapsed whole: the boundary does not matter then.
+    if (c.hasSelection() && !extend)
+        return;
+    const QTextCursor::MoveMode mode = c.hasSelection() || extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    bool moved = false;
+    for (;;) {
+        const QTextBlock block = c.block();
+        const int pos = c.position();
+        if (back && pos == block.position() && block.blockFormat().boolProperty(kContinues)) {
+            c.setPosition(pos - 1, mode);
+        } else if (forward && pos == block.position() + block.length() - 1 && block.next().isValid()
+                   && block.next().blockFormat().boolProperty(kContinues)) {
+            c.setPosition(pos + 1, mode);
+        } else {
+            break;
+        }
+        moved = true;
+    }
+    if (moved)
+        setTextCursor(c);
+}
+
+void EditorControl::afterTyping(const Joined &before)
+{
+    m_piecesKnown = false;
+    // When a key joined two blocks, Qt gives the result the later one's mark; the caret
+    // stands in the result, which keeps the earlier one's.
+    int fix = -1;
+    bool mark = false;
+    if (m_hasPieces && before.block >= 0 && document()->blockCount() < before.blocks) {
+        const int caret = textCursor().blockNumber();
+        if (caret == before.block || caret == before.block - 1) {
+            fix = caret;
+            mark = caret == before.block ? before.mark : before.previousMark;
+        }
+        if (fix >= 0 && document()->findBlockByNumber(fix).blockFormat().boolProperty(kContinues) == mark)
+            fix = -1;
+    }
+    // Typing into a piece makes it grow; past kLongestPiece it is cut. Both go in the
+    // same undo step as the key.
+    const QTextBlock block = textCursor().block();
+    if (block.length() - 1 <= kLongestPiece && fix < 0)
+        return;
+    QTextCursor c(document());
+    c.joinPreviousEditBlock();
+    if (fix >= 0)
+        keepMark(fix, mark);
+    cutLongBlocks(block.position(), block.position());
+    c.endEditBlock();
+}
+
+QMimeData *EditorControl::createMimeDataFromSelection() const
+{
+    if (!m_hasPieces)
+        return QPlainTextEdit::createMimeDataFromSelection();
+    // The real text: without the piece boundaries, line breaks as Qt puts them.
+    const QTextCursor c = textCursor();
+    auto *data = new QMimeData;
+    data->setText(flatText(toFlat(c.selectionStart()), toFlat(c.selectionEnd()), QStringLiteral("\n")));
+    return data;
 }
 
 bool EditorControl::canInsertFromMimeData(const QMimeData *source) const

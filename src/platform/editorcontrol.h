@@ -3,8 +3,10 @@
 #include "platform/textfile.h"
 
 #include <QPlainTextEdit>
+#include <QTextFormat>
 #include <QTextCursor>
 #include <optional>
+#include <vector>
 
 namespace vorni {
 
@@ -12,6 +14,17 @@ namespace vorni {
 // counts CR LF as two characters, so string positions and editor positions agree;
 // any CR, LF or CR LF that enters the editor is one line break. Qt keeps one
 // separator per line break; this class maps between the two position spaces.
+//
+// Qt lays out a whole block on every change and repaint, which a line of megabytes
+// makes take seconds. So no block is kept much longer than kPiece characters: a
+// longer line is held as several blocks, "pieces", each after the first marked with
+// the block property kContinues. The separator before such a block is no character
+// of the text: it is never counted, saved, copied or found, and the caret steps over
+// it. Three position spaces follow from this:
+//   contract  what the interface above speaks: CR LF counts two, pieces nothing;
+//   Qt        the document's: every separator counts one;
+//   flat      Qt's without the piece separators (a line break is one U+2029);
+//             the find code searches in it, so matches run across pieces.
 class EditorControl : public QPlainTextEdit
 {
     Q_OBJECT
@@ -34,7 +47,8 @@ public:
     qsizetype SelLength() const;
     // Selects length characters forward from SelStart.
     void setSelLength(qsizetype length);
-    bool hasSelection() const { return cursor().hasSelection(); }
+    // Whether SelLength is above 0; a piece boundary alone selects nothing.
+    bool hasSelection() const;
     QString SelText() const;
     // Replaces the selection (or inserts at the caret); the caret ends after text.
     void setSelText(const QString &text);
@@ -84,8 +98,19 @@ public:
     int toQt(qsizetype pos, bool roundUp = false) const;
     qsizetype fromQt(int qtPos) const;
 
+    // Lines longer than kLongestPiece are cut into pieces of about kPiece characters.
+    static constexpr int kPiece = 2048;
+    static constexpr int kLongestPiece = 2 * kPiece;
+    // The block property of a piece that continues the line of the block before it.
+    static constexpr int kContinues = QTextFormat::UserProperty + 0x5601;
+    // Whether the separator before block number is a piece boundary.
+    bool continuesLine(int blockNumber) const;
+
     // Groups every edit made while it lives into one undo step, which typing before
     // or after it never joins. Every write of SelText outside a group is a group too.
+    // Until the outermost group ends the document does not lay out what changed, so
+    // the operations above work on a selection of their own meanwhile, and the view
+    // takes it at the end.
     class EditGroup
     {
     public:
@@ -124,8 +149,10 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
     struct Match
@@ -136,10 +163,45 @@ private:
     Match findForward(const QString &needle, int lo, int hi, int options) const;
     Match findBackward(const QString &needle, int lo, int top, int options) const;
     bool wholeTextPays(int ahead, qint64 read) const;
-    bool isWordBoundary(int qtPos) const;
-    // The selection the operations work on: the view's, or a BulkEdit's.
+    bool isWordBoundary(int flatPos) const;
+    // The selection the operations work on: the view's, or an open EditGroup's.
     QTextCursor cursor() const;
     void putCursor(const QTextCursor &c);
+
+    // Pieces: see the class comment.
+    void setHeldText(const QString &text);
+    // Cuts every block between the two Qt positions that grew past kLongestPiece.
+    void cutLongBlocks(int from, int to);
+    // Line breaks typed or inserted in a piece make blocks that inherit its mark.
+    void unmarkBlocks(int firstBlock, int lastBlock);
+    // Moves the caret off a piece boundary in the direction a key is about to go.
+    void stepOverPieceBoundary(QKeyEvent *event);
+    // Before a key: the block where its change starts, its mark and the one before's.
+    struct Joined
+    {
+        int block = -1;
+        bool mark = false;
+        bool previousMark = false;
+        int blocks = 0;
+    };
+    // After a key or input: mends the marks of joined blocks, cuts what grew too long.
+    void afterTyping(const Joined &before);
+    void keepMark(int blockNumber, bool continues);
+    const std::vector<int> &pieceBlocks() const;
+    // Pieces before block number, that block included.
+    int piecesThrough(int blockNumber) const;
+    qsizetype contractStart(int blockNumber) const;
+    int toFlat(int qtPos) const;
+    int fromFlat(int flatPos) const;
+    int flatEnd() const;
+    // The text between two flat positions, line breaks as lineBreak.
+    QString flatText(int begin, int end, const QString &lineBreak) const;
+    QChar flatCharAt(int flatPos) const;
+
+    // Set once a piece may exist; until then every mapping is the plain one.
+    bool m_hasPieces = false;
+    mutable std::vector<int> m_pieceBlocks;
+    mutable bool m_piecesKnown = false;
 
     TextEncoding m_encoding = TextEncoding::Cp932;
     LineEnd m_lineEnd = LineEnd::CrLf;
@@ -147,16 +209,19 @@ private:
     std::shared_ptr<const OriginalText> m_original;
     QString m_filePath;
     FileStamp m_fileStamp;
-    std::optional<QTextCursor> m_bulk;
-    // Open EditGroups, and whether the outermost one has changed the text.
-    int m_groupDepth = 0;
+    // Held while an EditGroup is open: the view's cursor must not be set then, since
+    // the view would place it with the layout of the text before the change.
+    std::optional<QTextCursor> m_held;
+    // Open EditGroups, and whether they have changed the text.
+    int m_groups = 0;
     bool m_groupChanged = false;
+    bool m_bulk = false;
     // The characters before a point of one line, so that a caret moving along a very
     // long line counts only what it passed. Dropped on every change of the text.
     struct ColumnMark
     {
         int block = -1;
-        int offset = 0;     // Qt positions into the block
+        int offset = 0;      // flat positions into the line
         qsizetype count = 0; // characters before offset
     };
     mutable ColumnMark m_columnMark;

@@ -177,6 +177,51 @@ private slots:
         run(s("mnuFontColor"), text, start, length, red, expected, caret);
     }
 
+    // A long line opened from a file and shown: the layout the view holds of it must
+    // never be used after the edit changed the line.
+    void shownLongLine_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("caret");
+        for (int n : {1000, 2000, 5000, 10000, 20000, 32767}) {
+            const QString as(n, QLatin1Char('a'));
+            QTest::addRow("background after %d characters", n)
+                << s("mnuCBG") << as + s("<body>") << 0 << 0 << as + s("<body bgcolor = \"#FF0000\">") << n + 5 + 20;
+        }
+        const QString line(10000, QLatin1Char('a'));
+        QTest::newRow("font colour at the end of 10,000 characters")
+            << s("mnuFontColor") << line + s("<Font Size=1>x</Font>") << 10000 << 21
+            << line + s("<Font Color = \"#FF0000\" Size=1>x</Font>") << 10000 + 5 + 18;
+    }
+    void shownLongLine()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(QString, expected);
+        QFETCH(int, caret);
+        Harness h;
+        h.writeFile(s("long.htm"), text.toLatin1());
+        h.start(h.path(s("long.htm")));
+        QCOMPARE(h.editor().Text(), text);
+        h.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window()));
+        h.select(start, length);
+        QCoreApplication::processEvents();
+        h.fakes().pickers->colors << red;
+        h.window().click(item);
+        QCoreApplication::processEvents();
+        QCOMPARE(h.editor().Text(), expected);
+        QCOMPARE(h.editor().SelStart(), caret);
+        QCOMPARE(h.editor().SelLength(), 0);
+        h.window().close();
+    }
+
     void cancelChangesNothing_data()
     {
         QTest::addColumn<QString>("item");

@@ -91,7 +91,7 @@ QStringList freshKinds(EditorControl &editor)
     for (QTextBlock b = editor.document()->begin(); b.isValid(); b = b.next()) {
         QList<TagSpan> spans;
         const QString text = b.text();
-        state = scanTags(text, state, true, &spans);
+        state = scanTags(text, state, blockEndsLine(b), &spans);
         QString kinds(text.size(), u'.');
         for (const TagSpan &s : spans)
             for (int i = s.start; i < s.start + s.length; ++i)
@@ -426,9 +426,9 @@ private slots:
         h.window().hide();
     }
 
-    // A line too long to colour in a frame stays plain, yet the state it leaves
-    // (here an open comment) reaches the lines after it.
-    void overlongLineStaysPlainButCarriesItsState()
+    // A minified line is held in pieces: each shown piece is coloured as a part of its
+    // line, and the state the line leaves (here an open comment) reaches the lines after.
+    void longLineColouredInPiecesCarriesItsState()
     {
         Harness h;
         const QString longLine = QStringLiteral("<!-- ") + QString(70000, u'x');
@@ -436,10 +436,14 @@ private slots:
         h.start(h.path(QStringLiteral("page.htm")));
         showAndPaint(h);
         EditorControl &e = h.editor();
+        QVERIFY(e.continuesLine(1));
         QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier);
         paint(h);
-        QVERIFY(e.document()->firstBlock().layout()->formats().isEmpty());
-        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(1)), QStringLiteral("CCCCCCCC"));
+        const QTextBlock after = e.document()->lastBlock().previous();
+        QCOMPARE(after.text(), QStringLiteral("<b>x</b>"));
+        QCOMPARE(shownKinds(e, after), QStringLiteral("CCCCCCCC"));
+        QCOMPARE(shownKinds(e, after.previous()), QString(after.previous().text().size(), u'C'));
+        checkShownAgainstFresh(e);
         h.window().hide();
     }
 

@@ -1,6 +1,10 @@
+#include "platform/cp932.h"
 #include "platform/editorcontrol.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QTextBlock>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,6 +30,61 @@ std::pair<qsizetype, qsizetype> countedLineColumn(const QString &text, qsizetype
     const QString inLine = lineStart < 0 ? before : before.mid(lineStart + 2);
     return {before.count(QStringLiteral("\r\n")) + 1, inLine.toUcs4().size() + 1};
 }
+
+// A minified page: numbered cells in one line of length characters or more.
+QString longLine(int length, const QString &cellText = QStringLiteral("セル"))
+{
+    QString line;
+    for (int i = 0; line.size() < length; ++i)
+        line += QStringLiteral("<td id=%1>%2 %1</td>").arg(i, 5, 10, QLatin1Char('0')).arg(cellText);
+    return line;
+}
+
+// The contract positions where the editor holds a line as two pieces.
+QList<qsizetype> pieceBoundaries(const EditorControl &e)
+{
+    QList<qsizetype> out;
+    for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
+        if (e.continuesLine(b.blockNumber()))
+            out << e.fromQt(b.position());
+    }
+    return out;
+}
+
+// An editor shown with text in it, loaded from a CP932 file or written as SelText.
+struct Shown
+{
+    QTemporaryDir dir;
+    EditorControl e;
+    QString path;
+
+    Shown(const QString &text, bool fromFile)
+    {
+        e.resize(500, 300);
+        e.show();
+        path = dir.filePath(QStringLiteral("page.htm"));
+        if (fromFile) {
+            QByteArray bytes;
+            Cp932::instance().encode(text, bytes, false);
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+            f.close();
+            e.LoadFile(path);
+        } else {
+            setText(e, text);
+        }
+        exposed = QTest::qWaitForWindowExposed(&e);
+        QCoreApplication::processEvents();
+    }
+    bool exposed = false;
+    QByteArray bytes() const
+    {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+};
 
 } // namespace
 
@@ -336,6 +395,292 @@ private slots:
         QCOMPARE(f.readAll(), bytes);
     }
 
+
+    // A long line is held in pieces; none of the contract may show them.
+    void longLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fromFile");
+        const QString line = longLine(30000);
+        QTest::newRow("one line, opened") << line << true;
+        QTest::newRow("between short lines, opened")
+            << QStringLiteral("<html>\r\n") + line + QStringLiteral("\r\n</html>\r\n") << true;
+        QTest::newRow("no place to cut but anywhere, opened") << QString(20000, QLatin1Char('x')) << true;
+        QTest::newRow("written, ending in a line break") << line + QStringLiteral("\r\n") << false;
+        QTest::newRow("written, surrogate pairs everywhere") << QString(3, QLatin1Char('a')) + longLine(20000, QStringLiteral("😀😀")) << false;
+    }
+    void longLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fromFile);
+        Shown s(text, fromFile);
+        EditorControl &e = s.e;
+        const QList<qsizetype> cuts = pieceBoundaries(e);
+        QVERIFY2(cuts.size() >= 2, "the line should be held in pieces");
+        // Cutting is no edit of the user's: an opened file is unmodified, with nothing
+        // to undo.
+        QCOMPARE(e.isModifiedFlag(), !fromFile);
+        QCOMPARE(e.CanUndo(), !fromFile);
+        QCOMPARE(e.Text(), text);
+        QCOMPARE(e.TextLength(), text.size());
+        for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next())
+            QVERIFY(b.length() - 1 <= EditorControl::kLongestPiece);
+
+        for (qsizetype cut : cuts) {
+            QVERIFY(!(text[cut - 1].isHighSurrogate() && text[cut].isLowSurrogate()));
+            // Positions, selection and its text around the boundary.
+            for (qsizetype p = cut - 2; p <= cut + 2; ++p) {
+                QCOMPARE(e.fromQt(e.toQt(p)), p);
+                e.setSelStart(p);
+                QCOMPARE(e.SelStart(), p);
+                e.setSelLength(4);
+                QCOMPARE(e.SelLength(), qsizetype(4));
+                QCOMPARE(e.SelText(), text.mid(p, 4));
+            }
+            // Find sees no boundary, either way, whole words too.
+            const QString across = text.mid(cut - 3, 6);
+            QCOMPARE(e.Find(across, 0, text.size(), EditorControl::MatchCase), text.indexOf(across));
+            QCOMPARE(e.SelText(), across);
+            QCOMPARE(e.Find(across, text.size(), 0, EditorControl::MatchCase), text.lastIndexOf(across));
+            QCOMPARE(e.SelStart(), text.lastIndexOf(across));
+            // Copy puts the real text on the clipboard.
+            e.setSelStart(cut - 5);
+            e.setSelLength(10);
+            e.copy();
+            QCOMPARE(QApplication::clipboard()->text(), text.mid(cut - 5, 10));
+        }
+        const QString word = QStringLiteral("id=0001");
+        if (text.contains(word)) {
+            const qsizetype at = text.indexOf(QStringLiteral("id=00015"));
+            QCOMPARE(e.Find(QStringLiteral("00015"), 0, text.size(), EditorControl::WholeWord), at + 3);
+        }
+
+        // Replacing across a boundary, then undoing it.
+        const qsizetype cut = cuts[cuts.size() / 2];
+        e.setSelStart(cut - 2);
+        e.setSelLength(4);
+        e.setSelText(QStringLiteral("表\r\n"));
+        const QString changed = text.left(cut - 2) + QStringLiteral("表\r\n") + text.mid(cut + 2);
+        QCOMPARE(e.Text(), changed);
+        QCOMPARE(e.SelStart(), cut + 1);
+        QCOMPARE(e.TextLength(), changed.size());
+        QCOMPARE(e.fromQt(e.toQt(cut + 1)), cut + 1);
+        e.Undo();
+        QCOMPARE(e.Text(), text);
+        QCOMPARE(e.TextLength(), text.size());
+
+        // Saved byte for byte as it was read.
+        if (fromFile) {
+            const QByteArray before = s.bytes();
+            e.SaveFile(s.path);
+            QCOMPARE(s.bytes(), before);
+        }
+    }
+
+    // Keys at a piece boundary do what they do anywhere else in a line.
+    void keysAtPieceBoundary_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("from"); // relative to the boundary
+        QTest::addColumn<int>("removed"); // characters deleted before the boundary (-) or after (+)
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<int>("selected");
+        // The caret can also stand at the end of the earlier piece, where a click or End
+        // puts it: the same contract position.
+        QTest::addColumn<bool>("earlierPiece");
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << 0 << 0 << -1 << -1 << 0 << false;
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << 0 << 1 << 0 << 0 << false;
+        QTest::newRow("Left") << int(Qt::Key_Left) << 0 << 0 << 0 << -1 << 0 << false;
+        QTest::newRow("Right") << int(Qt::Key_Right) << 0 << 0 << 0 << 1 << 0 << false;
+        QTest::newRow("Left onto it") << int(Qt::Key_Left) << 0 << 1 << 0 << 0 << 0 << false;
+        QTest::newRow("Right onto it") << int(Qt::Key_Right) << 0 << -1 << 0 << 0 << 0 << false;
+        QTest::newRow("Shift+Left") << int(Qt::Key_Left) << int(Qt::ShiftModifier) << 0 << 0 << -1 << 1 << false;
+        QTest::newRow("Shift+Right") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << 0 << 0 << 0 << 1 << false;
+        QTest::newRow("Home") << int(Qt::Key_Home) << 0 << 1 << 0 << 0 << 0 << false;
+        QTest::newRow("End") << int(Qt::Key_End) << 0 << -1 << 0 << 0 << 0 << false;
+        QTest::newRow("Backspace, earlier piece") << int(Qt::Key_Backspace) << 0 << 0 << -1 << -1 << 0 << true;
+        QTest::newRow("Delete, earlier piece") << int(Qt::Key_Delete) << 0 << 0 << 1 << 0 << 0 << true;
+        QTest::newRow("Right, earlier piece") << int(Qt::Key_Right) << 0 << 0 << 0 << 1 << 0 << true;
+        QTest::newRow("Left, earlier piece") << int(Qt::Key_Left) << 0 << 0 << 0 << -1 << 0 << true;
+        QTest::newRow("Shift+Right, earlier piece") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << 0 << 0 << 0 << 1 << true;
+    }
+    void keysAtPieceBoundary()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, from);
+        QFETCH(int, removed);
+        QFETCH(int, caret);
+        QFETCH(int, selected);
+        QFETCH(bool, earlierPiece);
+        const QString text = longLine(30000);
+        Shown s(text, true);
+        EditorControl &e = s.e;
+        const qsizetype cut = pieceBoundaries(e).value(1);
+        QVERIFY(cut > 0);
+        e.setSelStart(cut + from);
+        if (earlierPiece) {
+            QTextCursor c = e.textCursor();
+            c.setPosition(c.block().previous().position() + c.block().previous().length() - 1);
+            e.setTextCursor(c);
+            QCOMPARE(e.SelStart(), cut);
+            // Selecting nothing from there selects nothing, not the boundary.
+            e.setSelLength(0);
+            QVERIFY(!e.hasSelection());
+        }
+        QTest::keyClick(&e, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QString expected = text;
+        if (removed < 0)
+            expected.remove(cut + removed, -removed);
+        else
+            expected.remove(cut, removed);
+        QCOMPARE(e.Text(), expected);
+        QCOMPARE(e.SelLength(), qsizetype(selected));
+        if (selected > 0 && caret < 0)
+            QCOMPARE(e.SelStart(), cut + caret);
+        else if (selected > 0)
+            QCOMPARE(e.SelStart(), cut);
+        else
+            QCOMPARE(e.SelStart(), cut + caret);
+        if (removed != 0) {
+            e.Undo();
+            QCOMPARE(e.Text(), text);
+        }
+    }
+
+
+    // A selection from a short line into a piece, replaced: what is left of the two is
+    // one line after the short one's line break, wherever the cut was.
+    void replacingIntoAPiece_data()
+    {
+        QTest::addColumn<int>("key"); // 0: written as SelText
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("SelText") << 0 << QStringLiteral("x");
+        QTest::newRow("typed") << int(Qt::Key_X) << QStringLiteral("x");
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << QString();
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << QString();
+    }
+    void replacingIntoAPiece()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        const QString text = QStringLiteral("<html>\r\n<p>\r\n") + longLine(20000) + QStringLiteral("\r\n</html>");
+        Shown s(text, true);
+        EditorControl &e = s.e;
+        const qsizetype cut = pieceBoundaries(e).value(1);
+        e.setSelStart(10);
+        e.setSelLength(cut + 5 - 10);
+        if (key)
+            QTest::keyClick(&e, Qt::Key(key), Qt::NoModifier);
+        else
+            e.setSelText(typed);
+        const QString expected = text.left(10) + typed + text.mid(cut + 5);
+        QCOMPARE(e.Text(), expected);
+        QCOMPARE(e.TextLength(), expected.size());
+        QCOMPARE(e.SelStart(), 10 + typed.size());
+        e.Undo();
+        QCOMPARE(e.Text(), text);
+    }
+
+    // A drag with the mouse from one piece into the next selects the text between, and
+    // a click at either side of the boundary puts the caret at the same position.
+    void mouseAcrossPieceBoundary()
+    {
+        const QString text = longLine(20000);
+        Shown s(text, true);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        const qsizetype cut = pieceBoundaries(e).value(1);
+        e.setSelStart(cut);
+        e.ensureCursorVisible();
+        QCoreApplication::processEvents();
+        const auto point = [&e](qsizetype pos) {
+            QTextCursor c(e.document());
+            c.setPosition(e.toQt(pos));
+            return e.cursorRect(c).center();
+        };
+        const QPoint from = point(cut - 3);
+        const QPoint to = point(cut + 3);
+        QVERIFY(e.viewport()->rect().contains(from) && e.viewport()->rect().contains(to));
+        QTest::mousePress(e.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, to, e.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.viewport(), &move);
+        QTest::mouseRelease(e.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        QCOMPARE(e.SelStart(), cut - 3);
+        QCOMPARE(e.SelLength(), qsizetype(6));
+        QCOMPARE(e.SelText(), text.mid(cut - 3, 6));
+        QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        QCOMPARE(e.SelStart(), cut + 3);
+        QCOMPARE(e.SelLength(), qsizetype(0));
+    }
+
+    // Replace All's loop in a bulk edit: occurrences that straddle piece boundaries are
+    // found and replaced like the others, and one Undo takes all of it back.
+    void replaceAllAcrossPieces_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("longer, with a line break") << QStringLiteral("</td><td") << QStringLiteral("</td>\r\n<td");
+        QTest::newRow("shorter") << QStringLiteral("</td><td") << QStringLiteral("|");
+        QTest::newRow("a line break away") << QStringLiteral("0</td>") << QStringLiteral("0</td>\r\n");
+    }
+    void replaceAllAcrossPieces()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const QString text = longLine(40000);
+        Shown s(text, true);
+        EditorControl &e = s.e;
+        int count = 0;
+        {
+            EditorControl::BulkEdit bulk(e);
+            for (qsizetype at = e.Find(from, 0, e.TextLength(), EditorControl::MatchCase); at >= 0;
+                 at = e.Find(from, e.SelStart(), e.TextLength(), EditorControl::MatchCase)) {
+                e.setSelText(to);
+                ++count;
+            }
+        }
+        QCoreApplication::processEvents();
+        QString expected = text;
+        expected.replace(from, to);
+        QCOMPARE(count, int(text.count(from)));
+        QCOMPARE(e.Text(), expected);
+        QCOMPARE(e.TextLength(), expected.size());
+        e.Undo();
+        QCOMPARE(e.Text(), text);
+    }
+    // Typing lengthens a piece until it is cut again; Enter breaks the line for real.
+    void typingIntoPieces()
+    {
+        const QString text = longLine(20000);
+        Shown s(text, true);
+        EditorControl &e = s.e;
+        const qsizetype cut = pieceBoundaries(e).value(0);
+        e.setSelStart(cut);
+        QString expected = text;
+        const int keys = EditorControl::kLongestPiece;
+        for (int i = 0; i < keys; ++i)
+            QTest::keyClick(&e, Qt::Key_A, Qt::NoModifier);
+        expected.insert(cut, QString(keys, QLatin1Char('a')));
+        QCOMPARE(e.Text(), expected);
+        QCOMPARE(e.SelStart(), cut + keys);
+        for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next())
+            QVERIFY(b.length() - 1 <= EditorControl::kLongestPiece);
+
+        QTest::keyClick(&e, Qt::Key_Return);
+        expected.insert(cut + keys, QStringLiteral("\r\n"));
+        QCOMPARE(e.Text(), expected);
+        QCOMPARE(e.SelStart(), cut + keys + 2);
+        QCOMPARE(e.TextLength(), expected.size());
+        QTest::keyClick(&e, Qt::Key_Backspace);
+        expected.remove(cut + keys, 2);
+        QCOMPARE(e.Text(), expected);
+        e.SaveFile(s.path);
+        QByteArray bytes;
+        Cp932::instance().encode(expected, bytes, false);
+        QCOMPARE(s.bytes(), bytes);
+    }
     void events()
     {
         EditorControl e;

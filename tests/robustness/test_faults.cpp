@@ -325,18 +325,26 @@ private slots:
         h.start(path);
         QVERIFY(h.fakes().messages->shown.isEmpty());
         QCOMPARE(h.editor().TextLength(), bytes.size());
+        // Shown and painted, with the caret where the edits go, as the user has it.
+        h.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window()));
+        QCoreApplication::processEvents();
 
         const qsizetype middle = bytes.size() / 2;
         h.editor().setSelStart(middle);
         h.editor().setSelLength(3);
+        QCoreApplication::processEvents();
         h.editor().setSelText(QStringLiteral("表"));
+        QCoreApplication::processEvents();
         h.editor().setSelStart(h.editor().TextLength());
         h.editor().setSelText(QStringLiteral("\r\n"));
+        QCoreApplication::processEvents();
         h.window().click(QStringLiteral("mnuSave"));
         QVERIFY(h.fakes().messages->shown.isEmpty());
         const QByteArray expected = bytes.left(middle) + "\x95\x5c" + bytes.mid(middle + 3) + "\r\n";
         QVERIFY(readBytes(path) == expected);
         QVERIFY(!h.window().IsModified());
+        h.window().close();
     }
 };
 
