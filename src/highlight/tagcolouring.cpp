@@ -125,6 +125,9 @@ bool TagColouring::isActive() const
 
 void TagColouring::forgetFrom(int position, int added)
 {
+    // A change made while the last one is still being settled (by someone answering
+    // it) must find the document layout's signals free.
+    settleEdit();
     QTextDocument *doc = m_editor.document();
     QTextBlock block = doc->findBlock(position);
     if (!block.isValid())
@@ -160,9 +163,10 @@ void TagColouring::forgetFrom(int position, int added)
 
 void TagColouring::recolourInEdit(QTextBlock &block)
 {
-    // A key typed into a coloured line on screen: its new colours are given before the
-    // document layout hears of the edit, so the line is laid out once, with them, rather
-    // than first with colours that no longer fit it and again at the paint.
+    // An edit within one coloured line on screen (a key typed): its new colours are
+    // given before the document layout hears of the edit, so the line is laid out once,
+    // with them, rather than first with colours that no longer fit it and again at the
+    // paint.
     QTextDocument *doc = m_editor.document();
     if (m_heldBlock >= 0 || !isActive() || !m_window || m_window->generation != m_generation
         || m_window->blocks != doc->blockCount())
