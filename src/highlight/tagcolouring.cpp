@@ -108,6 +108,7 @@ TagColouring::TagColouring(QPlainTextEdit &editor, std::function<bool()> isHtml)
     editor.installEventFilter(this);
     connect(editor.document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { forgetFrom(position, added); });
+    connect(editor.document(), &QTextDocument::contentsChanged, this, &TagColouring::settleEdit);
 }
 
 void TagColouring::setEnabled(bool on)
@@ -127,6 +128,9 @@ bool TagColouring::isActive() const
 
 void TagColouring::forgetFrom(int position, int added)
 {
+    // A change made while the last one is still being settled (by someone answering
+    // it) must find the document layout's signals free.
+    settleEdit();
     QTextDocument *doc = m_editor.document();
     QTextBlock block = doc->findBlock(position);
     if (!block.isValid())
@@ -147,6 +151,7 @@ void TagColouring::forgetFrom(int position, int added)
         ++m_generation;
         return;
     }
+    QTextBlock edited = block;
     if (block.previous().isValid())
         block = block.previous();
     for (; block.isValid(); block = block.next()) {
@@ -155,6 +160,66 @@ void TagColouring::forgetFrom(int position, int added)
         if (block == last)
             break;
     }
+    if (edited == last)
+        recolourInEdit(edited);
+}
+
+void TagColouring::recolourInEdit(QTextBlock &block)
+{
+    // An edit within one coloured line on screen (a key typed): its new colours are
+    // given before the document layout hears of the edit, so the line is laid out once,
+    // with them, rather than first with colours that no longer fit it and again at the
+    // paint.
+    QTextDocument *doc = m_editor.document();
+    if (m_heldBlock >= 0 || !isActive() || !m_window || m_window->generation != m_generation
+        || m_window->blocks != doc->blockCount())
+        return;
+    const int number = block.blockNumber();
+    ColouredMark *mark = markOf(block);
+    QTextLayout *layout = block.layout();
+    if (number < m_windowFirst || number >= m_windowEnd || !mark || mark->generation != m_generation || !layout
+        || layout->lineCount() == 0)
+        return;
+    const QString text = block.text();
+    if (text.size() > kLongestColouredBlock)
+        return;
+    const TagScanState start = stateAt(block);
+    TagScanState end;
+    const QList<QTextLayout::FormatRange> ranges = rangesFor(text, start, blockEndsLine(block), &end);
+    if (layout->formats() != ranges) {
+        // The new formats widen the edit to the whole line, which the document layout
+        // takes for a change of several lines and answers with a repaint of the whole
+        // view; that repaint is held back until the edit is over, when only this line is
+        // repainted (or all, if its height changed as a real change of lines would).
+        QAbstractTextDocumentLayout *docLayout = doc->documentLayout();
+        m_heldHeight = docLayout->blockBoundingRect(block).height();
+        m_heldSize = docLayout->documentSize();
+        m_heldBlock = number;
+        m_heldWasBlocked = docLayout->blockSignals(true);
+        layout->setFormats(ranges);
+    }
+    mark->start = start;
+    mark->generation = m_generation;
+    mark->stale = false;
+    if (QTextBlock next = block.next(); next.isValid())
+        next.setUserState(int(end));
+}
+
+void TagColouring::settleEdit()
+{
+    if (m_heldBlock < 0)
+        return;
+    QTextDocument *doc = m_editor.document();
+    QAbstractTextDocumentLayout *docLayout = doc->documentLayout();
+    docLayout->blockSignals(m_heldWasBlocked);
+    const QTextBlock block = doc->findBlockByNumber(m_heldBlock);
+    m_heldBlock = -1;
+    if (docLayout->documentSize() != m_heldSize)
+        emit docLayout->documentSizeChanged(docLayout->documentSize());
+    if (block.isValid() && docLayout->blockBoundingRect(block).height() == m_heldHeight)
+        emit docLayout->updateBlock(block);
+    else
+        emit docLayout->update(QRectF(0, -doc->documentMargin(), 1e9, 1e9));
 }
 
 TagScanState TagColouring::scanWalked(const QTextBlock &block, QStringView text, TagScanState state)
@@ -339,6 +404,7 @@ TagColouring::Window TagColouring::currentWindow() const
 
 void TagColouring::colourShownBlocks()
 {
+    settleEdit();
     if (!isActive()) {
         if (m_coloured > 0)
             clearColours();

@@ -70,6 +70,8 @@ private:
     Window currentWindow() const;
     bool recolourEdited();
     void forgetFrom(int position, int added);
+    void recolourInEdit(QTextBlock &block);
+    void settleEdit();
     TagScanState scanWalked(const QTextBlock &block, QStringView text, TagScanState state);
     TagScanState colourBlock(QTextBlock &block, TagScanState start);
     void clearColours();
@@ -90,6 +92,12 @@ private:
     int m_windowEnd = 0;
     int m_editedFirst = kNoEdit;    // blocks edited since
     int m_editedLast = kNoEdit;
+    // A block recoloured within the edit of its text, while the document layout's
+    // signals are held back until the edit is over.
+    int m_heldBlock = -1;
+    bool m_heldWasBlocked = false;
+    qreal m_heldHeight = 0;
+    QSizeF m_heldSize;
     std::array<QTextCharFormat, 6> m_formats;
 };
 

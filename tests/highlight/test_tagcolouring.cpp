@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -562,6 +563,54 @@ private slots:
         const QTextBlock first = h.editor().document()->firstBlock();
         QCOMPARE(first.layout()->formats().value(0).format.foreground().color(),
                  TagColouring::formatFor(TagSpanKind::Doctype, palette).foreground().color());
+        h.window().hide();
+    }
+
+    // Keys typed into a coloured line reach the screen through the view's own repaints:
+    // after each key the window shows what a fresh paint of the view shows, also when
+    // the line wraps anew and the lines below it move down.
+    void typedKeysReachTheScreen_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("in a value") << 12 << QStringLiteral("xy") << false;
+        QTest::newRow("in the text") << 24 << QStringLiteral("ab<i") << false;
+        QTest::newRow("until the line wraps") << 24 << QString(90, u'w') << true;
+    }
+    void typedKeysReachTheScreen()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(bool, wraps);
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0); // a caret that blinks would differ by itself
+        Harness h;
+        h.start();
+        h.setText(repeatLines(QStringLiteral("<p class=\"本文\" id=p1>本文&amp;です</p>"), 40));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        QWidget *view = e.viewport();
+        const QTextBlock third = e.document()->findBlockByNumber(3);
+        e.setSelStart(third.position() + column);
+        QApplication::processEvents();
+        const auto onScreen = [&] {
+            const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
+            return view->screen()
+                ->grabWindow(view->window()->winId(), at.x(), at.y(), view->width(), view->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        for (QChar c : typed) {
+            QTest::keyClick(&e, c.toLatin1());
+            QApplication::processEvents();
+            const QImage shown = onScreen();
+            const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(shown == fresh, qPrintable(QStringLiteral("after %1 keys").arg(e.SelStart() - third.position() - column)));
+        }
+        QCOMPARE(third.layout()->lineCount() > 1, wraps);
+        checkShownAgainstFresh(e);
+        QApplication::setCursorFlashTime(flashTime);
         h.window().hide();
     }
 
