@@ -2,6 +2,7 @@
 #include "app/quon3.h"
 #include "app/recentfiles.h"
 #include "platform/vornidialog.h"
+#include "platform/messages.h"
 
 #include <QComboBox>
 #include <QTextDocument>
@@ -113,7 +114,7 @@ void reopenInEncoding(Quon3 &w)
 {
     const QString path = w.mainModule().GetCurrentFileName();
     if (MainModule::isPlaceholder(path) || path.isEmpty()) {
-        w.message(QStringLiteral("文書がまだファイルに保存されていないため、開き直せません"), MsgIcon::Exclamation);
+        w.message(messages::notSavedYet(), MsgIcon::Exclamation);
         return;
     }
     if (!w.askSaveChanges())
@@ -128,7 +129,7 @@ void reopenInEncoding(Quon3 &w)
     try {
         w.editor().LoadFile(path, *encoding);
     } catch (const FileError &e) {
-        w.message(e.kind() == FileError::Unreadable ? QStringLiteral("ファイル") + path + QStringLiteral("がありません")
+        w.message(e.kind() == FileError::Unreadable ? messages::fileMissing(path)
                                                     : e.message(),
                   MsgIcon::Exclamation);
         return;
@@ -192,7 +193,7 @@ void saveAs(Quon3 &w)
         try {
             encodeDocument(editor.document()->toRawText(), *encoding, editor.lineEnd(), nullptr);
         } catch (const FileError &e) {
-            w.message(QStringLiteral("ファイル") + path + QStringLiteral("に保存できません\r\n") + e.message(), MsgIcon::Exclamation);
+            w.message(messages::cannotSave(path, e.message()), MsgIcon::Exclamation);
             return;
         }
     }
@@ -205,7 +206,7 @@ void saveAs(Quon3 &w)
         return;
     }
     if (declarationChanged)
-        w.showStatus(QStringLiteral("文字コードの宣言を %1 に書き換えました").arg(charsetName(*encoding)));
+        w.showStatus(messages::charsetRewritten(charsetName(*encoding)));
     w.mainModule().SetCurrentFileName(path);
     try {
         AddRecentFile(w, path);

@@ -2,6 +2,7 @@
 
 #include "app/quon3.h"
 #include "app/recentfiles.h"
+#include "platform/messages.h"
 
 namespace vorni {
 
@@ -21,7 +22,7 @@ void MainModule::NewHtmlDocument()
     try {
         editor.LoadFile(m_window.programFile(QStringLiteral("Autoload.htm")));
     } catch (const FileError &) {
-        m_window.message(QStringLiteral("Autoload.htm ファイルがありません\r\nテンプレートが使用できません"), MsgIcon::Exclamation);
+        m_window.message(messages::noTemplate(), MsgIcon::Exclamation);
         if (editor.TextLength() != 0)
             return;
     }
@@ -57,7 +58,7 @@ void MainModule::OpenDocument(const QString &path)
     } catch (const FileError &e) {
         // A missing or unreadable file gets the usual words; a refusal (not a regular
         // file, bytes that are not text, too large) says why.
-        m_window.message(e.kind() == FileError::Unreadable ? QStringLiteral("ファイル") + path + QStringLiteral("がありません")
+        m_window.message(e.kind() == FileError::Unreadable ? messages::fileMissing(path)
                                                             : e.message(),
                          MsgIcon::Exclamation);
         return;

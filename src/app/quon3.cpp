@@ -6,6 +6,7 @@
 #include "app/recentfiles.h"
 #include "app/statusline.h"
 #include "platform/logging.h"
+#include "platform/messages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -211,7 +212,7 @@ bool Quon3::SaveDocument(const QString &path, std::optional<TextEncoding> encodi
         return true;
     // Another program's change is not thrown away without asking.
     if (m_editor->changedOnDisk(path)
-        && message(QStringLiteral("ファイルは他のプログラムによって変更されています。上書きしますか？"), MsgIcon::Question,
+        && message(messages::changedOnDisk(), MsgIcon::Question,
                    MsgButtons::YesNo)
                != MsgAnswer::Yes)
         return false;
@@ -236,8 +237,7 @@ void Quon3::showDocumentFormat()
     // The status bar's own fields name the encoding and line end; the status line
     // speaks only when saving will change the file's line ends.
     if (m_editor->hadMixedLineEnds()) {
-        showStatus(QStringLiteral("このファイルは改行の種類が混在しています。保存すると、すべての改行が最初の種類 (%1) になります")
-                       .arg(lineEndName(m_editor->lineEnd())));
+        showStatus(messages::mixedLineEnds(lineEndName(m_editor->lineEnd())));
     } else {
         statusBar()->clearMessage();
     }
@@ -246,11 +246,7 @@ void Quon3::showDocumentFormat()
 void Quon3::offerRecoveryCopies()
 {
     for (const RecoveryCopy &copy : findRecoveryCopies()) {
-        const MsgAnswer answer = message(QStringLiteral("ファイル") + copy.target
-                                             + QStringLiteral("の保存が、前回の実行で途中で終わりました。")
-                                             + QStringLiteral("\r\n保存する前の内容に戻しますか？")
-                                             + QStringLiteral("\r\n(いいえを選ぶと、保存前の内容の控えは削除されます)"),
-                                         MsgIcon::Question, MsgButtons::YesNo);
+        const MsgAnswer answer = message(messages::interruptedSave(copy.target), MsgIcon::Question, MsgButtons::YesNo);
         if (answer != MsgAnswer::Yes) {
             discardRecoveryCopy(copy);
             continue;
@@ -268,7 +264,7 @@ bool Quon3::askSaveChanges()
     if (!IsModified())
         return true;
     const QString name = m_mainModule.GetCurrentFileName();
-    const MsgAnswer answer = message(name + QStringLiteral(" は変更されています\r\n変更を保存しますか？"), MsgIcon::Question,
+    const MsgAnswer answer = message(messages::saveChanges(name), MsgIcon::Question,
                                      MsgButtons::YesNoCancel);
     if (answer == MsgAnswer::Cancel)
         return false;
@@ -296,7 +292,7 @@ void Quon3::reportListWriteFailure(const FileError &error)
     if (m_listWriteReported)
         return;
     m_listWriteReported = true;
-    message(error.message() + QStringLiteral("\r\n短文と最近使ったファイルの一覧は、この実行の間だけ保たれます"), MsgIcon::Exclamation);
+    message(messages::listsKeptForThisRun(error.message()), MsgIcon::Exclamation);
 }
 
 void Quon3::closeEvent(QCloseEvent *event)

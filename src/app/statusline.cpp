@@ -1,6 +1,7 @@
 #include "app/statusline.h"
 
 #include "platform/editorcontrol.h"
+#include "platform/messages.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -33,8 +34,8 @@ void setText(QLabel *label, const QString &text)
 
 StatusLine::StatusLine(QStatusBar &bar, EditorControl &editor) : QObject(&bar), m_bar(bar), m_editor(editor)
 {
-    m_position = field(QStringLiteral("staPosition"), bar, QStringLiteral("9999999 行、99999999 列"));
-    m_modified = field(QStringLiteral("staModified"), bar, QStringLiteral("変更あり"));
+    m_position = field(QStringLiteral("staPosition"), bar, messages::caretAt(9999999, 99999999));
+    m_modified = field(QStringLiteral("staModified"), bar, messages::modified());
     m_encoding = field(QStringLiteral("staEncoding"), bar, QStringLiteral("UTF-8 (BOM付き)"));
     m_lineEnd = field(QStringLiteral("staLineEnd"), bar, QStringLiteral("CR LF"));
     m_timer = new QTimer(this);
@@ -83,10 +84,10 @@ void StatusLine::refresh()
     if (!m_bar.isVisibleTo(m_bar.window()))
         return;
     const EditorControl::LineColumn at = m_editor.lineColumn(m_editor.fromQt(m_editor.textCursor().position()));
-    setText(m_position, QStringLiteral("%1 行、%2 列").arg(at.line).arg(at.column));
+    setText(m_position, messages::caretAt(at.line, at.column));
     setText(m_encoding, encodingName(m_editor.encoding()));
     setText(m_lineEnd, lineEndName(m_editor.lineEnd()));
-    setText(m_modified, m_editor.isModifiedFlag() ? QStringLiteral("変更あり") : QString());
+    setText(m_modified, m_editor.isModifiedFlag() ? messages::modified() : QString());
 }
 
 } // namespace vorni

@@ -2,6 +2,7 @@
 #include "app/quon3.h"
 #include "dialogs/addressform.h"
 #include "dialogs/jumpform.h"
+#include "platform/messages.h"
 
 #include <QAction>
 
@@ -26,7 +27,7 @@ void replaceSelection(Quon3 &w, const QString &markup)
 
 void jumpTarget(Quon3 &w)
 {
-    const QString keyword = w.platform().prompt->ask(&w, QStringLiteral("ジャンプ先のキーワードを入力してください。"),
+    const QString keyword = w.platform().prompt->ask(&w, messages::askJumpKeyword(),
                                                      QStringLiteral("Vorni"), QString());
     if (keyword.isEmpty())
         return;

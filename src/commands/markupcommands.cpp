@@ -1,6 +1,7 @@
 #include "app/install.h"
 #include "app/quon3.h"
 #include "commands/selectionedit.h"
+#include "platform/messages.h"
 
 namespace vorni {
 
@@ -39,7 +40,7 @@ void heading(Quon3 &w, qint16 level)
 // A cancelled prompt answers "", which still inserts an empty title element.
 void title(Quon3 &w)
 {
-    const QString answer = w.platform().prompt->ask(&w, QStringLiteral("ホームページのタイトルを入力してください。"),
+    const QString answer = w.platform().prompt->ask(&w, messages::askPageTitle(),
                                                      QStringLiteral("Vorni"), QString());
     replaceSelection(w.editor(), MarkupModule::WrapTitle(answer));
 }

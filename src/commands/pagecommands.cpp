@@ -1,6 +1,7 @@
 #include "app/install.h"
 #include "app/quon3.h"
 #include "commands/selectionedit.h"
+#include "platform/messages.h"
 
 #include <QAction>
 #include <QDir>
@@ -42,8 +43,7 @@ private:
         if (name.isEmpty())
             name = QDir::tempPath();
         m_file.reset();
-        throw FileError(FileError::WriteFailed,
-                        QStringLiteral("ブラウザに渡す一時ファイル %1 に書き込めません (%2)").arg(name, reason));
+        throw FileError(FileError::WriteFailed, messages::browserFileUnwritable(name, reason));
     }
 
     std::unique_ptr<QTemporaryFile> m_file;
@@ -77,13 +77,13 @@ void showInBrowser(Quon3 &w, BrowserCopy &copy)
         } catch (const FileError &e) {
             // The copy is written as the page would be saved; what cannot be saved
             // cannot be shown either.
-            w.message(QStringLiteral("ブラウザで確認できません\r\n") + e.message(), MsgIcon::Exclamation);
+            w.message(messages::cannotCheckInBrowser(e.message()), MsgIcon::Exclamation);
             return;
         }
         path = copy.write(bytes, suffix);
     }
     if (!w.platform().urls->openUrl(QUrl::fromLocalFile(path)))
-        w.message(QStringLiteral("ブラウザを起動できません\r\n") + path, MsgIcon::Exclamation);
+        w.message(messages::cannotStartBrowser(path), MsgIcon::Exclamation);
 }
 
 } // namespace

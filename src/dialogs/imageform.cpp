@@ -2,6 +2,7 @@
 
 #include "app/quon3.h"
 #include "platform/keyfilter.h"
+#include "platform/messages.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -321,7 +322,7 @@ void ImageForm::selectionChanged()
         return;
     }
     m_wanted = QDir(m_folder).filePath(selected.first()->text());
-    m_previewSize->setText(QStringLiteral("読み込み中…"));
+    m_previewSize->setText(messages::imageLoading());
     if (!m_busy)
         readPreview(m_wanted);
 }
@@ -347,11 +348,11 @@ void ImageForm::previewRead()
     if (result.image.isNull()) {
         m_preview->clear();
         m_previewSize->setText(result.size.isValid()
-                                   ? QStringLiteral("%1 × %2 ピクセル (表示できません)").arg(result.size.width()).arg(result.size.height())
-                                   : QStringLiteral("このファイルは読み込めません"));
+                                   ? messages::imageSizeNotShown(result.size.width(), result.size.height())
+                                   : messages::imageUnreadable());
     } else {
         m_preview->setPixmap(QPixmap::fromImage(result.image));
-        m_previewSize->setText(QStringLiteral("%1 × %2 ピクセル").arg(result.size.width()).arg(result.size.height()));
+        m_previewSize->setText(messages::imageSize(result.size.width(), result.size.height()));
     }
     emit previewShown();
 }

@@ -2,6 +2,7 @@
 
 #include "app/quon3.h"
 #include "platform/logging.h"
+#include "platform/messages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -112,11 +113,11 @@ void TableForm::ok()
         table = MarkupModule::CsvFileToTable(path, attributes, m_caption->text(), captionAlignment);
     } catch (const FileError &e) {
         // The dialog stays open so that the name can be corrected.
-        m_window.message(e.message() + QStringLiteral("\r\n表を作成できませんでした"), MsgIcon::Exclamation);
+        m_window.message(messages::tableNotMade(e.message()), MsgIcon::Exclamation);
         return;
     } catch (const std::exception &e) {
         qCWarning(lcFile, "no table from %s: %s", qUtf8Printable(path), e.what());
-        m_window.message(QStringLiteral("ファイル") + path + QStringLiteral("から表を作成できませんでした"), MsgIcon::Exclamation);
+        m_window.message(messages::tableNotMadeFrom(path), MsgIcon::Exclamation);
         return;
     }
     m_window.editor().setSelText(table);

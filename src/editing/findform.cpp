@@ -2,6 +2,7 @@
 
 #include "app/install.h"
 #include "app/quon3.h"
+#include "platform/messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -172,7 +173,7 @@ qsizetype FindForm::probe()
     m_options = vorni::searchOptions(m_wholeWord->isChecked(), m_matchCase->isChecked());
     const qsizetype found = find();
     if (found < 0) {
-        m_window.message(QStringLiteral("検索が終了しました"), MsgIcon::Information, MsgButtons::Ok, this);
+        m_window.message(messages::searchFinished(), MsgIcon::Information, MsgButtons::Ok, this);
         return -1;
     }
     rememberSearch();
@@ -198,7 +199,7 @@ bool FindForm::findAgain(bool upward)
     const qsizetype found = upward ? editor.Find(text, editor.SelStart(), 0, m_options)
                                    : editor.Find(text, editor.SelStart() + editor.SelLength(), editor.TextLength(), m_options);
     if (found < 0) {
-        m_window.message(QStringLiteral("検索が終了しました"), MsgIcon::Information);
+        m_window.message(messages::searchFinished(), MsgIcon::Information);
         return true;
     }
     rememberSearch();
@@ -235,7 +236,7 @@ void FindForm::replaceAll()
         }
     }
     // Over this dialog, which keeps the focus once the box is closed.
-    m_window.message(QString::number(count) + QStringLiteral("個を置換しました"), MsgIcon::Information, MsgButtons::Ok, this);
+    m_window.message(messages::replaced(count), MsgIcon::Information, MsgButtons::Ok, this);
     rememberReplacement();
 }
 

@@ -1,4 +1,5 @@
 #include "platform/editorcontrol.h"
+#include "platform/messages.h"
 
 #include <QAbstractUndoItem>
 #include <QFileInfo>
@@ -576,10 +577,7 @@ void EditorControl::LoadFile(const QString &path, std::optional<TextEncoding> en
     const auto bad = std::find_if(file.text.cbegin(), file.text.cend(), [](QChar c) { return isBlockBreakChar(c.unicode()); });
     if (bad != file.text.cend()) {
         const QString code = QStringLiteral("%1").arg(bad->unicode(), 4, 16, QLatin1Char('0')).toUpper();
-        throw FileError(FileError::BadBytes,
-                        QStringLiteral("ファイル") + path + QStringLiteral("は、編集できない文字 U+") + code
-                            + QStringLiteral("を含むため、開けません")
-                            + QStringLiteral("\r\n内容を壊さないよう、読み込みを中止しました"));
+        throw FileError(FileError::BadBytes, messages::fileHasUneditableChar(path, code));
     }
     setHeldText(file.text);
     m_encoding = file.encoding;

@@ -1,6 +1,7 @@
 #include "platform/textfile.h"
 
 #include "platform/cp932.h"
+#include "platform/messages.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -324,13 +325,9 @@ private:
 
 QString cannotHold(QStringView text, qsizetype index, qsizetype line, TextEncoding encoding)
 {
-    const QString head = QStringLiteral("%1 行目の文字 %2 は").arg(line).arg(describeAt(text, index));
-    QString body;
     if (encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8Bom)
-        body = QStringLiteral("保存できません");
-    else
-        body = QStringLiteral(" %1 で保存できません").arg(encodingName(encoding));
-    return head + body + kCrLf + QStringLiteral("文字を置き換えてから保存してください。ファイルは書き込まれていません");
+        return messages::cannotHold(line, describeAt(text, index));
+    return messages::cannotHoldIn(line, describeAt(text, index), encodingName(encoding));
 }
 
 struct Range
@@ -679,14 +676,12 @@ namespace {
 
 QString unreadableMessage(const QString &path)
 {
-    return QStringLiteral("ファイル") + path + QStringLiteral("は Shift-JIS、UTF-8、EUC-JP、ISO-2022-JP のどの文字コードでも読めない文字を含むため、開けません")
-        + kCrLf + QStringLiteral("内容を壊さないよう、読み込みを中止しました");
+    return messages::fileInNoEncoding(path);
 }
 
 QString notInMessage(const QString &path, TextEncoding encoding)
 {
-    return QStringLiteral("ファイル") + path + QStringLiteral("は %1 として読めない文字を含むため、開けません").arg(encodingName(encoding))
-        + kCrLf + QStringLiteral("内容を壊さないよう、読み込みを中止しました");
+    return messages::fileNotInEncoding(path, encodingName(encoding));
 }
 
 // CR LF and lone CR become LF, in one pass over the text.
@@ -778,21 +773,18 @@ QByteArray readWholeFile(const QString &path)
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
-        throw FileError(FileError::NotRegularFile,
-                        QStringLiteral("ファイル") + path + QStringLiteral("は通常のファイルではないため、開けません"));
+        throw FileError(FileError::NotRegularFile, messages::fileNotRegular(path));
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw FileError(FileError::Unreadable, QStringLiteral("ファイル") + path + QStringLiteral("がありません"));
+        throw FileError(FileError::Unreadable, messages::fileMissing(path));
     }
     if (file.size() > kMaxTextFileBytes) {
-        throw FileError(FileError::TooLarge,
-                        QStringLiteral("ファイル") + path + QStringLiteral("は大きすぎるため、開けません")
-                            + kCrLf + QStringLiteral("(%1 MB まで)").arg(kMaxTextFileBytes / (1024 * 1024)));
+        throw FileError(FileError::TooLarge, messages::fileTooLarge(path, kMaxTextFileBytes / (1024 * 1024)));
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw FileError(FileError::Unreadable, QStringLiteral("ファイル") + path + QStringLiteral("がありません"));
+        throw FileError(FileError::Unreadable, messages::fileMissing(path));
     return bytes;
 }
 
@@ -895,17 +887,17 @@ QString reasonFor(int err)
     switch (err) {
     case EACCES:
     case EPERM:
-        return QStringLiteral("書き込む権限がありません (%1)").arg(systemReason(err));
+        return messages::noWritePermission(systemReason(err));
     case EROFS:
-        return QStringLiteral("読み取り専用の場所にあるため書き込めません");
+        return messages::readOnlyPlace();
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("ディスクの空き容量が足りないか、書き込みに失敗しました");
+        return messages::diskFull();
     case ENOENT:
     case ENOTDIR:
-        return QStringLiteral("保存先のフォルダーがありません");
+        return messages::noTargetFolder();
     default:
-        return QStringLiteral("書き込みに失敗しました (%1)").arg(systemReason(err));
+        return messages::writeFailed(systemReason(err));
     }
 }
 
@@ -993,15 +985,13 @@ RecoveryCopy keepCopy(const QString &target, const QByteArray &old)
         const int err = errno;
         QFile::remove(copy.copy);
         QFile::remove(pending);
-        throw FileError(FileError::WriteFailed,
-                        QStringLiteral("ファイル") + target + QStringLiteral("に保存できません") + kCrLf
-                            + QStringLiteral("書き込む前に元の内容の控えを %1 に作れませんでした: %2").arg(folder, reasonFor(err)));
+        throw FileError(FileError::WriteFailed, messages::cannotSave(target, messages::noBackupMade(folder, reasonFor(err))));
     }
     syncFolder(folder);
     return copy;
 }
 
-void writeInPlace(const QString &path, const QByteArray &bytes, const QString &head)
+void writeInPlace(const QString &path, const QByteArray &bytes)
 {
     const int fd = open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
@@ -1009,14 +999,14 @@ void writeInPlace(const QString &path, const QByteArray &bytes, const QString &h
         struct stat st {};
         if ((err == EACCES || err == EPERM) && stat(QFile::encodeName(path).constData(), &st) == 0
             && (st.st_mode & 0222) == 0)
-            throw FileError(FileError::WriteFailed, head + QStringLiteral("ファイルが読み取り専用です"));
-        throw FileError(FileError::WriteFailed, head + reasonFor(err));
+            throw FileError(FileError::WriteFailed, messages::cannotSave(path, messages::fileReadOnly()));
+        throw FileError(FileError::WriteFailed, messages::cannotSave(path, reasonFor(err)));
     }
     QByteArray old;
     if (!readAll(fd, old)) {
         const int err = errno;
         close(fd);
-        throw FileError(FileError::WriteFailed, head + reasonFor(err));
+        throw FileError(FileError::WriteFailed, messages::cannotSave(path, reasonFor(err)));
     }
     const RecoveryCopy copy = keepCopy(path, old);
     // Room for the new bytes is taken first, so a full disk shows before a byte changes.
@@ -1040,30 +1030,30 @@ void writeInPlace(const QString &path, const QByteArray &bytes, const QString &h
         close(fd);
         if (!restored) {
             throw FileError(FileError::WriteFailed,
-                            head + reasonFor(err) + kCrLf + QStringLiteral("元の内容の控えが %1 にあります").arg(copy.copy));
+                            messages::cannotSave(path, messages::backupKeptAt(reasonFor(err), copy.copy)));
         }
         discardRecoveryCopy(copy);
-        throw FileError(FileError::WriteFailed, head + reasonFor(err));
+        throw FileError(FileError::WriteFailed, messages::cannotSave(path, reasonFor(err)));
     }
     close(fd);
     discardRecoveryCopy(copy);
 }
 
-void writeReplacing(const QString &path, const QByteArray &bytes, const QString &head, const QFileInfo &info)
+void writeReplacing(const QString &path, const QByteArray &bytes, const QFileInfo &info)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         const int err = errno;
         QString reason;
         if (info.exists() && !info.isWritable())
-            reason = QStringLiteral("ファイルが読み取り専用です");
+            reason = messages::fileReadOnly();
         else if (!QFileInfo(info.absolutePath()).isDir())
-            reason = QStringLiteral("保存先のフォルダーがありません");
+            reason = messages::noTargetFolder();
         else if (err == ENOSPC || err == EDQUOT)
             reason = reasonFor(err);
         else
-            reason = QStringLiteral("保存先のフォルダーに書き込めません (%1)").arg(file.errorString());
-        throw FileError(FileError::WriteFailed, head + reason);
+            reason = messages::folderNotWritable(file.errorString());
+        throw FileError(FileError::WriteFailed, messages::cannotSave(path, reason));
     }
     // QSaveFile can report a short write without an error on a full disk and then
     // commit a truncated file, so every chunk's count is checked.
@@ -1074,7 +1064,7 @@ void writeReplacing(const QString &path, const QByteArray &bytes, const QString 
             const int err = errno;
             file.cancelWriting();
             file.commit();
-            throw FileError(FileError::WriteFailed, head + reasonFor(err == EACCES || err == EPERM ? err : ENOSPC));
+            throw FileError(FileError::WriteFailed, messages::cannotSave(path, reasonFor(err == EACCES || err == EPERM ? err : ENOSPC)));
         }
         done += n;
     }
@@ -1082,8 +1072,9 @@ void writeReplacing(const QString &path, const QByteArray &bytes, const QString 
     if (!file.flush() || !file.commit()) {
         const int err = errno;
         if (err == EACCES || err == EPERM)
-            throw FileError(FileError::WriteFailed, head + reasonFor(err));
-        throw FileError(FileError::WriteFailed, head + reasonFor(ENOSPC) + QStringLiteral(" (%1)").arg(file.errorString()));
+            throw FileError(FileError::WriteFailed, messages::cannotSave(path, reasonFor(err)));
+        throw FileError(FileError::WriteFailed,
+                        messages::cannotSave(path, messages::withDetail(reasonFor(ENOSPC), file.errorString())));
     }
 }
 
@@ -1105,13 +1096,12 @@ bool needsInPlaceWrite(const QString &path)
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo info(path);
-    const QString head = QStringLiteral("ファイル") + path + QStringLiteral("に保存できません") + kCrLf;
     if (info.exists() && !info.isFile())
-        throw FileError(FileError::NotRegularFile, head + QStringLiteral("同じ名前のフォルダーか、通常のファイルでないものがあります"));
+        throw FileError(FileError::NotRegularFile, messages::cannotSave(path, messages::targetNotRegular()));
     if (needsInPlaceWrite(path))
-        writeInPlace(path, bytes, head);
+        writeInPlace(path, bytes);
     else
-        writeReplacing(path, bytes, head, info);
+        writeReplacing(path, bytes, info);
 }
 
 QString recoveryFolder()
@@ -1154,18 +1144,18 @@ QList<RecoveryCopy> findRecoveryCopies()
 void restoreRecoveryCopy(const RecoveryCopy &copy)
 {
     QFile source(copy.copy);
-    const QString head = QStringLiteral("ファイル") + copy.target + QStringLiteral("を元に戻せません") + kCrLf;
     if (!source.open(QIODevice::ReadOnly))
-        throw FileError(FileError::Unreadable, head + QStringLiteral("控え %1 が読めません").arg(copy.copy));
+        throw FileError(FileError::Unreadable, messages::cannotRestore(copy.target, messages::backupUnreadable(copy.copy)));
     const QByteArray old = source.readAll();
     const int fd = open(QFile::encodeName(copy.target).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw FileError(FileError::WriteFailed, head + reasonFor(errno));
+        throw FileError(FileError::WriteFailed, messages::cannotRestore(copy.target, reasonFor(errno)));
     const bool ok = overwrite(fd, old);
     const int err = errno;
     close(fd);
     if (!ok)
-        throw FileError(FileError::WriteFailed, head + reasonFor(err) + kCrLf + QStringLiteral("控えは %1 に残してあります").arg(copy.copy));
+        throw FileError(FileError::WriteFailed,
+                        messages::cannotRestore(copy.target, messages::backupLeftAt(reasonFor(err), copy.copy)));
     discardRecoveryCopy(copy);
 }
 
