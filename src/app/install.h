@@ -18,5 +18,6 @@ void installInsertionDialogs(Quon3 &window); // dialogs/dialogcommands.cpp
 void installImageDialog(Quon3 &window);      // dialogs/imagecommand.cpp
 void installFormCommands(Quon3 &window);     // forms/formcommands.cpp
 void installPhraseCommands(Quon3 &window);   // phrases/phrasecommands.cpp
+void installPreview(Quon3 &window);          // preview/previewcontroller.cpp
 
 } // namespace vorni

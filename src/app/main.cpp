@@ -7,6 +7,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The preview's browser engine draws through a context shared with the window's;
+    // this must be said before the application object exists, and costs nothing else.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorni"));
     // Drawn by Qt's SVG image plugin; without it the window system's default icon stays.

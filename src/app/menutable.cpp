@@ -132,6 +132,10 @@ QList<MenuEntry> build()
       << item("mnuPre", "mnuEtc", "プレフォーマット(&P)")
       << item("mnuMarquee", "mnuEtc", "マーキー(&M)")
       << item("mnuAddress", "mnuEtc", "アドレス(&A)");
+
+    t << menu("mnuView", "", "表示(&V)")
+      << item("mnuPreview", "mnuView", "プレビュー(&P)")
+      << item("mnuPreviewUpdate", "mnuView", "プレビューの更新");
     return t;
 }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QToolBar>
 
 namespace vorni {
@@ -34,8 +35,12 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
 
     // The editor fills the client area below the toolbar; QMainWindow keeps it so on
     // every resize (and leaves it alone while minimised).
-    m_editor = new EditorControl(this);
-    setCentralWidget(m_editor);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter1"));
+    m_splitter->setChildrenCollapsible(false);
+    m_editor = new EditorControl(m_splitter);
+    m_splitter->addWidget(m_editor);
+    setCentralWidget(m_splitter);
     setContextMenuPolicy(Qt::NoContextMenu);
 
     buildMenus();
@@ -53,6 +58,7 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     installFormCommands(*this);
     installPhraseCommands(*this);
     installToolbar(*this);
+    installPreview(*this);
 }
 
 Quon3::~Quon3()

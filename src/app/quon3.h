@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 
+class QSplitter;
 class QToolBar;
 
 namespace vorni {
@@ -39,6 +40,8 @@ public:
     MainModule &mainModule() { return m_mainModule; }
     DialogRegistry &dialogs() { return m_dialogs; }
     QToolBar &toolbar() { return *m_toolbar; }
+    // Holds the editor, and beside it the preview pane once that is shown.
+    QSplitter &splitter() { return *m_splitter; }
     // List1: the phrase slots. List2: the recent files.
     QStringList &phrases() { return m_phrases; }
     QStringList &recentFiles() { return m_recentFiles; }
@@ -76,6 +79,7 @@ private:
     QString m_programFolder;
     EditorControl *m_editor = nullptr;
     QToolBar *m_toolbar = nullptr;
+    QSplitter *m_splitter = nullptr;
     CommonDialog m_commonDialog;
     MarkupModule m_markup;
     MainModule m_mainModule;

@@ -7,6 +7,7 @@
 
 class QDialog;
 class QMenu;
+class QUrl;
 class QWidget;
 
 namespace vorni {
@@ -86,6 +87,14 @@ public:
     virtual void popup(QMenu &menu) = 0;
 };
 
+// Hands a URL to the user's own browser (or the program the desktop opens it with).
+class UrlOpener
+{
+public:
+    virtual ~UrlOpener() = default;
+    virtual void openUrl(const QUrl &url) = 0;
+};
+
 struct Platform
 {
     std::unique_ptr<MessageBoxes> messages;
@@ -95,6 +104,7 @@ struct Platform
     std::unique_ptr<PickerBackend> pickers;
     std::unique_ptr<ModalRunner> modal;
     std::unique_ptr<PopupMenus> popups;
+    std::unique_ptr<UrlOpener> opener;
 };
 
 // The real services over Qt.

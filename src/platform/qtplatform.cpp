@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -15,6 +16,7 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QUrl>
 
 namespace vorni {
 
@@ -196,6 +198,12 @@ public:
     void popup(QMenu &menu) override { menu.exec(QCursor::pos()); }
 };
 
+class QtUrlOpener : public UrlOpener
+{
+public:
+    void openUrl(const QUrl &url) override { QDesktopServices::openUrl(url); }
+};
+
 } // namespace
 
 Platform makeQtPlatform()
@@ -208,6 +216,7 @@ Platform makeQtPlatform()
     p.pickers = std::make_unique<QtPickers>();
     p.modal = std::make_unique<QtModalRunner>();
     p.popups = std::make_unique<QtPopupMenus>();
+    p.opener = std::make_unique<QtUrlOpener>();
     return p;
 }
 

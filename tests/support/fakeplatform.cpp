@@ -93,7 +93,9 @@ FakePlatform FakePlatform::make(Platform &p)
     auto pickers = std::make_unique<FakePickers>();
     auto modal = std::make_unique<FakeModal>();
     auto popups = std::make_unique<FakePopups>();
-    f = {messages.get(), prompt.get(), clipboard.get(), printer.get(), pickers.get(), modal.get(), popups.get()};
+    auto opener = std::make_unique<FakeUrlOpener>();
+    f = {messages.get(), prompt.get(), clipboard.get(), printer.get(), pickers.get(), modal.get(), popups.get(),
+         opener.get()};
     p.messages = std::move(messages);
     p.prompt = std::move(prompt);
     p.clipboard = std::move(clipboard);
@@ -101,6 +103,7 @@ FakePlatform FakePlatform::make(Platform &p)
     p.pickers = std::move(pickers);
     p.modal = std::move(modal);
     p.popups = std::move(popups);
+    p.opener = std::move(opener);
     return f;
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMenu>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -90,6 +91,12 @@ struct FakePopups : PopupMenus
     void popup(QMenu &menu) override;
 };
 
+struct FakeUrlOpener : UrlOpener
+{
+    QList<QUrl> opened;
+    void openUrl(const QUrl &url) override { opened << url; }
+};
+
 struct FakePlatform
 {
     FakeMessages *messages;
@@ -99,6 +106,7 @@ struct FakePlatform
     FakePickers *pickers;
     FakeModal *modal;
     FakePopups *popups;
+    FakeUrlOpener *opener;
     // Fills platform with fakes; the pointers stay valid for the platform's life.
     static FakePlatform make(Platform &platform);
 };

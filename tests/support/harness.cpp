@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <stdexcept>
 
 namespace vorni::test {
@@ -11,6 +12,8 @@ Harness::Harness(const Options &options)
 {
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");
+    // Settings (the preview's place, for one) go to a test location, never the user's.
+    QStandardPaths::setTestModeEnabled(true);
     if (options.withTemplate)
         writeFile(QStringLiteral("Autoload.htm"), options.templateBytes);
     Platform platform;

@@ -1,0 +1,167 @@
+#include "preview/previewcontroller.h"
+
+#include "app/install.h"
+#include "app/quon3.h"
+#include "preview/previewpane.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSplitter>
+
+namespace vorni {
+
+namespace {
+
+QSettings userSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorni"), QStringLiteral("Vorni"));
+}
+
+const QString kShownKey = QStringLiteral("Preview/Shown");
+const QString kSplitterKey = QStringLiteral("Preview/Splitter");
+
+QString browserEncodingName(TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8Bom)
+        return QStringLiteral("UTF-8");
+    return QStringLiteral("Shift_JIS");
+}
+
+const QString kLargeNote = QStringLiteral("2 MB を超える文書のため、プレビューは「プレビューの更新」(Ctrl+F5) でだけ更新されます。");
+
+} // namespace
+
+PreviewController::PreviewController(Quon3 &window, QSplitter &splitter)
+    : QObject(&window), m_window(window), m_splitter(splitter)
+{
+    setObjectName(QStringLiteral("PreviewController"));
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(kPauseMs);
+    connect(&m_pause, &QTimer::timeout, this, [this] { render(false); });
+    connect(&m_splitter, &QSplitter::splitterMoved, this, [this] { remember(); });
+}
+
+PreviewController::~PreviewController() = default;
+
+void PreviewController::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    m_window.action(QStringLiteral("mnuPreview"))->setChecked(shown);
+    m_window.action(QStringLiteral("mnuPreviewUpdate"))->setEnabled(shown);
+    if (shown) {
+        if (!m_pane) {
+            m_pane = new PreviewPane(&m_splitter);
+            connect(m_pane, &PreviewPane::linkActivated, this, [this](const QUrl &url) {
+                if (m_window.platform().opener)
+                    m_window.platform().opener->openUrl(url);
+            });
+            m_splitter.addWidget(m_pane);
+            m_splitter.setStretchFactor(0, 1);
+            m_splitter.setStretchFactor(1, 1);
+            const QByteArray state = userSettings().value(kSplitterKey).toByteArray();
+            if (state.isEmpty() || !m_splitter.restoreState(state)) {
+                const int half = std::max(1, m_splitter.width() / 2);
+                m_splitter.setSizes({half, half});
+            }
+        }
+        m_pane->show();
+        // The editor's own changes are all it listens to; hidden, it costs nothing.
+        m_changes = connect(m_window.editor().document(), &QTextDocument::contentsChanged, this,
+                            &PreviewController::documentChanged);
+        render(false);
+    } else {
+        disconnect(m_changes);
+        m_pause.stop();
+        if (m_pane)
+            m_pane->hide();
+    }
+    remember();
+}
+
+void PreviewController::updateNow()
+{
+    if (!m_shown)
+        return;
+    m_pause.stop();
+    render(true);
+}
+
+void PreviewController::documentRenamed()
+{
+    if (m_shown)
+        render(false);
+}
+
+void PreviewController::documentChanged()
+{
+    // Per keystroke: only a length read and a timer restart, so typing never waits.
+    if (m_window.editor().TextLength() > kAutoUpdateLimit) {
+        m_pause.stop();
+        m_pane->setNote(kLargeNote);
+        return;
+    }
+    m_pause.start();
+}
+
+void PreviewController::render(bool asked)
+{
+    if (!m_pane || !m_pane->isWorking())
+        return;
+    EditorControl &editor = m_window.editor();
+    if (!asked && editor.TextLength() > kAutoUpdateLimit) {
+        m_pane->setNote(kLargeNote);
+        return;
+    }
+    QByteArray bytes;
+    try {
+        bytes = encodeText(editor.Text(), editor.encoding(), true);
+    } catch (const FileError &e) {
+        m_pane->setNote(e.message());
+        return;
+    }
+    const bool large = bytes.size() > kAutoUpdateLimit;
+    if (large && !asked) {
+        m_pane->setNote(kLargeNote);
+        return;
+    }
+    m_pane->setNote(large ? kLargeNote : QString());
+    QString name = m_window.mainModule().GetCurrentFileName();
+    QString path;
+    if (name.isEmpty() || MainModule::isPlaceholder(name))
+        path = m_window.programFile(name.isEmpty() ? MainModule::kUntitledHtml : name);
+    else
+        path = QFileInfo(name).absoluteFilePath();
+    m_pane->render(bytes, path, browserEncodingName(editor.encoding()));
+}
+
+void PreviewController::remember()
+{
+    QSettings settings = userSettings();
+    settings.setValue(kShownKey, m_shown);
+    if (m_pane)
+        settings.setValue(kSplitterKey, m_splitter.saveState());
+}
+
+void installPreview(Quon3 &window)
+{
+    auto *controller = new PreviewController(window, window.splitter());
+    QAction *toggle = window.action(QStringLiteral("mnuPreview"));
+    toggle->setCheckable(true);
+    toggle->setShortcut(QKeySequence(Qt::Key_F12));
+    toggle->setShortcutContext(Qt::WindowShortcut);
+    QAction *update = window.action(QStringLiteral("mnuPreviewUpdate"));
+    update->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    update->setShortcutContext(Qt::WindowShortcut);
+    update->setEnabled(false);
+    window.setHandler(QStringLiteral("mnuPreview"), [controller] { controller->setShown(!controller->isShown()); });
+    window.setHandler(QStringLiteral("mnuPreviewUpdate"), [controller] { controller->updateNow(); });
+    // A new name (save as, open) moves the folder relative addresses resolve in.
+    QObject::connect(&window, &QWidget::windowTitleChanged, controller, &PreviewController::documentRenamed);
+    if (userSettings().value(kShownKey, false).toBool())
+        controller->setShown(true);
+}
+
+} // namespace vorni
