@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need
 # (libqt6svg6 draws the icons; clang, cups and poppler serve the fuzz and printer runs,
-# the rest the install tests).
+# the rest the install tests; qt6-webengine-dev and its helper process in
+# libqt6webenginecore6-bin draw the preview pane, through Mesa's software GL under Xvfb).
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic libgl-dev xvfb xauth
+  qt6-webengine-dev libqt6webenginecore6-bin libgl1-mesa-dri
   libqt6svg6 desktop-file-utils appstream xdotool x11-utils openbox
   clang libclang-rt-14-dev
   cups printer-driver-cups-pdf poppler-utils)

@@ -35,12 +35,8 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
 
     // The editor fills the client area below the toolbar; QMainWindow keeps it so on
     // every resize (and leaves it alone while minimised).
-    m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setObjectName(QStringLiteral("Splitter1"));
-    m_splitter->setChildrenCollapsible(false);
-    m_editor = new EditorControl(m_splitter);
-    m_splitter->addWidget(m_editor);
-    setCentralWidget(m_splitter);
+    m_editor = new EditorControl(this);
+    setCentralWidget(m_editor);
     setContextMenuPolicy(Qt::NoContextMenu);
 
     buildMenus();
@@ -98,6 +94,25 @@ void Quon3::buildMenus()
             a->setEnabled(false);
         m_actions.insert(e.name, a);
     }
+}
+
+QSplitter &Quon3::splitter()
+{
+    if (!m_splitter) {
+        // Made only when something is to sit beside the editor.
+        const bool hadFocus = m_editor->hasFocus();
+        takeCentralWidget();
+        m_splitter = new QSplitter(Qt::Horizontal, this);
+        m_splitter->setObjectName(QStringLiteral("Splitter1"));
+        m_splitter->setChildrenCollapsible(false);
+        m_splitter->addWidget(m_editor);
+        setCentralWidget(m_splitter);
+        m_splitter->show();
+        m_editor->show();
+        if (hadFocus)
+            m_editor->setFocus();
+    }
+    return *m_splitter;
 }
 
 QAction *Quon3::action(const QString &name) const

@@ -40,8 +40,8 @@ public:
     MainModule &mainModule() { return m_mainModule; }
     DialogRegistry &dialogs() { return m_dialogs; }
     QToolBar &toolbar() { return *m_toolbar; }
-    // Holds the editor, and beside it the preview pane once that is shown.
-    QSplitter &splitter() { return *m_splitter; }
+    // Holds the editor, and beside it the preview pane; made at the first call.
+    QSplitter &splitter();
     // List1: the phrase slots. List2: the recent files.
     QStringList &phrases() { return m_phrases; }
     QStringList &recentFiles() { return m_recentFiles; }

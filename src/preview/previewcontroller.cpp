@@ -32,14 +32,12 @@ const QString kLargeNote = QStringLiteral("2 MB を超える文書のため、�
 
 } // namespace
 
-PreviewController::PreviewController(Quon3 &window, QSplitter &splitter)
-    : QObject(&window), m_window(window), m_splitter(splitter)
+PreviewController::PreviewController(Quon3 &window) : QObject(&window), m_window(window)
 {
     setObjectName(QStringLiteral("PreviewController"));
     m_pause.setSingleShot(true);
     m_pause.setInterval(kPauseMs);
     connect(&m_pause, &QTimer::timeout, this, [this] { render(false); });
-    connect(&m_splitter, &QSplitter::splitterMoved, this, [this] { remember(); });
 }
 
 PreviewController::~PreviewController() = default;
@@ -53,18 +51,20 @@ void PreviewController::setShown(bool shown)
     m_window.action(QStringLiteral("mnuPreviewUpdate"))->setEnabled(shown);
     if (shown) {
         if (!m_pane) {
-            m_pane = new PreviewPane(&m_splitter);
+            QSplitter &splitter = m_window.splitter();
+            connect(&splitter, &QSplitter::splitterMoved, this, [this] { remember(); });
+            m_pane = new PreviewPane(&splitter);
             connect(m_pane, &PreviewPane::linkActivated, this, [this](const QUrl &url) {
                 if (m_window.platform().opener)
                     m_window.platform().opener->openUrl(url);
             });
-            m_splitter.addWidget(m_pane);
-            m_splitter.setStretchFactor(0, 1);
-            m_splitter.setStretchFactor(1, 1);
+            splitter.addWidget(m_pane);
+            splitter.setStretchFactor(0, 1);
+            splitter.setStretchFactor(1, 1);
             const QByteArray state = userSettings().value(kSplitterKey).toByteArray();
-            if (state.isEmpty() || !m_splitter.restoreState(state)) {
-                const int half = std::max(1, m_splitter.width() / 2);
-                m_splitter.setSizes({half, half});
+            if (state.isEmpty() || !splitter.restoreState(state)) {
+                const int half = std::max(1, splitter.width() / 2);
+                splitter.setSizes({half, half});
             }
         }
         m_pane->show();
@@ -142,12 +142,12 @@ void PreviewController::remember()
     QSettings settings = userSettings();
     settings.setValue(kShownKey, m_shown);
     if (m_pane)
-        settings.setValue(kSplitterKey, m_splitter.saveState());
+        settings.setValue(kSplitterKey, m_window.splitter().saveState());
 }
 
 void installPreview(Quon3 &window)
 {
-    auto *controller = new PreviewController(window, window.splitter());
+    auto *controller = new PreviewController(window);
     QAction *toggle = window.action(QStringLiteral("mnuPreview"));
     toggle->setCheckable(true);
     toggle->setShortcut(QKeySequence(Qt::Key_F12));

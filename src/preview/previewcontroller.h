@@ -3,8 +3,6 @@
 #include <QObject>
 #include <QTimer>
 
-class QSplitter;
-
 namespace vorni {
 
 class PreviewPane;
@@ -22,7 +20,7 @@ public:
     // The pause in typing after which the page follows.
     static constexpr int kPauseMs = 120;
 
-    PreviewController(Quon3 &window, QSplitter &splitter);
+    explicit PreviewController(Quon3 &window);
     ~PreviewController() override;
 
     bool isShown() const { return m_shown; }
@@ -40,7 +38,6 @@ private:
     void remember();
 
     Quon3 &m_window;
-    QSplitter &m_splitter;
     PreviewPane *m_pane = nullptr;
     QTimer m_pause;
     bool m_shown = false;

@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -174,13 +176,18 @@ public:
     {
         // A target="_blank" link comes here rather than to acceptNavigationRequest.
         connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
-            if (request.isUserInitiated())
+            if (request.isUserInitiated() && userJustActed())
                 emit m_pane.linkActivated(previewUrlToFileUrl(request.requestedUrl()));
         });
     }
 
     // The one main-frame load the pane itself asks for; anything else is refused.
     QUrl expected;
+    // The engine calls a script's navigation a link click too: only one that follows
+    // the user's own click or key in the view goes to the browser.
+    QElapsedTimer lastUserInput;
+
+    bool userJustActed() const { return lastUserInput.isValid() && lastUserInput.elapsed() < 1000; }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
@@ -190,7 +197,8 @@ protected:
             if (isMainFrame && url.hasFragment()
                 && url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment))
                 return true;
-            emit m_pane.linkActivated(previewUrlToFileUrl(url));
+            if (userJustActed())
+                emit m_pane.linkActivated(previewUrlToFileUrl(url));
             return false;
         }
         if (type == NavigationTypeFormSubmitted || type == NavigationTypeBackForward)
@@ -211,6 +219,32 @@ protected:
 
 private:
     PreviewPane &m_pane;
+};
+
+// Notes the user's clicks and keys on the view's drawing surface.
+class UserInputWatch : public QObject
+{
+public:
+    UserInputWatch(QElapsedTimer &last, QObject *parent) : QObject(parent), m_last(last) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            m_last.start();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer &m_last;
 };
 
 QString sandboxNote()
@@ -329,6 +363,14 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent)
     e.view->setAcceptDrops(false);
     layout->addWidget(e.view, 1);
 
+    // The surface the engine draws on comes and goes with its render process.
+    auto *watch = new UserInputWatch(e.page->lastUserInput, e.view);
+    auto watchSurface = [view = e.view, watch] {
+        if (QWidget *surface = view->focusProxy())
+            surface->installEventFilter(watch);
+    };
+    watchSurface();
+    connect(e.page, &QWebEnginePage::loadStarted, e.view, watchSurface);
     connect(e.page, &QWebEnginePage::loadFinished, this, &PreviewPane::renderFinishedByEngine);
     connect(e.page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {

@@ -147,6 +147,9 @@ const char *const kExpected[] = {
     "    mnuPre \"プレフォーマット(&P)\"",
     "    mnuMarquee \"マーキー(&M)\"",
     "    mnuAddress \"アドレス(&A)\"",
+    "mnuView \"表示(&V)\"",
+    "  mnuPreview \"プレビュー(&P)\" F12",
+    "  mnuPreviewUpdate \"プレビューの更新\" disabled Ctrl+F5",
 };
 
 } // namespace

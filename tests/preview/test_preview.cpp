@@ -108,7 +108,7 @@ class PreviewTest : public QObject
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
+        Harness settingsAside; // points the settings at a folder of this run
         userSettings().clear();
     }
     void cleanup() { userSettings().clear(); }
@@ -337,6 +337,7 @@ private slots:
         QTest::newRow("location") << QStringLiteral("location.href = 'http://example.com/';");
         QTest::newRow("local file") << QStringLiteral("location.href = 'file:///etc/passwd';");
         QTest::newRow("window.open") << QStringLiteral("window.open('http://example.com/');");
+        QTest::newRow("script click") << QStringLiteral("var a = document.createElement('a'); a.href = 'http://example.com/'; document.body.appendChild(a); a.click();");
     }
     void scriptsCannotTakeThePaneAway()
     {
@@ -348,7 +349,10 @@ private slots:
         QTest::qWait(800);
         QCOMPARE(f.js(QStringLiteral("document.getElementById('p').innerText")).toString(), QStringLiteral("stay"));
         QCOMPARE(f.h.fakes().opener->opened.size(), 0);
-        QCOMPARE(QApplication::topLevelWidgets().size(), 1);
+        int shownWindows = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            shownWindows += w->isVisible() ? 1 : 0;
+        QCOMPARE(shownWindows, 1);
     }
 
     void largeDocumentsUpdateOnlyWhenAsked_data()

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <stdexcept>
 
@@ -12,8 +13,11 @@ Harness::Harness(const Options &options)
 {
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");
-    // Settings (the preview's place, for one) go to a test location, never the user's.
+    // Settings (the preview's place, for one) go to a folder of this test run's own,
+    // never the user's, nor one that tests running side by side share.
+    static QTemporaryDir settingsDir;
     QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     if (options.withTemplate)
         writeFile(QStringLiteral("Autoload.htm"), options.templateBytes);
     Platform platform;
