@@ -62,10 +62,10 @@ void PreviewController::setShown(bool shown)
             splitter.setStretchFactor(0, 1);
             splitter.setStretchFactor(1, 1);
             const QByteArray state = userSettings().value(kSplitterKey).toByteArray();
-            if (state.isEmpty() || !splitter.restoreState(state)) {
-                const int half = std::max(1, splitter.width() / 2);
-                splitter.setSizes({half, half});
-            }
+            // Half and half at first, whatever the splitter's width is yet (it may not
+            // be laid out): the sizes count as proportions.
+            if (state.isEmpty() || !splitter.restoreState(state))
+                splitter.setSizes({10000, 10000});
         }
         m_pane->show();
         // The editor's own changes are all it listens to; hidden, it costs nothing.
