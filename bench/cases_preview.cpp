@@ -85,19 +85,25 @@ void typeKey(QWidget *target, int i)
     QApplication::processEvents();
 }
 
-// Bursts of keys with pauses between them long enough for the pane to start its
-// update, so that keys also land while the engine lays the page out. Only the keys
-// are timed: the pauses are the user's.
+// Bursts of keys at a fast typist's pace (one every 50 ms), with pauses between them
+// long enough for the pane to update, so that keys also land while the engine loads
+// and lays the page out. Each key counts from the moment it is due to the moment the
+// editor has handled it: whatever the pane does in between and makes a key wait for
+// the program is charged to that key; the idle time between keys is not.
 double typeBursts(Quon3 &w)
 {
     double ms = 0;
-    for (int burst = 0; burst < 8; ++burst) {
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < 40; ++i)
+    for (int burst = 0; burst < 6; ++burst) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 20; ++i) {
+            const qint64 due = qint64(i) * 50'000'000;
+            while (clock.nsecsElapsed() < due)
+                QApplication::processEvents(QEventLoop::AllEvents, 1);
             typeKey(&w.editor(), i);
-        ms += double(t.nsecsElapsed()) / 1e6;
-        waitMs(qEnvironmentVariableIntValue("VORNI_BENCH_PAUSE") ? qEnvironmentVariableIntValue("VORNI_BENCH_PAUSE") : PreviewController::kPauseMs + 60);
+            ms += double(clock.nsecsElapsed() - due) / 1e6;
+        }
+        waitMs(400);
     }
     return ms;
 }

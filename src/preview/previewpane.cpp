@@ -361,6 +361,11 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent)
     e.view->setPage(e.page);
     e.view->setContextMenuPolicy(Qt::NoContextMenu);
     e.view->setAcceptDrops(false);
+    // A window of its own: the engine's picture is composed there, and the main window
+    // goes on drawing the editor straight to the screen. Without it every keystroke's
+    // repaint would be composed through GL with the page, for as long as the program runs.
+    e.view->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    e.view->setAttribute(Qt::WA_NativeWindow);
     layout->addWidget(e.view, 1);
 
     // The surface the engine draws on comes and goes with its render process.
