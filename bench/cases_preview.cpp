@@ -3,7 +3,7 @@
 #include "app/quon3.h"
 #include "platform/cp932.h"
 #include "preview/previewcontroller.h"
-#include "preview/previewpane.h"
+#include "preview/previewview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,14 @@
 
 #include "app/install.h"
 #include "app/quon3.h"
-#include "preview/previewpane.h"
+#include "preview/previewview.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLibrary>
+#include <QVBoxLayout>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSplitter>
@@ -30,6 +35,50 @@ QString browserEncodingName(TextEncoding encoding)
 
 const QString kLargeNote = QStringLiteral("2 MB を超える文書のため、プレビューは「プレビューの更新」(Ctrl+F5) でだけ更新されます。");
 
+// Stands in for the pane when its module cannot be loaded: one line, and nothing else.
+class PreviewFailure : public PreviewView
+{
+public:
+    PreviewFailure(const QString &why, QWidget *parent) : PreviewView(parent)
+    {
+        setObjectName(QStringLiteral("PreviewPane"));
+        auto *layout = new QVBoxLayout(this);
+        m_note = new QLabel(why, this);
+        m_note->setObjectName(QStringLiteral("lblPreviewNote"));
+        m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(m_note);
+        layout->addStretch(1);
+    }
+    bool isWorking() const override { return false; }
+    void render(const QByteArray &, const QString &, const QString &) override {}
+    void setNote(const QString &) override {}
+    QString note() const override { return m_note->text(); }
+    void runScript(const QString &, std::function<void(const QVariant &)> done) override { done(QVariant()); }
+    QWidget *view() const override { return nullptr; }
+    int renderCount() const override { return 0; }
+    void setLinkHandler(std::function<void(const QUrl &)>) override {}
+
+private:
+    QLabel *m_note;
+};
+
+PreviewView *createPane(QWidget *parent)
+{
+    // Never unloaded: the engine's threads live as long as the program.
+    static QLibrary module;
+    static PreviewFactory factory = nullptr;
+    if (!factory) {
+        module.setFileName(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libvorni-preview.so")));
+        if (module.load())
+            factory = reinterpret_cast<PreviewFactory>(module.resolve(kPreviewFactoryName));
+        if (!factory)
+            return new PreviewFailure(QStringLiteral("プレビューを表示できません: 表示エンジンの部品を読み込めません (%1)。qt6-webengine の導入が必要です。")
+                                          .arg(module.errorString()),
+                                      parent);
+    }
+    return factory(parent);
+}
+
 } // namespace
 
 PreviewController::PreviewController(Quon3 &window) : QObject(&window), m_window(window)
@@ -53,8 +102,8 @@ void PreviewController::setShown(bool shown)
         if (!m_pane) {
             QSplitter &splitter = m_window.splitter();
             connect(&splitter, &QSplitter::splitterMoved, this, [this] { remember(); });
-            m_pane = new PreviewPane(&splitter);
-            connect(m_pane, &PreviewPane::linkActivated, this, [this](const QUrl &url) {
+            m_pane = createPane(&splitter);
+            m_pane->setLinkHandler([this](const QUrl &url) {
                 if (m_window.platform().opener)
                     m_window.platform().opener->openUrl(url);
             });

@@ -5,7 +5,7 @@
 
 namespace vorni {
 
-class PreviewPane;
+class PreviewView;
 class Quon3;
 
 // Keeps the preview pane beside the editor in step with the document: it creates the
@@ -30,7 +30,7 @@ public:
     // The document's name changed: relative addresses now resolve elsewhere.
     void documentRenamed();
     // Created on first showing; null before.
-    PreviewPane *pane() const { return m_pane; }
+    PreviewView *pane() const { return m_pane; }
 
 private:
     void documentChanged();
@@ -38,7 +38,7 @@ private:
     void remember();
 
     Quon3 &m_window;
-    PreviewPane *m_pane = nullptr;
+    PreviewView *m_pane = nullptr;
     QTimer m_pause;
     bool m_shown = false;
     QMetaObject::Connection m_changes;

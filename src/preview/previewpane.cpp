@@ -177,7 +177,7 @@ public:
         // A target="_blank" link comes here rather than to acceptNavigationRequest.
         connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
             if (request.isUserInitiated() && userJustActed())
-                emit m_pane.linkActivated(previewUrlToFileUrl(request.requestedUrl()));
+                m_pane.linkActivated(previewUrlToFileUrl(request.requestedUrl()));
         });
     }
 
@@ -198,7 +198,7 @@ protected:
                 && url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment))
                 return true;
             if (userJustActed())
-                emit m_pane.linkActivated(previewUrlToFileUrl(url));
+                m_pane.linkActivated(previewUrlToFileUrl(url));
             return false;
         }
         if (type == NavigationTypeFormSubmitted || type == NavigationTypeBackForward)
@@ -300,7 +300,7 @@ bool PreviewPane::sandboxDisabledForRoot()
     return true;
 }
 
-PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent)
+PreviewPane::PreviewPane(QWidget *parent) : PreviewView(parent)
 {
     setObjectName(QStringLiteral("PreviewPane"));
     auto *layout = new QVBoxLayout(this);
@@ -376,7 +376,7 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent)
     };
     watchSurface();
     connect(e.page, &QWebEnginePage::loadStarted, e.view, watchSurface);
-    connect(e.page, &QWebEnginePage::loadFinished, this, &PreviewPane::renderFinishedByEngine);
+    connect(e.page, &QWebEnginePage::loadFinished, this, [this](bool ok) { renderFinishedByEngine(ok); });
     connect(e.page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
@@ -431,7 +431,6 @@ void PreviewPane::renderFinishedByEngine(bool ok)
         }
     }
     ++m_renderCount;
-    emit renderFinished(ok);
 }
 
 void PreviewPane::setNote(const QString &text)
@@ -481,3 +480,8 @@ QUrl previewUrlToFileUrl(const QUrl &url)
 }
 
 } // namespace vorni
+
+extern "C" Q_DECL_EXPORT vorni::PreviewView *vorniCreatePreviewView(QWidget *parent)
+{
+    return new vorni::PreviewPane(parent);
+}

@@ -1,11 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QUrl>
-#include <QVariant>
-#include <QWidget>
-#include <functional>
+#include "preview/previewview.h"
+
 #include <memory>
 
 class QLabel;
@@ -18,9 +14,8 @@ namespace vorni {
 // leave the page (navigation, new windows, form posts, files outside the document's
 // folder) is refused. This header needs no engine headers, so the rest of the build
 // does not either.
-class PreviewPane : public QWidget
+class PreviewPane : public PreviewView
 {
-    Q_OBJECT
 public:
     explicit PreviewPane(QWidget *parent = nullptr);
     ~PreviewPane() override;
@@ -32,28 +27,21 @@ public:
     // then, and only then. True when this run does so.
     static bool sandboxDisabledForRoot();
 
-    // False when the engine could not start; the note then says why.
-    bool isWorking() const { return m_engine != nullptr; }
+    bool isWorking() const override { return m_engine != nullptr; }
+    void render(const QByteArray &bytes, const QString &documentPath, const QString &textEncoding) override;
+    void setNote(const QString &text) override;
+    QString note() const override;
+    void runScript(const QString &script, std::function<void(const QVariant &)> done) override;
+    QWidget *view() const override;
+    int renderCount() const override { return m_renderCount; }
+    void setLinkHandler(std::function<void(const QUrl &)> handler) override { m_linkHandler = std::move(handler); }
 
-    // Shows bytes as the page found at documentPath; its folder answers relative URLs.
-    // textEncoding is the browser's guess for a page that declares no charset.
-    void render(const QByteArray &bytes, const QString &documentPath, const QString &textEncoding);
-
-    // The one line above the page; "" hides it.
-    void setNote(const QString &text);
-    QString note() const;
-
-    // Runs script in the page and hands its result to done (on this thread).
-    void runScript(const QString &script, std::function<void(const QVariant &)> done);
-    // The page's view, for the keyboard and the mouse.
-    QWidget *view() const;
-    // Number of renders finished (successfully or not) since creation.
-    int renderCount() const { return m_renderCount; }
-
-signals:
-    // A link the user followed in the page, as a file: URL for the document's own files.
-    void linkActivated(const QUrl &url);
-    void renderFinished(bool ok);
+    // A link the user followed in the page.
+    void linkActivated(const QUrl &url)
+    {
+        if (m_linkHandler)
+            m_linkHandler(url);
+    }
 
 private:
     struct Engine;
@@ -66,6 +54,7 @@ private:
     QString m_engineNote; // the engine stopped
     QString m_callerNote;
     int m_renderCount = 0;
+    std::function<void(const QUrl &)> m_linkHandler;
 };
 
 // The file: URL a page URL of the pane stands for; other URLs as they are.

@@ -1,7 +1,7 @@
 #include "harness.h"
 
 #include "preview/previewcontroller.h"
-#include "preview/previewpane.h"
+#include "preview/previewview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,7 +50,7 @@ struct Fixture
     }
     ~Fixture() { h.window().hide(); }
 
-    PreviewPane *pane() const { return controller->pane(); }
+    PreviewView *pane() const { return controller->pane(); }
 
     bool waitRender(int before, int timeoutMs = 15000)
     {
