@@ -43,6 +43,12 @@ void waitMs(int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+bool engineMapped()
+{
+    QFile f(QStringLiteral("/proc/self/maps"));
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains("libQt6WebEngineCore");
+}
+
 double residentMb()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -213,6 +219,8 @@ bench::Result startupCase()
     }
     std::fprintf(stderr, "startup: resident memory %+.1f MB over five window starts, pane never shown\n",
                  residentMb() - before);
+    if (engineMapped())
+        r.ms = -1; // the engine was loaded although nothing showed the pane
     return r;
 }
 
