@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QJsonDocument>
@@ -86,12 +88,11 @@ struct Fixture
     }
 };
 
-void pressKey(QWidget &window, const char *key)
+void pressKey(const char *key)
 {
     // A real key through the X server, as the user's keyboard would send it.
     const int rc = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
     QVERIFY2(rc == 0, "xdotool failed");
-    Q_UNUSED(window);
     QTest::qWait(200);
 }
 
@@ -129,7 +130,7 @@ private slots:
         QVERIFY(!f.h.window().action(QStringLiteral("mnuPreviewUpdate"))->isEnabled());
         auto toggle = [&] {
             if (byKey)
-                pressKey(f.h.window(), "F12");
+                pressKey("F12");
             else
                 item->trigger();
         };
@@ -394,11 +395,38 @@ private slots:
         } else {
             QTest::qWait(600);
             QCOMPARE(f.pane()->renderCount(), before);
-            pressKey(f.h.window(), "ctrl+F5");
+            pressKey("ctrl+F5");
             QVERIFY(f.waitRender(before, 30000));
             QVERIFY(f.pane()->note().contains(largeNote));
         }
         QTRY_COMPARE_WITH_TIMEOUT(f.js(QStringLiteral("document.getElementById('p').innerText")).toString(), QStringLiteral("NEWstart"), 10000);
+    }
+
+    // Cookies and storage a page sets stay in memory; the home folder (pointed at a
+    // folder of this run before the engine started) is left as it was.
+    void thePaneWritesNothingToDisk()
+    {
+        const QString home = qEnvironmentVariable("HOME");
+        auto filesUnderHome = [&] {
+            QStringList files;
+            QDirIterator it(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                files << it.next();
+            return files;
+        };
+        const QStringList before = filesUnderHome();
+        {
+            Fixture f(QByteArray("<html><body><p id=\"p\">x</p><script>document.cookie = 'a=1; max-age=99999';"
+                                 "try { localStorage.setItem('k', 'v'); } catch (e) {}"
+                                 "try { indexedDB.open('db'); } catch (e) {}</script></body></html>"));
+            f.showPane();
+            f.h.editor().setSelStart(0);
+            QTest::keyClicks(&f.h.editor(), QStringLiteral(" "));
+            QVERIFY(f.waitRender(1));
+            QTest::qWait(500);
+        }
+        QTest::qWait(300);
+        QCOMPARE(filesUnderHome(), before);
     }
 
     void anEngineThatCannotStartLeavesOneLineAndTheEditor()
@@ -431,6 +459,11 @@ private slots:
 
 int main(int argc, char *argv[])
 {
+    // A home of this run's own, so that whatever the engine would write shows.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    for (const char *name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        qunsetenv(name);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     PreviewTest test;
