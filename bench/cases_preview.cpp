@@ -91,25 +91,29 @@ void typeKey(QWidget *target, int i)
     QApplication::processEvents();
 }
 
-// Bursts of keys at a fast typist's pace (one every 50 ms), with pauses between them
-// long enough for the pane to update, so that keys also land while the engine loads
-// and lays the page out. Each key counts from the moment it is due to the moment the
-// editor has handled it: whatever the pane does in between and makes a key wait for
-// the program is charged to that key; the idle time between keys is not.
+// Bursts of keys at a typist's everyday pace, 5 to 10 a second (one every 100, 150 or
+// 200 ms), so that the pause after many a key is long enough for the pane to start an
+// update and the next key lands while the engine loads and lays the page out; a longer
+// pause between bursts lets the last update finish. Each key counts from the moment it
+// is due to the moment the editor has handled and painted it: whatever the pane does
+// in between and makes a key wait for the program is charged to that key; the idle
+// time between keys is not.
 double typeBursts(Quon3 &w)
 {
+    static constexpr qint64 kGapsMs[] = {100, 150, 200};
     double ms = 0;
-    for (int burst = 0; burst < 6; ++burst) {
+    for (int burst = 0; burst < 4; ++burst) {
         QElapsedTimer clock;
         clock.start();
-        for (int i = 0; i < 20; ++i) {
-            const qint64 due = qint64(i) * 50'000'000;
+        qint64 due = 0;
+        for (int i = 0; i < 15; ++i) {
             while (clock.nsecsElapsed() < due)
                 QApplication::processEvents(QEventLoop::AllEvents, 1);
             typeKey(&w.editor(), i);
             ms += double(clock.nsecsElapsed() - due) / 1e6;
+            due += kGapsMs[(burst + i) % 3] * 1'000'000;
         }
-        waitMs(400);
+        waitMs(600);
     }
     return ms;
 }
