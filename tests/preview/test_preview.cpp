@@ -208,7 +208,11 @@ private slots:
             QTest::qWait(5);
         }
         QCOMPARE(shown, expected);
-        // One page for the whole burst of keys, not one per key.
+        // One page for the whole burst of keys, not one per key. The page's text can be
+        // read before the engine reports its load finished: wait for that report, and
+        // past another pause, so that a second load would be seen too.
+        QTRY_VERIFY(f.pane()->renderCount() > before);
+        QTest::qWait(PreviewController::kPauseMs * 3);
         QCOMPARE(f.pane()->renderCount(), before + 1);
         QVERIFY2(seenAfter <= 300, qPrintable(QStringLiteral("shown %1 ms after the pause").arg(seenAfter)));
     }
