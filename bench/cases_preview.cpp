@@ -149,7 +149,9 @@ bench::Result typingCase()
     int rendersWhileTyping = 0;
     for (int run = 0; run < 3; ++run) {
         controller->setShown(false);
-        waitMs(300);
+        // Long enough for the last update of the shown run to end: its work must not
+        // be charged to the keys typed with the pane hidden.
+        waitMs(1500);
         r.floorMs = std::min(r.floorMs, typeBursts(w));
         controller->setShown(true);
         waitMs(1500);
