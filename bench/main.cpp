@@ -53,11 +53,14 @@ void runAtExit()
 
 } // namespace vorni::bench
 
-// vorni-bench [CASE...]: runs the named cases, or all of them, one line each.
+// vorni-bench [CASE...]: runs the named cases, or all of them, one line each. The
+// preview cases need a display with GL: run them under tests/support/xsession.sh.
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The preview's engine needs this before the application object (see app/main.cpp).
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // The windows read the user's settings; the runs neither depend on nor touch them.
     QTemporaryDir settings;

@@ -17,6 +17,8 @@ qt_add_resources(vorni vorni_icon
   FILES ${_vorni_data}/vorni.svg)
 
 install(TARGETS vorni RUNTIME DESTINATION ${VORNI_INSTALL_PROGRAMDIR})
+# The preview pane's module, loaded from the program's folder when first shown.
+install(TARGETS vorni_preview LIBRARY DESTINATION ${VORNI_INSTALL_PROGRAMDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/resources/Autoload.htm DESTINATION ${VORNI_INSTALL_PROGRAMDIR})
 
 # The launcher finds the program relative to itself, so a staged (DESTDIR) or moved

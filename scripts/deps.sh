@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need
 # (libqt6svg6 draws the icons and reads SVG pictures, qt6-image-formats-plugins reads
-# WebP; clang, cups and poppler serve the fuzz and printer runs; openbox manages the
-# windows of the desktop-session tests; chromium reads the pages the editor writes;
-# the rest the install tests).
+# WebP; qt6-webengine-dev and its helper process in libqt6webenginecore6-bin draw the
+# preview pane, through Mesa's software GL under Xvfb; clang, cups and poppler serve the
+# fuzz and printer runs; openbox manages the windows of the desktop-session tests;
+# chromium reads the pages the editor writes; the rest the install tests).
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic libgl-dev xvfb xauth
+  qt6-webengine-dev libqt6webenginecore6-bin libgl1-mesa-dri
   libqt6svg6 qt6-image-formats-plugins desktop-file-utils appstream xdotool x11-utils openbox
   chromium
   clang libclang-rt-14-dev

@@ -21,5 +21,6 @@ void installFormCommands(Quon3 &window);     // forms/formcommands.cpp
 void installPhraseCommands(Quon3 &window);   // phrases/phrasecommands.cpp
 void installTagColouring(Quon3 &window);     // highlight/colouringcommand.cpp
 void installFileDrops(Quon3 &window);        // app/filedrops.cpp
+void installPreview(Quon3 &window);          // preview/previewcontroller.cpp
 
 } // namespace vorni

@@ -22,6 +22,9 @@ int answer(const vorni::CommandLine &commandLine)
 
 int main(int argc, char *argv[])
 {
+    // The preview's browser engine draws through a context shared with the window's;
+    // this must be said before the application object exists, and costs nothing else.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setApplicationName(QStringLiteral("Vorni"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vorni"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORNI_VERSION));

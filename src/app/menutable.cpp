@@ -148,6 +148,8 @@ QList<MenuEntry> build()
       << item("mnuCharset", "mnuEtc", "文字コードの宣言(&E)");
 
     t << menu("mnuView", "", "表示(&V)")
+      << keyed("mnuPreview", "mnuView", "プレビュー(&P)", "F12")
+      << keyed("mnuPreviewUpdate", "mnuView", "プレビューの更新", "Ctrl+F5")
       << item("mnuTagColour", "mnuView", "タグの色分け(&C)");
     return t;
 }

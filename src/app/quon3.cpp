@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QSplitter>
 #include <QToolBar>
 
 namespace vorni {
@@ -68,6 +69,7 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     installPhraseCommands(*this);
     installTagColouring(*this);
     installToolbar(*this);
+    installPreview(*this);
 }
 
 Quon3::~Quon3()
@@ -108,6 +110,25 @@ void Quon3::buildMenus()
             a->setEnabled(false);
         m_actions.insert(e.name, a);
     }
+}
+
+QSplitter &Quon3::splitter()
+{
+    if (!m_splitter) {
+        // Made only when something is to sit beside the editor.
+        const bool hadFocus = m_editor->hasFocus();
+        takeCentralWidget();
+        m_splitter = new QSplitter(Qt::Horizontal, this);
+        m_splitter->setObjectName(QStringLiteral("Splitter1"));
+        m_splitter->setChildrenCollapsible(false);
+        m_splitter->addWidget(m_editor);
+        setCentralWidget(m_splitter);
+        m_splitter->show();
+        m_editor->show();
+        if (hadFocus)
+            m_editor->setFocus();
+    }
+    return *m_splitter;
 }
 
 QAction *Quon3::action(const QString &name) const

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 
+class QSplitter;
 class QToolBar;
 
 namespace vorni {
@@ -42,6 +43,8 @@ public:
     MainModule &mainModule() { return m_mainModule; }
     DialogRegistry &dialogs() { return m_dialogs; }
     QToolBar &toolbar() { return *m_toolbar; }
+    // Holds the editor, and beside it the preview pane; made at the first call.
+    QSplitter &splitter();
     // List1: the phrase slots. List2: the recent files.
     QStringList &phrases() { return m_phrases; }
     QStringList &recentFiles() { return m_recentFiles; }
@@ -90,6 +93,7 @@ private:
     QString m_programFolder;
     EditorControl *m_editor = nullptr;
     QToolBar *m_toolbar = nullptr;
+    QSplitter *m_splitter = nullptr;
     CommonDialog m_commonDialog;
     MarkupModule m_markup;
     MainModule m_mainModule;

@@ -222,4 +222,30 @@ inline QString cannotStartBrowser(const QString &path)
     return QStringLiteral("ブラウザを起動できません\r\n%1").arg(path);
 }
 
+// The preview pane's one line.
+inline QString previewOnlyOnUpdate()
+{
+    return QStringLiteral("2 MB を超える文書のため、プレビューは「プレビューの更新」(Ctrl+F5) でだけ更新されます。");
+}
+inline QString previewModuleMissing(const QString &error)
+{
+    return QStringLiteral("プレビューを表示できません: 表示エンジンの部品を読み込めません (%1)。qt6-webengine の導入が必要です。").arg(error);
+}
+inline QString previewSandboxOff()
+{
+    return QStringLiteral("root で実行しているため、表示エンジンのサンドボックスを無効にしています。");
+}
+inline QString previewProcessMissing(const QString &path)
+{
+    return QStringLiteral("プレビューを表示できません: 表示エンジンのプログラム %1 がありません (qt6-webengine の導入が必要です)。").arg(path);
+}
+inline QString previewResourcesMissing(const QString &path)
+{
+    return QStringLiteral("プレビューを表示できません: 表示エンジンの資源 %1 がありません。").arg(path);
+}
+inline QString previewEngineStopped(int exitCode)
+{
+    return QStringLiteral("プレビューの表示エンジンが止まりました (終了コード %1)。次の更新で起動し直します。").arg(exitCode);
+}
+
 } // namespace vorni::messages

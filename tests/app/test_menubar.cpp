@@ -157,6 +157,8 @@ const char *const kExpected[] = {
     "    mnuAddress \"アドレス(&A)\"",
     "    mnuCharset \"文字コードの宣言(&E)\"",
     "mnuView \"表示(&V)\"",
+    "  mnuPreview \"プレビュー(&P)\" F12",
+    "  mnuPreviewUpdate \"プレビューの更新\" disabled Ctrl+F5",
     "  mnuTagColour \"タグの色分け(&C)\"",
 };
 

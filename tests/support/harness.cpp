@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <stdexcept>
 
 namespace vorni::test {
@@ -13,7 +14,9 @@ Harness::Harness(const Options &options)
     if (!m_dir.isValid() || !m_cache.isValid())
         throw std::runtime_error("no temporary folder");
     setRecoveryFolder(recoveryFolder());
-    // The window reads and writes its settings here, never the user's own.
+    // The window reads and writes its settings here, never the user's own, nor a
+    // folder that tests running side by side share (the preview's place, for one).
+    QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        options.settingsFolder.isEmpty() ? m_settings.path() : options.settingsFolder);
     if (options.withTemplate)

@@ -1,0 +1,215 @@
+#include "preview/previewcontroller.h"
+#include "platform/messages.h"
+
+#include "app/install.h"
+#include "app/quon3.h"
+#include "preview/previewview.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLibrary>
+#include <QVBoxLayout>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSplitter>
+
+namespace vorni {
+
+namespace {
+
+QSettings userSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorni"), QStringLiteral("Vorni"));
+}
+
+const QString kShownKey = QStringLiteral("Preview/Shown");
+const QString kSplitterKey = QStringLiteral("Preview/Splitter");
+
+QString browserEncodingName(TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8Bom)
+        return QStringLiteral("UTF-8");
+    return QStringLiteral("Shift_JIS");
+}
+
+const QString kLargeNote = messages::previewOnlyOnUpdate();
+
+// Stands in for the pane when its module cannot be loaded: one line, and nothing else.
+class PreviewFailure : public PreviewView
+{
+public:
+    PreviewFailure(const QString &why, QWidget *parent) : PreviewView(parent)
+    {
+        setObjectName(QStringLiteral("PreviewPane"));
+        auto *layout = new QVBoxLayout(this);
+        m_note = new QLabel(why, this);
+        m_note->setObjectName(QStringLiteral("lblPreviewNote"));
+        m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(m_note);
+        layout->addStretch(1);
+    }
+    bool isWorking() const override { return false; }
+    void render(const QByteArray &, const QString &, const QString &) override {}
+    void setNote(const QString &) override {}
+    QString note() const override { return m_note->text(); }
+    void runScript(const QString &, std::function<void(const QVariant &)> done) override { done(QVariant()); }
+    QWidget *view() const override { return nullptr; }
+    int renderCount() const override { return 0; }
+    void setLinkHandler(std::function<void(const QUrl &)>) override {}
+
+private:
+    QLabel *m_note;
+};
+
+PreviewView *createPane(QWidget *parent)
+{
+    // Never unloaded: the engine's threads live as long as the program.
+    static QLibrary module;
+    static PreviewFactory factory = nullptr;
+    if (!factory) {
+        module.setFileName(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libvorni-preview.so")));
+        if (module.load())
+            factory = reinterpret_cast<PreviewFactory>(module.resolve(kPreviewFactoryName));
+        if (!factory)
+            return new PreviewFailure(messages::previewModuleMissing(module.errorString()), parent);
+    }
+    return factory(parent);
+}
+
+} // namespace
+
+PreviewController::PreviewController(Quon3 &window) : QObject(&window), m_window(window)
+{
+    setObjectName(QStringLiteral("PreviewController"));
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(kPauseMs);
+    connect(&m_pause, &QTimer::timeout, this, [this] { render(false); });
+}
+
+PreviewController::~PreviewController() = default;
+
+void PreviewController::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    m_window.action(QStringLiteral("mnuPreview"))->setChecked(shown);
+    m_window.action(QStringLiteral("mnuPreviewUpdate"))->setEnabled(shown);
+    if (shown) {
+        if (!m_pane) {
+            QSplitter &splitter = m_window.splitter();
+            connect(&splitter, &QSplitter::splitterMoved, this, [this] { remember(); });
+            m_pane = createPane(&splitter);
+            m_pane->setLinkHandler([this](const QUrl &url) {
+                if (m_window.platform().urls)
+                    m_window.platform().urls->openUrl(url);
+            });
+            splitter.addWidget(m_pane);
+            splitter.setStretchFactor(0, 1);
+            splitter.setStretchFactor(1, 1);
+            const QByteArray state = userSettings().value(kSplitterKey).toByteArray();
+            // Half and half at first, whatever the splitter's width is yet (it may not
+            // be laid out): the sizes count as proportions.
+            if (state.isEmpty() || !splitter.restoreState(state))
+                splitter.setSizes({10000, 10000});
+        }
+        m_pane->show();
+        // The editor's own changes are all it listens to; hidden, it costs nothing.
+        m_changes = connect(m_window.editor().document(), &QTextDocument::contentsChanged, this,
+                            &PreviewController::documentChanged);
+        render(false);
+    } else {
+        disconnect(m_changes);
+        m_pause.stop();
+        if (m_pane)
+            m_pane->hide();
+    }
+    remember();
+}
+
+void PreviewController::updateNow()
+{
+    if (!m_shown)
+        return;
+    m_pause.stop();
+    render(true);
+}
+
+void PreviewController::documentRenamed()
+{
+    if (m_shown)
+        render(false);
+}
+
+void PreviewController::documentChanged()
+{
+    // Per keystroke: only a length read and a timer restart, so typing never waits.
+    if (m_window.editor().TextLength() > kAutoUpdateLimit) {
+        m_pause.stop();
+        m_pane->setNote(kLargeNote);
+        return;
+    }
+    m_pause.start();
+}
+
+void PreviewController::render(bool asked)
+{
+    if (!m_pane || !m_pane->isWorking())
+        return;
+    EditorControl &editor = m_window.editor();
+    if (!asked && editor.TextLength() > kAutoUpdateLimit) {
+        m_pane->setNote(kLargeNote);
+        return;
+    }
+    QByteArray bytes;
+    try {
+        bytes = encodeText(editor.Text(), editor.encoding(), true);
+    } catch (const FileError &e) {
+        m_pane->setNote(e.message());
+        return;
+    }
+    const bool large = bytes.size() > kAutoUpdateLimit;
+    if (large && !asked) {
+        m_pane->setNote(kLargeNote);
+        return;
+    }
+    m_pane->setNote(large ? kLargeNote : QString());
+    QString name = m_window.mainModule().GetCurrentFileName();
+    QString path;
+    if (name.isEmpty() || MainModule::isPlaceholder(name))
+        path = m_window.programFile(name.isEmpty() ? MainModule::kUntitledHtml : name);
+    else
+        path = QFileInfo(name).absoluteFilePath();
+    m_pane->render(bytes, path, browserEncodingName(editor.encoding()));
+}
+
+void PreviewController::remember()
+{
+    QSettings settings = userSettings();
+    settings.setValue(kShownKey, m_shown);
+    if (m_pane)
+        settings.setValue(kSplitterKey, m_window.splitter().saveState());
+}
+
+void installPreview(Quon3 &window)
+{
+    auto *controller = new PreviewController(window);
+    QAction *toggle = window.action(QStringLiteral("mnuPreview"));
+    toggle->setCheckable(true);
+    toggle->setShortcut(QKeySequence(Qt::Key_F12));
+    toggle->setShortcutContext(Qt::WindowShortcut);
+    QAction *update = window.action(QStringLiteral("mnuPreviewUpdate"));
+    update->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    update->setShortcutContext(Qt::WindowShortcut);
+    update->setEnabled(false);
+    window.setHandler(QStringLiteral("mnuPreview"), [controller] { controller->setShown(!controller->isShown()); });
+    window.setHandler(QStringLiteral("mnuPreviewUpdate"), [controller] { controller->updateNow(); });
+    // A new name (save as, open) moves the folder relative addresses resolve in.
+    QObject::connect(&window, &QWidget::windowTitleChanged, controller, &PreviewController::documentRenamed);
+    if (userSettings().value(kShownKey, false).toBool())
+        controller->setShown(true);
+}
+
+} // namespace vorni

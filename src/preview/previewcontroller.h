@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+namespace vorni {
+
+class PreviewView;
+class Quon3;
+
+// Keeps the preview pane beside the editor in step with the document: it creates the
+// pane when it is first shown, follows the document's changes after a pause in typing,
+// and remembers the pane's place and whether it is shown.
+class PreviewController : public QObject
+{
+    Q_OBJECT
+public:
+    // Pages above this many bytes update only when asked to.
+    static constexpr qsizetype kAutoUpdateLimit = 2 * 1024 * 1024;
+    // The pause in typing after which the page follows.
+    static constexpr int kPauseMs = 120;
+
+    explicit PreviewController(Quon3 &window);
+    ~PreviewController() override;
+
+    bool isShown() const { return m_shown; }
+    void setShown(bool shown);
+    // Renders the current text now, whatever its size.
+    void updateNow();
+    // The document's name changed: relative addresses now resolve elsewhere.
+    void documentRenamed();
+    // Created on first showing; null before.
+    PreviewView *pane() const { return m_pane; }
+
+private:
+    void documentChanged();
+    void render(bool asked);
+    void remember();
+
+    Quon3 &m_window;
+    PreviewView *m_pane = nullptr;
+    QTimer m_pause;
+    bool m_shown = false;
+    QMetaObject::Connection m_changes;
+};
+
+} // namespace vorni

@@ -1,0 +1,490 @@
+#include "harness.h"
+
+#include "preview/previewcontroller.h"
+#include "preview/previewview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QSplitter>
+#include <QtTest>
+#include <unistd.h>
+
+#include "platform/cp932.h"
+
+using namespace vorni;
+using namespace vorni::test;
+
+namespace {
+
+QByteArray cp932(const QString &text)
+{
+    QByteArray bytes;
+    Cp932::instance().encode(text, bytes, false);
+    return bytes;
+}
+
+// A shown main window with a document opened from site/ in its program folder.
+struct Fixture
+{
+    Harness h;
+    PreviewController *controller = nullptr;
+
+    static Harness::Options optionsFor(const QString &settingsFolder)
+    {
+        Harness::Options o;
+        o.settingsFolder = settingsFolder;
+        return o;
+    }
+
+    // settingsFolder: "" for settings of this window's own.
+    explicit Fixture(const QByteArray &page = QByteArray("<html><body><p id=\"p\">abc</p></body></html>"),
+                     const QString &settingsFolder = QString())
+        : h(optionsFor(settingsFolder))
+    {
+        QDir(h.folder()).mkpath(QStringLiteral("site/img"));
+        h.writeFile(QStringLiteral("site/index.htm"), page);
+        h.start(h.path(QStringLiteral("site/index.htm")));
+        controller = h.window().findChild<PreviewController *>();
+        h.window().resize(1000, 700);
+        h.window().show();
+        if (!QTest::qWaitForWindowActive(&h.window()))
+            qWarning("main window not active");
+        h.editor().setFocus();
+    }
+    ~Fixture() { h.window().hide(); }
+
+    PreviewView *pane() const { return controller->pane(); }
+
+    bool waitRender(int before, int timeoutMs = 15000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (pane()->renderCount() <= before && t.elapsed() < timeoutMs)
+            QTest::qWait(5);
+        return pane()->renderCount() > before;
+    }
+
+    void showPane()
+    {
+        h.window().click(QStringLiteral("mnuPreview"));
+        QVERIFY(pane());
+        QVERIFY2(pane()->isWorking(), qPrintable(pane()->note()));
+        QVERIFY(waitRender(0));
+    }
+
+    // The script's value in the page, run to its end.
+    QVariant js(const QString &script)
+    {
+        bool done = false;
+        QVariant value;
+        pane()->runScript(script, [&](const QVariant &v) {
+            value = v;
+            done = true;
+        });
+        QElapsedTimer t;
+        t.start();
+        while (!done && t.elapsed() < 10000)
+            QTest::qWait(2);
+        return value;
+    }
+};
+
+void pressKey(const char *key)
+{
+    // A real key through the X server, as the user's keyboard would send it.
+    const int rc = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+    QVERIFY2(rc == 0, "xdotool failed");
+    QTest::qWait(200);
+}
+
+QSettings userSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorni"), QStringLiteral("Vorni"));
+}
+
+} // namespace
+
+class PreviewTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        Harness settingsAside; // points the settings at a folder of this run
+        userSettings().clear();
+    }
+    void cleanup() { userSettings().clear(); }
+
+    void paneFollowsTheMenuItemAndF12_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("menu item") << false;
+        QTest::newRow("F12 key") << true;
+    }
+    void paneFollowsTheMenuItemAndF12()
+    {
+        QFETCH(bool, byKey);
+        Fixture f;
+        QVERIFY(!f.pane()); // nothing of it exists before it is first shown
+        QAction *item = f.h.window().action(QStringLiteral("mnuPreview"));
+        QVERIFY(item->isCheckable());
+        QVERIFY(!f.h.window().action(QStringLiteral("mnuPreviewUpdate"))->isEnabled());
+        auto toggle = [&] {
+            if (byKey)
+                pressKey("F12");
+            else
+                item->trigger();
+        };
+        for (bool shown : {true, false, true, false}) {
+            toggle();
+            QTRY_COMPARE(f.controller->isShown(), shown);
+            QVERIFY(f.pane());
+            QCOMPARE(f.pane()->isVisible(), shown);
+            QCOMPARE(item->isChecked(), shown);
+            QCOMPARE(f.h.window().action(QStringLiteral("mnuPreviewUpdate"))->isEnabled(), shown);
+            QCOMPARE(userSettings().value(QStringLiteral("Preview/Shown")).toBool(), shown);
+            // Pane to the right of the editor.
+            if (shown)
+                QVERIFY(f.pane()->mapTo(&f.h.window(), QPoint()).x() > f.h.editor().mapTo(&f.h.window(), QPoint()).x());
+        }
+        // The keyboard stayed with the editor throughout.
+        QTRY_COMPARE(QApplication::focusWidget(), &f.h.editor());
+    }
+
+    void shownStateAndSplitterAreRemembered()
+    {
+        QList<int> sizes;
+        QTemporaryDir settings;
+        QVERIFY(settings.isValid());
+        const QByteArray page("<html><body><p id=\"p\">abc</p></body></html>");
+        {
+            Fixture f(page, settings.path());
+            f.showPane();
+            f.h.window().splitter().setSizes({300, 690});
+            sizes = f.h.window().splitter().sizes();
+            // What a drag of the handle reports.
+            emit f.h.window().splitter().splitterMoved(300, 1);
+        }
+        Fixture g(page, settings.path());
+        QVERIFY(g.pane());
+        QVERIFY(g.controller->isShown());
+        QVERIFY(g.h.window().action(QStringLiteral("mnuPreview"))->isChecked());
+        QTRY_COMPARE(g.h.window().splitter().sizes(), sizes);
+    }
+
+    void typedChangeIsShownSoonAfterThePause_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ascii") << QByteArray("<html><body><p id=\"p\">abc</p></body></html>") << QStringLiteral("XYZ")
+                               << QStringLiteral("XYZabc");
+        // The bytes go over in the document's own encoding; the page's charset says how to read them.
+        QTest::newRow("shift_jis declared")
+            << cp932(QStringLiteral("<html><head><meta charset=\"Shift_JIS\"></head><body><p id=\"p\">日本語</p></body></html>"))
+            << QStringLiteral("XYZ") << QStringLiteral("XYZ日本語");
+        QTest::newRow("shift_jis undeclared") << cp932(QStringLiteral("<html><body><p id=\"p\">表示</p></body></html>"))
+                                              << QStringLiteral("XYZ") << QStringLiteral("XYZ表示");
+        QTest::newRow("utf-8") << QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><p id=\"p\">𠮷野家</p></body></html>").toUtf8()
+                               << QStringLiteral("XYZ") << QStringLiteral("XYZ𠮷野家");
+    }
+    void typedChangeIsShownSoonAfterThePause()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        Fixture f(page);
+        f.showPane();
+        const QString text = f.h.editor().Text();
+        f.h.editor().setSelStart(text.indexOf(QStringLiteral("id=\"p\">")) + 7);
+        const int before = f.pane()->renderCount();
+        QTest::keyClicks(&f.h.editor(), typed);
+        QElapsedTimer pause;
+        pause.start();
+        QString shown;
+        qint64 seenAfter = -1;
+        while (pause.elapsed() < 5000) {
+            shown = f.js(QStringLiteral("document.getElementById('p').innerText")).toString();
+            if (shown == expected) {
+                seenAfter = pause.elapsed();
+                break;
+            }
+            QTest::qWait(5);
+        }
+        QCOMPARE(shown, expected);
+        // One page for the whole burst of keys, not one per key. The page's text can be
+        // read before the engine reports its load finished: wait for that report, and
+        // past another pause, so that a second load would be seen too.
+        QTRY_VERIFY(f.pane()->renderCount() > before);
+        QTest::qWait(PreviewController::kPauseMs * 3);
+        QCOMPARE(f.pane()->renderCount(), before + 1);
+        QVERIFY2(seenAfter <= 300, qPrintable(QStringLiteral("shown %1 ms after the pause").arg(seenAfter)));
+    }
+
+    void scrollPositionIsKept()
+    {
+        QString page = QStringLiteral("<html><body>");
+        for (int i = 0; i < 300; ++i)
+            page += QStringLiteral("<p>line %1</p>\r\n").arg(i);
+        page += QStringLiteral("<p id=\"end\">end</p></body></html>");
+        Fixture f(page.toLatin1());
+        f.showPane();
+        f.js(QStringLiteral("window.scrollTo(0, 1500)"));
+        QTRY_VERIFY(f.js(QStringLiteral("window.scrollY")).toInt() >= 1400);
+        const int before = f.pane()->renderCount();
+        f.h.editor().setSelStart(f.h.editor().Text().indexOf(QStringLiteral(">end<")) + 1);
+        QTest::keyClicks(&f.h.editor(), QStringLiteral("THE "));
+        QVERIFY(f.waitRender(before));
+        QTRY_COMPARE(f.js(QStringLiteral("document.getElementById('end').innerText")).toString(), QStringLiteral("THE end"));
+        QTRY_VERIFY(f.js(QStringLiteral("window.scrollY")).toInt() >= 1400);
+    }
+
+    void addressesResolveInTheDocumentsFolderOnly_data()
+    {
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<int>("width"); // 0: not loaded
+        QTest::newRow("relative") << QStringLiteral("pic.png") << 7;
+        QTest::newRow("subfolder") << QStringLiteral("img/pic.png") << 7;
+        QTest::newRow("parent folder") << QStringLiteral("../outside.png") << 0;
+        QTest::newRow("file url outside") << QStringLiteral("FILE_OUTSIDE") << 0;
+        QTest::newRow("missing") << QStringLiteral("nothere.png") << 0;
+    }
+    void addressesResolveInTheDocumentsFolderOnly()
+    {
+        QFETCH(QString, src);
+        QFETCH(int, width);
+        Fixture f(QByteArray("<html><body>x</body></html>"));
+        QImage image(7, 5, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(f.h.path(QStringLiteral("site/pic.png"))));
+        QVERIFY(image.save(f.h.path(QStringLiteral("site/img/pic.png"))));
+        QVERIFY(image.save(f.h.path(QStringLiteral("outside.png"))));
+        if (src == QLatin1String("FILE_OUTSIDE"))
+            src = QUrl::fromLocalFile(f.h.path(QStringLiteral("outside.png"))).toString();
+        f.h.setText(QStringLiteral("<html><body><img id=\"i\" src=\"%1\" onload=\"document.title='done'\" onerror=\"document.title='done'\"></body></html>").arg(src));
+        f.showPane();
+        QTRY_COMPARE_WITH_TIMEOUT(f.js(QStringLiteral("document.title")).toString(), QStringLiteral("done"), 10000);
+        QCOMPARE(f.js(QStringLiteral("document.getElementById('i').naturalWidth")).toInt(), width);
+    }
+
+    void aNoNameDocumentResolvesInTheProgramFolder()
+    {
+        Harness h;
+        QImage image(3, 9, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(h.path(QStringLiteral("logo.png"))));
+        h.writeFile(QStringLiteral("Autoload.htm"), "<html><body><img id=\"i\" src=\"logo.png\"></body></html>\r\n");
+        h.start();
+        h.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window()));
+        h.window().click(QStringLiteral("mnuPreview"));
+        auto *pane = h.window().findChild<PreviewController *>()->pane();
+        QVERIFY(pane && pane->isWorking());
+        bool done = false;
+        int width = -1;
+        QElapsedTimer t;
+        t.start();
+        while (width != 3 && t.elapsed() < 10000) {
+            done = false;
+            pane->runScript(QStringLiteral("document.getElementById('i') ? document.getElementById('i').naturalWidth : -1"),
+                            [&](const QVariant &v) {
+                                width = v.toInt();
+                                done = true;
+                            });
+            QTRY_VERIFY(done);
+            QTest::qWait(20);
+        }
+        QCOMPARE(width, 3);
+        h.window().hide();
+    }
+
+    void theUserLeavesThePageOnlyForTheirBrowser_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("opened"); // "" : nothing handed to the browser
+        QTest::newRow("relative link") << QStringLiteral("<a id=\"t\" href=\"other.htm\">LINK</a>") << QStringLiteral("FOLDER/other.htm");
+        QTest::newRow("web link") << QStringLiteral("<a id=\"t\" href=\"http://example.com/a\">LINK</a>")
+                                  << QStringLiteral("http://example.com/a");
+        QTest::newRow("new window link") << QStringLiteral("<a id=\"t\" target=\"_blank\" href=\"http://example.com/b\">LINK</a>")
+                                         << QStringLiteral("http://example.com/b");
+        QTest::newRow("form") << QStringLiteral("<form action=\"http://example.com/post\" method=\"post\"><input id=\"t\" type=\"submit\" value=\"SEND\"></form>")
+                              << QString();
+    }
+    void theUserLeavesThePageOnlyForTheirBrowser()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, opened);
+        Fixture f(QStringLiteral("<html><body style=\"margin:40px\">%1</body></html>").arg(element).toLatin1());
+        f.showPane();
+        const QUrl before = f.js(QStringLiteral("location.href")).toUrl();
+        const QJsonObject box = QJsonDocument::fromJson(
+            f.js(QStringLiteral("JSON.stringify(document.getElementById('t').getBoundingClientRect())")).toString().toUtf8()).object();
+        QVERIFY(box.value(QStringLiteral("width")).toDouble() > 0);
+        QWidget *surface = f.pane()->view()->focusProxy();
+        QVERIFY(surface);
+        const QPoint at(int(box.value(QStringLiteral("x")).toDouble() + box.value(QStringLiteral("width")).toDouble() / 2),
+                        int(box.value(QStringLiteral("y")).toDouble() + box.value(QStringLiteral("height")).toDouble() / 2));
+        QTest::mouseClick(surface, Qt::LeftButton, {}, at);
+        if (opened.isEmpty()) {
+            QTest::qWait(800);
+            QCOMPARE(f.h.fakes().urls->opened.size(), 0);
+        } else {
+            QTRY_COMPARE(f.h.fakes().urls->opened.size(), 1);
+            const QString expected = opened.startsWith(QLatin1String("FOLDER/"))
+                                         ? QUrl::fromLocalFile(f.h.path(QStringLiteral("site/") + opened.mid(7))).toString()
+                                         : opened;
+            QCOMPARE(f.h.fakes().urls->opened.first().url.toString(), expected);
+        }
+        QTest::qWait(300);
+        QCOMPARE(f.js(QStringLiteral("location.href")).toUrl(), before);
+        QVERIFY(f.js(QStringLiteral("document.getElementById('t') !== null")).toBool());
+    }
+
+    void scriptsCannotTakeThePaneAway_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("location") << QStringLiteral("location.href = 'http://example.com/';");
+        QTest::newRow("local file") << QStringLiteral("location.href = 'file:///etc/passwd';");
+        QTest::newRow("window.open") << QStringLiteral("window.open('http://example.com/');");
+        QTest::newRow("script click") << QStringLiteral("var a = document.createElement('a'); a.href = 'http://example.com/'; document.body.appendChild(a); a.click();");
+    }
+    void scriptsCannotTakeThePaneAway()
+    {
+        QFETCH(QString, script);
+        Fixture f(QStringLiteral("<html><body><p id=\"p\">stay</p><script>setTimeout(function(){%1}, 0);</script></body></html>")
+                      .arg(script)
+                      .toLatin1());
+        f.showPane();
+        QTest::qWait(800);
+        QCOMPARE(f.js(QStringLiteral("document.getElementById('p').innerText")).toString(), QStringLiteral("stay"));
+        QCOMPARE(f.h.fakes().urls->opened.size(), 0);
+        int shownWindows = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            shownWindows += w->isVisible() ? 1 : 0;
+        QCOMPARE(shownWindows, 1);
+    }
+
+    void largeDocumentsUpdateOnlyWhenAsked_data()
+    {
+        QTest::addColumn<QString>("filler");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("1.9 MB") << QStringLiteral("a") << 1900 * 1024 << true;
+        QTest::newRow("2.1 MB") << QStringLiteral("a") << 2100 * 1024 << false;
+        // Fewer than 2 M characters, but more than 2 MB in the document's encoding.
+        QTest::newRow("1.1 M kanji") << QStringLiteral("漢") << 1100 * 1024 << false;
+    }
+    void largeDocumentsUpdateOnlyWhenAsked()
+    {
+        QFETCH(QString, filler);
+        QFETCH(int, count);
+        QFETCH(bool, follows);
+        Fixture f(QByteArray("<html><body>x</body></html>"));
+        // Lines of 100 characters, as pages have them.
+        const QString line = filler.repeated(98) + QStringLiteral("\r\n");
+        f.h.setText(QStringLiteral("<html><head><meta charset=\"Shift_JIS\"></head><body><p id=\"p\">start</p><div>\r\n")
+                    + line.repeated(count / 100) + QStringLiteral("</div></body></html>"));
+        f.h.window().click(QStringLiteral("mnuPreview"));
+        QVERIFY(f.pane() && f.pane()->isWorking());
+        const QString largeNote = QStringLiteral("2 MB を超える文書のため、プレビューは「プレビューの更新」(Ctrl+F5) でだけ更新されます。");
+        if (follows) {
+            QVERIFY(f.waitRender(0));
+            QVERIFY(!f.pane()->note().contains(largeNote));
+        } else {
+            QTest::qWait(600);
+            QCOMPARE(f.pane()->renderCount(), 0);
+            QVERIFY2(f.pane()->note().contains(largeNote), qPrintable(f.pane()->note()));
+        }
+        const int before = f.pane()->renderCount();
+        f.h.editor().setSelStart(f.h.editor().Text().indexOf(QStringLiteral(">start<")) + 1);
+        QTest::keyClicks(&f.h.editor(), QStringLiteral("NEW"));
+        if (follows) {
+            QVERIFY(f.waitRender(before));
+        } else {
+            QTest::qWait(600);
+            QCOMPARE(f.pane()->renderCount(), before);
+            pressKey("ctrl+F5");
+            QVERIFY(f.waitRender(before, 30000));
+            QVERIFY(f.pane()->note().contains(largeNote));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.js(QStringLiteral("document.getElementById('p').innerText")).toString(), QStringLiteral("NEWstart"), 10000);
+    }
+
+    // Cookies and storage a page sets stay in memory; the home folder (pointed at a
+    // folder of this run before the engine started) is left as it was.
+    void thePaneWritesNothingToDisk()
+    {
+        const QString home = qEnvironmentVariable("HOME");
+        auto filesUnderHome = [&] {
+            QStringList files;
+            QDirIterator it(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                files << it.next();
+            return files;
+        };
+        const QStringList before = filesUnderHome();
+        {
+            Fixture f(QByteArray("<html><body><p id=\"p\">x</p><script>document.cookie = 'a=1; max-age=99999';"
+                                 "try { localStorage.setItem('k', 'v'); } catch (e) {}"
+                                 "try { indexedDB.open('db'); } catch (e) {}</script></body></html>"));
+            f.showPane();
+            f.h.editor().setSelStart(0);
+            QTest::keyClicks(&f.h.editor(), QStringLiteral(" "));
+            QVERIFY(f.waitRender(1));
+            QTest::qWait(500);
+        }
+        QTest::qWait(300);
+        QCOMPARE(filesUnderHome(), before);
+    }
+
+    void anEngineThatCannotStartLeavesOneLineAndTheEditor()
+    {
+        const QByteArray saved = qgetenv("QTWEBENGINEPROCESS_PATH");
+        qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+        Fixture f;
+        f.h.window().click(QStringLiteral("mnuPreview"));
+        if (saved.isEmpty())
+            qunsetenv("QTWEBENGINEPROCESS_PATH");
+        else
+            qputenv("QTWEBENGINEPROCESS_PATH", saved);
+        QVERIFY(f.pane());
+        QVERIFY(!f.pane()->isWorking());
+        QVERIFY(f.pane()->isVisible());
+        const QString note = f.pane()->note();
+        QVERIFY2(note.contains(QStringLiteral("/nonexistent/QtWebEngineProcess")), qPrintable(note));
+        QVERIFY(!note.contains(QLatin1Char('\n')));
+        QCOMPARE(note.contains(QStringLiteral("サンドボックス")), geteuid() == 0);
+        // The editor carries on, updates included.
+        f.h.editor().setSelStart(0);
+        QTest::keyClicks(&f.h.editor(), QStringLiteral("ok"));
+        f.h.window().click(QStringLiteral("mnuPreviewUpdate"));
+        QTest::qWait(300);
+        QVERIFY(f.h.editor().Text().startsWith(QStringLiteral("ok<html>")));
+        f.h.window().click(QStringLiteral("mnuPreview"));
+        QVERIFY(!f.pane()->isVisible());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // A home of this run's own, so that whatever the engine would write shows.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    for (const char *name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        qunsetenv(name);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    PreviewTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_preview.moc"
