@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -58,6 +60,42 @@ bool resetPeak()
     return bool(out);
 }
 
+// The same table built the plainest way, a line and a cell at a time, for the floor:
+// the builder has no more to do than this.
+QString plainTable(const QString &text, const QString &attributes, const QString &caption, const QString &alignment)
+{
+    QString out = QStringLiteral("<table") + attributes + QStringLiteral(">\r\n");
+    if (!caption.isEmpty())
+        out += QStringLiteral("<caption align = \"") + alignment + QStringLiteral("\">") + caption
+               + QStringLiteral("</caption>\r\n");
+    QStringView body(text);
+    if (body.endsWith(u"\r\n"))
+        body.chop(2);
+    for (QStringView line : body.tokenize(u"\r\n")) {
+        QString cell;
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line[i];
+            if (quoted && c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+                cell += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = !quoted;
+            } else if (c == u',' && !quoted) {
+                out += QStringLiteral("<td>") + cell + QStringLiteral("</td>\r\n");
+                cell.clear();
+            } else {
+                cell += c;
+            }
+        }
+        if (!cell.isEmpty())
+            out += QStringLiteral("<td>") + cell + QStringLiteral("</td>\r\n");
+        out += QStringLiteral("<tr>\r\n");
+    }
+    out += QStringLiteral("</table>\r\n");
+    return out;
+}
+
 bench::Result csvCase()
 {
     QTemporaryDir dir;
@@ -83,8 +121,18 @@ bench::Result csvCase()
         }
     }
 
-    // What the user waits for is the table in the shown editor; the floor puts the
-    // decoded file itself there, the same way.
+    // What the user waits for is the table in the shown editor. The floor reads and
+    // decodes the file, builds the same table the plainest way and puts it in the
+    // same shown editor through the bare widget: the same text, as many lines.
+    bool sameTable = false;
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QString text;
+        Cp932::instance().decode(file.readAll(), text, false);
+        sameTable = plainTable(text, attributes, caption, alignment)
+                    == MarkupModule::CsvFileToTable(path, attributes, caption, alignment);
+    }
     qsizetype tableLength = 0;
     qsizetype floorLength = 0;
     QTemporaryDir home;
@@ -98,10 +146,6 @@ bench::Result csvCase()
     window.show();
     QApplication::processEvents();
     EditorControl &editor = window.editor();
-    const auto insert = [&](const QString &text) {
-        editor.setSelText(text);
-        QApplication::processEvents();
-    };
     bench::Result r{1e300, 1e300};
     for (int run = 0; run < 2; ++run) {
         editor.ClearText();
@@ -112,18 +156,25 @@ bench::Result csvCase()
             const QByteArray bytes = file.readAll();
             QString text;
             Cp932::instance().decode(bytes, text, false);
-            insert(text);
+            QTextCursor c = editor.textCursor();
+            c.insertText(plainTable(text, attributes, caption, alignment));
+            editor.setTextCursor(c);
+            QApplication::processEvents();
         }));
         floorLength = editor.TextLength();
         editor.ClearText();
         QApplication::processEvents();
-        r.ms = std::min(r.ms, bench::timeMs([&] { insert(MarkupModule::CsvFileToTable(path, attributes, caption, alignment)); }));
+        r.ms = std::min(r.ms, bench::timeMs([&] {
+            editor.setSelText(MarkupModule::CsvFileToTable(path, attributes, caption, alignment));
+            QApplication::processEvents();
+        }));
         tableLength = editor.TextLength();
     }
     editor.ClearText();
     editor.clearModified();
-    // A table no longer than its source means the conversion went wrong.
-    if (tableLength <= floorLength)
+    // A floor with another table would measure other work; a table no longer than its
+    // source means the conversion went wrong.
+    if (!sameTable || floorLength != tableLength || tableLength <= QFileInfo(path).size())
         r.ms = -1;
 
     if (growthKb >= 0) {

@@ -28,18 +28,45 @@ bool isBlockBreakChar(char16_t c)
     return c == kParagraphSeparator || c == 0xFDD0 || c == 0xFDD1;
 }
 
+// Every line break as one '\n', in one pass: a text of millions of lines costs no
+// more than a copy. With frames, also U+2029 and Qt's frame marks (see heldText).
+// Text with nothing to change is returned shared, uncopied.
+QString convertLineBreaks(const QString &text, bool frames)
+{
+    const auto changes = [frames](char16_t c) {
+        return c == u'\r' || c == QChar::LineSeparator || (frames && isBlockBreakChar(c));
+    };
+    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *const end = begin + text.size();
+    const char16_t *p = std::find_if(begin, end, changes);
+    if (p == end)
+        return text;
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *const outBegin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *dst = std::copy(begin, p, outBegin);
+    while (p < end) {
+        const char16_t c = *p++;
+        if (c == u'\r') {
+            *dst++ = u'\n';
+            if (p < end && *p == u'\n')
+                ++p;
+        } else if (c == QChar::LineSeparator || (frames && c == kParagraphSeparator)) {
+            *dst++ = u'\n';
+        } else if (frames && isBlockBreakChar(c)) {
+            *dst++ = QChar::ReplacementCharacter;
+        } else {
+            *dst++ = c;
+        }
+    }
+    out.truncate(dst - outBegin);
+    return out;
+}
+
 // Inserted text as the editor holds it: U+2029 is a line break like CR, LF and CR LF;
 // the two frame marks Qt reserves become U+FFFD rather than stray line breaks.
 QString heldText(const QString &text)
 {
-    QString out = normaliseLineBreaks(text);
-    for (QChar &c : out) {
-        if (c.unicode() == kParagraphSeparator)
-            c = QLatin1Char('\n');
-        else if (isBlockBreakChar(c.unicode()))
-            c = QChar(QChar::ReplacementCharacter);
-    }
-    return out;
+    return convertLineBreaks(text, true);
 }
 
 bool isWordChar(QChar c)
@@ -85,14 +112,8 @@ QTextBlockFormat marked(QTextBlockFormat format, bool continues)
 
 QString normaliseLineBreaks(const QString &text)
 {
-    if (!text.contains(QLatin1Char('\r')) && !text.contains(QChar::LineSeparator))
-        return text;
-    QString out = text;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     // Qt would keep a line separator inside the line, where no file can hold it.
-    out.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return out;
+    return convertLineBreaks(text, false);
 }
 
 EditorControl::EditorControl(QWidget *parent) : QPlainTextEdit(parent)
@@ -546,13 +567,16 @@ void EditorControl::cutLongBlocks(int from, int to)
 {
     QTextDocument *doc = document();
     QTextCursor c(doc);
-    // By position: every cut moves what follows it one on.
+    // By position: every cut moves what follows it one on. The walk steps from block
+    // to block and counts positions itself, since asking a block for its position or
+    // finding one costs a search of the document, which an insertion of a million
+    // short lines would pay a million times.
     int end = to;
-    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() <= end;) {
-        int next = b.position() + b.length();
+    QTextBlock b = doc->findBlock(from);
+    for (int start = b.isValid() ? b.position() : 0; b.isValid() && start <= end;) {
+        int next = start + b.length();
         if (b.length() - 1 > kLongestPiece) {
             const QTextBlockFormat piece = marked(b.blockFormat(), true);
-            const int start = b.position();
             const std::vector<qsizetype> cuts = pieceCuts(b.text());
             // From the end, so that the earlier cuts' positions still hold.
             for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
@@ -563,8 +587,11 @@ void EditorControl::cutLongBlocks(int from, int to)
             end += int(cuts.size());
             m_hasPieces = true;
             m_piecesKnown = false;
+            b = doc->findBlock(next);
+        } else {
+            b = b.next();
         }
-        b = doc->findBlock(next);
+        start = next;
     }
 }
 

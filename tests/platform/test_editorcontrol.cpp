@@ -108,6 +108,24 @@ private slots:
         QTest::newRow("only a break") << QStringLiteral("\n") << QStringLiteral("\r\n");
         QTest::newRow("trailing break") << QStringLiteral("x\r\n") << QStringLiteral("x\r\n");
         QTest::newRow("Japanese") << QStringLiteral("日本\r語") << QStringLiteral("日本\r\n語");
+        QTest::newRow("CR at the end") << QStringLiteral("x\r") << QStringLiteral("x\r\n");
+        QTest::newRow("paragraph separator") << QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b")
+                                             << QStringLiteral("a\r\nb");
+        QTest::newRow("CR before a paragraph separator is two breaks")
+            << QStringLiteral("a\r") + QChar(0x2029) + QStringLiteral("b") << QStringLiteral("a\r\n\r\nb");
+        QTest::newRow("frame marks are no breaks")
+            << QStringLiteral("a") + QChar(0xFDD0) + QStringLiteral("b") + QChar(0xFDD1)
+            << QStringLiteral("a") + QChar(0xFFFD) + QStringLiteral("b") + QChar(0xFFFD);
+        QString many;
+        QString manyText;
+        for (int i = 0; i < 3000; ++i) {
+            const QString cell = QString::number(i);
+            const QString breaks[] = {QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("\n"),
+                                      QString(QChar(0x2028))};
+            many += cell + breaks[i % 4];
+            manyText += cell + QStringLiteral("\r\n");
+        }
+        QTest::newRow("thousands of breaks of every kind") << many << manyText;
     }
     void everyLineEndBecomesOneBreak()
     {
@@ -407,6 +425,9 @@ private slots:
             << QStringLiteral("<html>\r\n") + line + QStringLiteral("\r\n</html>\r\n") << true;
         QTest::newRow("no place to cut but anywhere, opened") << QString(20000, QLatin1Char('x')) << true;
         QTest::newRow("written, ending in a line break") << line + QStringLiteral("\r\n") << false;
+        QTest::newRow("written, long lines among short ones")
+            << QStringLiteral("a\r\n") + line + QStringLiteral("\r\nb\r\n\r\n") + longLine(9000) + QStringLiteral("\r\nz")
+            << false;
         QTest::newRow("written, surrogate pairs everywhere") << QString(3, QLatin1Char('a')) + longLine(20000, QStringLiteral("😀😀")) << false;
     }
     void longLines()
