@@ -27,12 +27,6 @@ QSettings userSettings()
 const QString kShownKey = QStringLiteral("Preview/Shown");
 const QString kSplitterKey = QStringLiteral("Preview/Splitter");
 
-QString browserEncodingName(TextEncoding encoding)
-{
-    if (encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8Bom)
-        return QStringLiteral("UTF-8");
-    return QStringLiteral("Shift_JIS");
-}
 
 const QString kLargeNote = messages::previewOnlyOnUpdate();
 
@@ -182,7 +176,7 @@ void PreviewController::render(bool asked)
         path = m_window.programFile(name.isEmpty() ? MainModule::kUntitledHtml : name);
     else
         path = QFileInfo(name).absoluteFilePath();
-    m_pane->render(bytes, path, browserEncodingName(editor.encoding()));
+    m_pane->render(bytes, path, charsetName(editor.encoding()));
 }
 
 void PreviewController::remember()
