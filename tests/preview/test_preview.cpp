@@ -194,7 +194,7 @@ private slots:
             << QStringLiteral("XYZ") << QStringLiteral("XYZ日本語");
         QTest::newRow("shift_jis undeclared") << cp932(QStringLiteral("<html><body><p id=\"p\">表示</p></body></html>"))
                                               << QStringLiteral("XYZ") << QStringLiteral("XYZ表示");
-        // ひらがな in EUC-JP, with no declaration: the document's own encoding says it.
+        // ひらがな in an EUC-JP document goes over as EUC-JP bytes.
         QTest::newRow("euc-jp undeclared") << QByteArray("<html><body><p id=\"p\">\xa4\xd2\xa4\xe9\xa4\xac\xa4\xca</p></body></html>")
                                            << QStringLiteral("XYZ") << QStringLiteral("XYZひらがな");
         QTest::newRow("utf-8") << QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><p id=\"p\">𠮷野家</p></body></html>").toUtf8()
