@@ -5,6 +5,7 @@
 
 #include "editing/findform.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -426,6 +427,63 @@ private slots:
             QCOMPARE(h.fakes().messages->texts(), QStringList());
             QVERIFY(!h.window().IsModified());
         }
+        h.window().close();
+    }
+
+    // The editor's own clipboard keys and the X selection go through Qt's clipboard,
+    // not the program's: the same text must arrive there.
+    void qtClipboardAcrossPieces_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::newRow("over one boundary") << 2000 << 100;
+        QTest::newRow("over several, into the next line") << 1000 << 19010;
+    }
+    void qtClipboardAcrossPieces()
+    {
+        QFETCH(int, start);
+        QFETCH(int, length);
+        const QString text = filler(20000) + s("\r\n<p>next</p>\r\n");
+        Harness h;
+        openShown(h, text);
+        h.select(start, length);
+        QTest::keyClick(&h.editor(), Qt::Key_C, Qt::ControlModifier);
+        // Line breaks as Qt puts them there, as in a document without pieces.
+        QCOMPARE(QApplication::clipboard()->text(), text.mid(start, length).replace(s("\r\n"), s("\n")));
+        QTest::keyClick(&h.editor(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(h.editor().Text(), text.left(start) + text.mid(start + length));
+        h.select(3, 0);
+        QTest::keyClick(&h.editor(), Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const QString pasted = text.left(start) + text.mid(start + length);
+        QCOMPARE(h.editor().Text(), pasted.left(3) + text.mid(start, length) + pasted.mid(3));
+        h.window().click(s("mnuSave"));
+        QCOMPARE(readBytes(h.path(s("long.htm"))), h.editor().Text().toLatin1());
+        h.window().close();
+    }
+
+    // A minified page pasted whole into a short one is held in pieces like an opened one.
+    void longLinePasted()
+    {
+        const QString line = filler(300000);
+        Harness h;
+        openShown(h, s("<p>a</p>\r\n"));
+        QApplication::clipboard()->setText(line);
+        h.select(3, 0);
+        QTest::keyClick(&h.editor(), Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const QString expected = s("<p>") + line + s("a</p>\r\n");
+        QCOMPARE(h.editor().Text(), expected);
+        int longest = 0;
+        for (QTextBlock b = h.editor().document()->begin(); b.isValid(); b = b.next())
+            longest = qMax(longest, b.length() - 1);
+        QVERIFY2(longest <= EditorControl::kLongestPiece, qPrintable(QString::number(longest)));
+        h.select(3 + 150000, 0);
+        QTest::keyClicks(&h.editor(), s("q"));
+        QCOMPARE(h.editor().Text(), QString(expected).insert(3 + 150000, QLatin1Char('q')));
+        h.window().click(s("mnuUndo"));
+        h.window().click(s("mnuUndo"));
+        QCOMPARE(h.editor().Text(), s("<p>a</p>\r\n"));
         h.window().close();
     }
 };
