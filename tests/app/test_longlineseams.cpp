@@ -486,6 +486,67 @@ private slots:
         QCOMPARE(h.editor().Text(), s("<p>a</p>\r\n"));
         h.window().close();
     }
+
+    // Typing, a command, typing: three undo steps, also where the typing fills a piece
+    // past its longest and the line is cut again.
+    void commandBetweenTypingUndoesAlone_data()
+    {
+        QTest::addColumn<int>("typed"); // characters typed before and after the command
+        QTest::addColumn<bool>("pieces"); // false: the same page in lines of 100 characters
+        for (bool pieces : {true, false}) {
+            QTest::addRow("a few keys%s", pieces ? "" : ", short lines") << 3 << pieces;
+            QTest::addRow("a piece's worth of keys%s", pieces ? "" : ", short lines") << 2200 << pieces;
+        }
+    }
+    void commandBetweenTypingUndoesAlone()
+    {
+        QFETCH(int, typed);
+        QFETCH(bool, pieces);
+        QString text = filler(30000) + s("<body>") + filler(5000);
+        if (!pieces) {
+            for (int at = 35000; at > 0; at -= 100)
+                if (at != 30000 && at != 5000)
+                    text.insert(at, s("\r\n"));
+        }
+        Harness h;
+        openShown(h, text);
+        const QString before(typed, QLatin1Char('a'));
+        const QString after(typed, QLatin1Char('b'));
+        const int typedAt = 5000;
+        const int body = int(text.indexOf(s("<body>")));
+        h.select(typedAt, 0);
+        QTest::keyClicks(&h.editor(), before);
+        QString step1 = text;
+        step1.insert(typedAt, before);
+        QCOMPARE(h.editor().Text(), step1);
+        h.fakes().pickers->colors << 255;
+        h.window().click(s("mnuCBG"));
+        QString step2 = step1;
+        step2.insert(body + typed + 5, s(" bgcolor = \"#FF0000\""));
+        QCOMPARE(h.editor().Text(), step2);
+        QTest::keyClicks(&h.editor(), after);
+        QString step3 = step2;
+        step3.insert(body + typed + 5 + 20, after);
+        QCOMPARE(h.editor().Text(), step3);
+        int undos = 0;
+        for (const QString &expected : {step2, step1, text}) {
+            QVERIFY(h.editor().CanUndo());
+            h.window().click(s("mnuUndo"));
+            QCoreApplication::processEvents();
+            ++undos;
+            // Known fault, not mended yet: the key that makes a piece too long starts
+            // a new undo step for the cut, so the typing is undone in two parts.
+            if (pieces && typed > EditorControl::kPiece && undos == 1)
+                QEXPECT_FAIL("", "typing cut into pieces is split into two undo steps", Abort);
+            QVERIFY2(h.editor().Text() == expected, qPrintable(QStringLiteral("after undo %1").arg(undos)));
+        }
+        for (const QString &expected : {step1, step2, step3}) {
+            h.window().click(s("mnuRedo"));
+            QCoreApplication::processEvents();
+            QCOMPARE(h.editor().Text(), expected);
+        }
+        h.window().close();
+    }
 };
 
 QTEST_MAIN(LongLineSeamsTest)
