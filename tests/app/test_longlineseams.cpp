@@ -547,6 +547,42 @@ private slots:
         }
         h.window().close();
     }
+
+    // F3 and Shift+F3 step through every occurrence, those across boundaries too.
+    void findAgainAcrossPieces()
+    {
+        QString text;
+        for (int i = 0; text.size() < 20000; ++i)
+            text += QStringLiteral("word%1 ").arg(i);
+        Harness h;
+        openShown(h, text);
+        const int boundary = h.editor().document()->firstBlock().length() - 1;
+        // An occurrence starting just before the first boundary and running over it.
+        const QString needle = text.mid(boundary - 3, 6);
+        QList<qsizetype> all;
+        for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1))
+            all << at;
+        QVERIFY(all.contains(boundary - 3));
+        h.window().dialogs().ensure<FindForm>(h.window()).setSearchText(needle);
+        h.select(0, 0);
+        QList<qsizetype> found;
+        h.window().click(s("mnuFindNext"));
+        found << h.editor().SelStart();
+        for (int i = 1; i < all.size(); ++i) {
+            h.window().click(s("mnuFindNext"));
+            found << h.editor().SelStart();
+            QCOMPARE(h.editor().SelText(), needle);
+        }
+        QCOMPARE(found, all);
+        found.clear();
+        for (int i = 1; i < all.size(); ++i) {
+            h.window().click(s("mnuFindPrevious"));
+            found.prepend(h.editor().SelStart());
+        }
+        QCOMPARE(found, all.mid(0, all.size() - 1));
+        h.fakes().messages->shown.clear();
+        h.window().close();
+    }
 };
 
 QTEST_MAIN(LongLineSeamsTest)
