@@ -256,7 +256,10 @@ void Quon3::showStatus(const QString &text)
 void Quon3::showDocumentFormat()
 {
     // The status bar's own fields name the encoding and line end; the status line
-    // speaks only when saving will change the file's line ends.
+    // speaks only when saving will change the file's line ends. A save in another
+    // encoding changes neither text nor caret, so the fields are told here.
+    if (auto *fields = statusBar()->findChild<StatusLine *>())
+        fields->refresh();
     if (m_editor->hadMixedLineEnds()) {
         showStatus(messages::mixedLineEnds(lineEndName(m_editor->lineEnd())));
     } else {

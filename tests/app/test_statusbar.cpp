@@ -2,7 +2,13 @@
 #include "harness.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -109,6 +115,72 @@ private slots:
         h.editor().setSelText(QStringLiteral("x"));
         QCoreApplication::processEvents();
         QCOMPARE(h.window().windowTitle(), QStringLiteral("Vorni - NoName.htm"));
+    }
+
+    // The encoding and line-end fields follow every way the document comes to another
+    // file or encoding.
+    void fieldsFollowFileChanges_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("choice"); // in the encoding dialog the action shows
+        QTest::addColumn<QString>("expected");
+        const QByteArray lf = "<p>\x93\xfa\x96\x7b</p>\n<p>b</p>\n"; // CP932, LF
+        QTest::newRow("Save As UTF-8") << lf << "saveAs" << 1 << "1 行、1 列|UTF-8|LF|";
+        QTest::newRow("Save As UTF-8 with BOM") << lf << "saveAs" << 2 << "1 行、1 列|UTF-8 (BOM付き)|LF|";
+        QTest::newRow("Save As EUC-JP") << lf << "saveAs" << 3 << "1 行、1 列|EUC-JP|LF|";
+        QTest::newRow("reopened as EUC-JP") << QByteArray("<p>\xc6\xfc\xcb\xdc</p>\r\n") << "reopen" << 2
+                                            << "1 行、1 列|EUC-JP|CR LF|";
+        QTest::newRow("CR file dropped") << QByteArray("a\rb\r") << "drop" << -1 << "1 行、1 列|Shift-JIS|CR|";
+        QTest::newRow("LF file opened") << QByteArray("a\nb\n") << "open" << -1 << "1 行、1 列|Shift-JIS|LF|";
+        QTest::newRow("new HTML after an LF file") << lf << "new" << -1 << "1 行、1 列|Shift-JIS|CR LF|";
+    }
+    void fieldsFollowFileChanges()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, action);
+        QFETCH(int, choice);
+        QFETCH(QString, expected);
+        Harness h;
+        // Open and drop bring in other.htm over a plain CR LF page; the rest act on file itself.
+        const bool bringsIn = action == QLatin1String("open") || action == QLatin1String("drop");
+        h.writeFile(QStringLiteral("first.htm"), bringsIn ? QByteArray("x\r\n") : file);
+        h.writeFile(QStringLiteral("other.htm"), file);
+        h.start(h.path(QStringLiteral("first.htm")));
+        Quon3 &w = h.window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        fields(w);
+        if (choice >= 0) {
+            h.fakes().modal->scripts << [choice](QDialog &d) {
+                d.findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentIndex(choice);
+                d.findChild<QPushButton *>(QStringLiteral("Command1(0)"))->click();
+            };
+        }
+        if (action == QLatin1String("saveAs")) {
+            h.fakes().pickers->files << h.path(QStringLiteral("saved.htm"));
+            w.click(QStringLiteral("mnuSaveAs"));
+        } else if (action == QLatin1String("reopen")) {
+            w.click(QStringLiteral("mnuReopenEncoding"));
+        } else if (action == QLatin1String("open")) {
+            h.fakes().pickers->files << h.path(QStringLiteral("other.htm"));
+            w.click(QStringLiteral("mnuOpen"));
+        } else if (action == QLatin1String("new")) {
+            w.click(QStringLiteral("mnuNewHTML"));
+        } else {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(h.path(QStringLiteral("other.htm")))});
+            const QPoint at = w.rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&w, &enter);
+            QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&w, &dropped);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(h.fakes().messages->texts(), QStringList());
+        h.editor().setSelStart(0);
+        QCOMPARE(fields(w), expected);
+        w.close();
     }
 };
 

@@ -403,6 +403,51 @@ private slots:
         h.window().hide();
     }
 
+    // Minified lines, held in pieces: a state opened in one piece reaches the later
+    // pieces of its line and the lines after, each as it comes into sight.
+    void editsInLongLinesKeepColoursRight_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // as in editsKeepColoursRight
+        QTest::newRow("comment opened far into a long line")
+            << QStringList{QStringLiteral("5000,0,<!--"), QStringLiteral("5000,4,")};
+        QTest::newRow("quote opened far into a long line")
+            << QStringList{QStringLiteral("5001,0, title=\""), QStringLiteral("undo")};
+        QTest::newRow("comment closed in the next long line")
+            << QStringList{QStringLiteral("9000,0,<!--"), QStringLiteral("12000,0,-->")};
+        QTest::newRow("tag cut open at a piece's end")
+            << QStringList{QStringLiteral("2045,0,<a href='"), QStringLiteral("2045,9,<")};
+    }
+    void editsInLongLinesKeepColoursRight()
+    {
+        QFETCH(QStringList, steps);
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"), cp932(repeatLines(QStringLiteral("<b>x</b>").repeated(1200), 3)));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        QVERIFY(e.continuesLine(1));
+        for (const QString &step : steps) {
+            if (step == QStringLiteral("undo")) {
+                e.Undo();
+            } else {
+                const QStringList parts = step.split(QLatin1Char(','));
+                e.setSelStart(parts[0].toInt());
+                e.setSelLength(parts[1].toInt());
+                e.setSelText(QStringList(parts.mid(2)).join(QLatin1Char(',')));
+            }
+            paint(h);
+            const QStringList fresh = freshKinds(e);
+            for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
+                QTextCursor at(b);
+                e.setTextCursor(at);
+                e.ensureCursorVisible();
+                paint(h);
+                QCOMPARE(shownKinds(e, b), fresh[b.blockNumber()]);
+            }
+        }
+        h.window().hide();
+    }
+
     // One change over hundreds of lines, as Replace All makes: the lines in sight
     // take the new states.
     void changeOverManyLines()
