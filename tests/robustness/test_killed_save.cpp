@@ -137,6 +137,7 @@ private slots:
 
         int keptOld = 0;
         int tookNew = 0;
+        int strandedWhole = 0;
         QRandomGenerator random(20);
         for (int round = 0; round < 80 && (round < 20 || keptOld == 0 || tookNew == 0); ++round) {
             const int next = current + 1;
@@ -146,9 +147,18 @@ private slots:
             child.kill();
             QVERIFY(child.waitForFinished(60000));
             const QByteArray onDisk = readBytes(path);
-            // Nothing half-written is left beside it either (Qt writes into an unnamed
-            // temporary file where the system has them, else into a named one).
-            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.htm")});
+            // Nothing half-written is left beside it either. Qt writes into an unnamed
+            // temporary file, but to put it in place it links it under a temporary name
+            // and renames that over the file: a kill between those two calls leaves the
+            // whole new text under that name, never a part of it.
+            for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+                if (name == QStringLiteral("big.htm"))
+                    continue;
+                QVERIFY2(onDisk == currentBytes && readBytes(dir.filePath(name)) == generationBytes(next),
+                         qPrintable(QStringLiteral("round %1: %2 left beside the file").arg(round).arg(name)));
+                ++strandedWhole;
+                QVERIFY(QFile::remove(dir.filePath(name)));
+            }
             if (onDisk == currentBytes) {
                 ++keptOld;
             } else {
@@ -161,7 +171,8 @@ private slots:
                 currentBytes = nextBytes;
             }
         }
-        qInfo("killed saves: %d left the old file, %d the new one", keptOld, tookNew);
+        qInfo("killed saves: %d left the old file, %d the new one, %d a whole new copy beside it", keptOld, tookNew,
+              strandedWhole);
         // The kills fell on both sides of the moment of replacement, or they proved little.
         QVERIFY(keptOld > 0);
         QVERIFY(tookNew > 0);
