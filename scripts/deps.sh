@@ -3,7 +3,7 @@
 # (libqt6svg6 draws the icons and reads SVG pictures, qt6-image-formats-plugins reads
 # WebP; qt6-webengine-dev and its helper process in libqt6webenginecore6-bin draw the
 # preview pane, through Mesa's software GL under Xvfb; clang, cups and poppler serve the
-# fuzz and printer runs; openbox manages the windows of the desktop-session tests;
+# fuzz and printer runs; openbox manages the windows of the tests on a real X display;
 # chromium reads the pages the editor writes; the rest the install tests).
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic libgl-dev xvfb xauth

@@ -27,14 +27,7 @@ qsizetype findStartTag(const QString &page, QLatin1String name, qsizetype from =
 
 QString MarkupModule::CharsetName(TextEncoding encoding)
 {
-    switch (encoding) {
-    case TextEncoding::Cp932: return QStringLiteral("Shift_JIS");
-    case TextEncoding::Utf8:
-    case TextEncoding::Utf8Bom: return QStringLiteral("UTF-8");
-    case TextEncoding::EucJp: return QStringLiteral("EUC-JP");
-    case TextEncoding::Iso2022Jp: return QStringLiteral("ISO-2022-JP");
-    }
-    return QStringLiteral("Shift_JIS");
+    return charsetName(encoding);
 }
 
 QString MarkupModule::CharsetDeclaration(TextEncoding encoding)

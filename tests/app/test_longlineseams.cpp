@@ -2,6 +2,7 @@
 // does must not depend on where the pieces start.
 
 #include "harness.h"
+#include "iconvtext.h"
 
 #include "editing/findform.h"
 
@@ -16,7 +17,6 @@
 #include <QTextBlock>
 #include <QtTest>
 
-#include <iconv.h>
 
 using namespace vorni;
 using namespace vorni::test;
@@ -51,26 +51,6 @@ QString filler(int n)
         f += QStringLiteral("<p class=\"c%1\">text %2</p>").arg(i % 7).arg(i);
     f.truncate(n);
     return f;
-}
-
-QByteArray convert(const char *to, const QString &text)
-{
-    iconv_t cd = iconv_open(to, "UTF-8");
-    if (cd == iconv_t(-1))
-        return QByteArray("<no converter>");
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 4 + 16, '\0');
-    char *inPtr = in.data();
-    size_t inLeft = size_t(in.size());
-    char *outPtr = out.data();
-    size_t outLeft = size_t(out.size());
-    const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (r == size_t(-1))
-        return QByteArray("<unconvertible>");
-    out.resize(out.size() - qsizetype(outLeft));
-    return out;
 }
 
 // A long line of Japanese text in tags, then a short one, joined by lineBreak.
@@ -317,7 +297,7 @@ private slots:
         const auto bytes = [&](const QString &text) {
             if (codec == QLatin1String("UTF-8-BOM"))
                 return QByteArray("\xef\xbb\xbf") + text.toUtf8();
-            return convert(codec.toLatin1().constData(), text);
+            return iconvFromUtf8(codec.toLatin1().constData(), text);
         };
         const QString text = japanese(lineBreak);
         Harness h;
@@ -359,11 +339,11 @@ private slots:
         QTest::addColumn<bool>("refused");
         const QString jp = s("<p>日本語</p>\r\n");
         QTest::newRow("UTF-8 with BOM as UTF-8") << QByteArray("\xef\xbb\xbf") + jp.toUtf8() << 1 << jp << false;
-        QTest::newRow("CP932 as EUC-JP is refused") << convert("CP932", jp) << 2 << jp << true;
-        QTest::newRow("CP932 as UTF-8 is refused") << convert("CP932", jp) << 1 << jp << true;
-        QTest::newRow("CP932 as ISO-2022-JP is refused") << convert("CP932", jp) << 3 << jp << true;
-        QTest::newRow("EUC-JP as EUC-JP") << convert("EUC-JP", jp) << 2 << jp << false;
-        QTest::newRow("ISO-2022-JP as ISO-2022-JP") << convert("ISO-2022-JP", jp) << 3 << jp << false;
+        QTest::newRow("CP932 as EUC-JP is refused") << iconvFromUtf8("CP932", jp) << 2 << jp << true;
+        QTest::newRow("CP932 as UTF-8 is refused") << iconvFromUtf8("CP932", jp) << 1 << jp << true;
+        QTest::newRow("CP932 as ISO-2022-JP is refused") << iconvFromUtf8("CP932", jp) << 3 << jp << true;
+        QTest::newRow("EUC-JP as EUC-JP") << iconvFromUtf8("EUC-JP", jp) << 2 << jp << false;
+        QTest::newRow("ISO-2022-JP as ISO-2022-JP") << iconvFromUtf8("ISO-2022-JP", jp) << 3 << jp << false;
         QTest::newRow("UTF-8 long line, LF, as UTF-8") << japanese(s("\n")).toUtf8() << 1 << japanese(s("\r\n")) << false;
     }
     void reopenInEncoding()

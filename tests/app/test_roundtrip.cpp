@@ -3,6 +3,7 @@
 // changes only what was edited.
 
 #include "harness.h"
+#include "iconvtext.h"
 #include "platform/cp932.h"
 
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QtTest>
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -28,27 +28,6 @@ QString statusField(Harness &h, const char *name)
 {
     const auto *label = h.window().statusBar()->findChild<QLabel *>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("(no field %1)").arg(QString::fromLatin1(name));
-}
-
-// glibc's own conversion, to build the expected bytes without the program's code.
-QByteArray iconvFromUtf8(const char *to, const QString &text)
-{
-    iconv_t cd = iconv_open(to, "UTF-8");
-    if (cd == iconv_t(-1))
-        return QByteArray("<no converter>");
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 4 + 16, '\0');
-    char *inPtr = in.data();
-    size_t inLeft = size_t(in.size());
-    char *outPtr = out.data();
-    size_t outLeft = size_t(out.size());
-    const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (r == size_t(-1))
-        return QByteArray("<unconvertible>");
-    out.resize(out.size() - qsizetype(outLeft));
-    return out;
 }
 
 QByteArray sjis(const QString &text) { return iconvFromUtf8("CP932", text); }

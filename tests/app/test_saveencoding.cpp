@@ -2,6 +2,7 @@
 // following the encoding in one undo step, and the refusals.
 
 #include "harness.h"
+#include "iconvtext.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -10,41 +11,20 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include <iconv.h>
 
 using namespace vorni;
 using namespace vorni::test;
 
 namespace {
 
-QByteArray convert(const char *to, const QString &text)
-{
-    iconv_t cd = iconv_open(to, "UTF-8");
-    if (cd == iconv_t(-1))
-        return QByteArray("<no converter>");
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 4 + 16, '\0');
-    char *inPtr = in.data();
-    size_t inLeft = size_t(in.size());
-    char *outPtr = out.data();
-    size_t outLeft = size_t(out.size());
-    const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (r == size_t(-1))
-        return QByteArray("<unconvertible>");
-    out.resize(out.size() - qsizetype(outLeft));
-    return out;
-}
-
 QByteArray inEncoding(int choice, const QString &text)
 {
     switch (choice) {
-    case 0: return convert("CP932", text);
+    case 0: return iconvFromUtf8("CP932", text);
     case 1: return text.toUtf8();
     case 2: return QByteArray("\xef\xbb\xbf") + text.toUtf8();
-    case 3: return convert("EUC-JP", text);
-    case 4: return convert("ISO-2022-JP", text);
+    case 3: return iconvFromUtf8("EUC-JP", text);
+    case 4: return iconvFromUtf8("ISO-2022-JP", text);
     }
     return QByteArray();
 }

@@ -45,6 +45,10 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+# The session has no message bus. Naming one that is not there keeps libdbus from
+# launching one through the X display, which could outlive the session.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$tmp/no-bus
+
 status=0
 "$@" || status=$?
 exit $status

@@ -10,7 +10,7 @@
 using namespace vorni;
 using namespace vorni::test;
 
-// Runs in a desktop session of its own (Xvfb with openbox, tests/support/desktop-session.sh):
+// Runs in a desktop session of its own (Xvfb with openbox, tests/support/xsession.sh):
 // a real key press, and the desktop's own way of opening a browser.
 namespace {
 
