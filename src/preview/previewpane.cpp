@@ -11,6 +11,8 @@
 #include <QLibraryInfo>
 #include <QMimeDatabase>
 #include <QMutex>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QVBoxLayout>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -326,6 +328,14 @@ PreviewPane::PreviewPane(QWidget *parent) : PreviewView(parent)
         m_baseNote = sandboxNote();
 
     registerScheme();
+    // The page is composed into the view in memory rather than through GL. With GL the
+    // view's every new picture of the page is drawn and read back on this thread, and
+    // where GL is emulated in software (no GPU, a remote display) that is tens of
+    // milliseconds a picture, which a key typed while the page updates waits for. The
+    // scene graph's choice holds for the program's life: made here, before the engine
+    // and its first window exist, it is the engine's too (it then composes in memory).
+    if (QQuickWindow::graphicsApi() != QSGRendererInterface::Software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     m_engine = std::make_unique<Engine>();
     Engine &e = *m_engine;
     // Off the record: cookies, storage and cache stay in memory.

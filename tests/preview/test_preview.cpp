@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QtTest>
@@ -158,6 +159,28 @@ private slots:
         }
         // The keyboard stayed with the editor throughout.
         QTRY_COMPARE(QApplication::focusWidget(), &f.h.editor());
+    }
+
+    // What the display shows once the pane is up: the editor's own white page with its
+    // text, not a window the engine's drawing left black.
+    void editorStaysDrawnBesideThePane()
+    {
+        Fixture f;
+        f.showPane();
+        QTest::qWait(500);
+        EditorControl &e = f.h.editor();
+        const QPoint at = e.viewport()->mapToGlobal(QPoint(0, 0));
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(0, at.x(), at.y(), e.viewport()->width(), e.viewport()->height())
+                                 .toImage();
+        QVERIFY(!shown.isNull());
+        const QColor base = e.palette().color(QPalette::Base);
+        int likeBase = 0;
+        for (int y = 0; y < shown.height(); y += 4)
+            for (int x = 0; x < shown.width(); x += 4)
+                likeBase += shown.pixelColor(x, y) == base;
+        const int samples = ((shown.height() + 3) / 4) * ((shown.width() + 3) / 4);
+        QVERIFY2(likeBase * 2 > samples, qPrintable(QStringLiteral("%1 of %2 samples are the editor's base colour").arg(likeBase).arg(samples)));
     }
 
     void shownStateAndSplitterAreRemembered()
