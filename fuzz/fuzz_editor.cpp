@@ -89,6 +89,21 @@ bool plain(QChar c)
     return (u >= 0x20 && u < 0x7F) || u == u'\r' || u == u'\n' || (u >= 0x3041 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF);
 }
 
+// In a line that holds right-to-left text Qt moves the caret visually: Left may step
+// forward, or stay put at the end of a right-to-left paragraph.
+bool rightToLeftIn(const QString &text)
+{
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirR: case QChar::DirAL: case QChar::DirRLE: case QChar::DirRLO: case QChar::DirRLI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 // A key the user presses, checked against what it must do to the text and the
 // selection; where Qt chooses the extent (how far a caret move or a deletion goes, a
 // character or a cluster), at least that it moved or deleted something.
@@ -148,6 +163,8 @@ void pressKey(EditorControl &e, uint8_t pick, QString &model, qsizetype &start, 
         FUZZ_CHECK(after == before, detail);
         // From a caret (no selection), a step left or right over a plain character or a
         // line end always moves it; over others Qt may find no place to stop.
+        if (rightToLeftIn(before))
+            break;
         if (n == 0 && k.key == Qt::Key_Left && (p == 0 || plain(before[p - 1])))
             FUZZ_CHECK(p == 0 ? s + l == 0 : s < p && s + l == (k.modifiers ? p : s), detail);
         if (n == 0 && k.key == Qt::Key_Right && (p == size || plain(before[p])))

@@ -133,6 +133,7 @@ EditorControl::EditorControl(QWidget *parent) : QPlainTextEdit(parent)
     connect(document(), &QTextDocument::contentsChange, this, [this] {
         m_columnMark = {};
         m_piecesKnown = false;
+        ++m_changes;
     });
 }
 
@@ -957,6 +958,10 @@ void EditorControl::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (m_hasPieces && typeIntoPieces(event)) {
+        event->accept();
+        return;
+    }
     stepOverPieceBoundary(event);
     // Keys that join blocks (a deleted separator or selection): see setSelText.
     const QTextBlock first = document()->findBlock(textCursor().selectionStart());
@@ -972,6 +977,38 @@ void EditorControl::keyPressEvent(QKeyEvent *event)
     }
     QPlainTextEdit::keyPressEvent(event);
     afterTyping(before);
+}
+
+bool EditorControl::typeIntoPieces(QKeyEvent *event)
+{
+    // The keys Qt would type as text; the rest go to Qt.
+    const QString text = event->text();
+    if (text.isEmpty() || isReadOnly() || overwriteMode()
+        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    for (const QChar ch : text)
+        if (!ch.isPrint() && ch != QLatin1Char('\t'))
+            return false;
+    // Qt keeps typing one undo step by merging each key into the one before, which a
+    // cut (a new block) stops; here the keys of one run share an edit block instead,
+    // and the cuts join it.
+    QTextCursor c = textCursor();
+    const QTextBlock first = document()->findBlock(c.selectionStart());
+    const Joined before{first.blockNumber(), first.blockFormat().boolProperty(kContinues),
+                        first.previous().blockFormat().boolProperty(kContinues), document()->blockCount()};
+    const bool sameRun = m_typedChanges == m_changes && !c.hasSelection() && c.position() == m_typedEnd;
+    if (sameRun)
+        c.joinPreviousEditBlock();
+    else
+        c.beginEditBlock();
+    c.insertText(text);
+    c.endEditBlock();
+    setTextCursor(c);
+    afterTyping(before);
+    ensureCursorVisible();
+    m_typedChanges = m_changes;
+    m_typedEnd = textCursor().position();
+    return true;
 }
 
 void EditorControl::inputMethodEvent(QInputMethodEvent *event)

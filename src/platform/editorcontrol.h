@@ -176,6 +176,8 @@ private:
     void unmarkBlocks(int firstBlock, int lastBlock);
     // Moves the caret off a piece boundary in the direction a key is about to go.
     void stepOverPieceBoundary(QKeyEvent *event);
+    // Types a text key where the document holds pieces; false for other keys.
+    bool typeIntoPieces(QKeyEvent *event);
     // Before a key: the block where its change starts, its mark and the one before's.
     struct Joined
     {
@@ -202,6 +204,10 @@ private:
     bool m_hasPieces = false;
     mutable std::vector<int> m_pieceBlocks;
     mutable bool m_piecesKnown = false;
+    // Text changes so far; where and after how many the last key typed into pieces ended.
+    quint64 m_changes = 0;
+    quint64 m_typedChanges = ~quint64(0);
+    int m_typedEnd = -1;
 
     TextEncoding m_encoding = TextEncoding::Cp932;
     LineEnd m_lineEnd = LineEnd::CrLf;

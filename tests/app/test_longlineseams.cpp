@@ -514,10 +514,6 @@ private slots:
             h.window().click(s("mnuUndo"));
             QCoreApplication::processEvents();
             ++undos;
-            // Known fault, not mended yet: the key that makes a piece too long starts
-            // a new undo step for the cut, so the typing is undone in two parts.
-            if (pieces && typed > EditorControl::kPiece && undos == 1)
-                QEXPECT_FAIL("", "typing cut into pieces is split into two undo steps", Abort);
             QVERIFY2(h.editor().Text() == expected, qPrintable(QStringLiteral("after undo %1").arg(undos)));
         }
         for (const QString &expected : {step1, step2, step3}) {
@@ -525,6 +521,55 @@ private slots:
             QCoreApplication::processEvents();
             QCOMPARE(h.editor().Text(), expected);
         }
+        h.window().close();
+    }
+
+    // Typing, caret moves and Backspace make the same undo steps in a long line as in
+    // short ones.
+    void typingUndoStepsAsInShortLines_data()
+    {
+        QTest::addColumn<QString>("keys"); // typed; '|' moves the caret to 100, '<' is Backspace, '[' selects 5 characters
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<bool>("pieces"); // false: the same page in lines of 100 characters
+        for (bool pieces : {true, false}) {
+            const char *where = pieces ? "" : ", short lines";
+            QTest::addRow("one run%s", where) << s("abc") << 1 << pieces;
+            QTest::addRow("a caret move between%s", where) << s("abc|xyz") << 2 << pieces;
+            QTest::addRow("Backspace between%s", where) << s("abc<de") << 3 << pieces;
+            QTest::addRow("typed over a selection%s", where) << s("[qrs") << 1 << pieces;
+        }
+    }
+    void typingUndoStepsAsInShortLines()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, steps);
+        QFETCH(bool, pieces);
+        QString text = filler(12000);
+        if (!pieces)
+            for (int at = 11900; at > 0; at -= 100)
+                text.insert(at, s("\r\n"));
+        Harness h;
+        openShown(h, text);
+        QCOMPARE(h.editor().document()->blockCount() > 1, true);
+        h.select(5003, 0);
+        for (const QChar key : keys) {
+            if (key == QLatin1Char('|'))
+                h.select(100, 0);
+            else if (key == QLatin1Char('<'))
+                QTest::keyClick(&h.editor(), Qt::Key_Backspace);
+            else if (key == QLatin1Char('['))
+                h.select(5003, 5);
+            else
+                QTest::keyClick(&h.editor(), key.toLatin1());
+        }
+        QVERIFY(h.editor().Text() != text);
+        int undos = 0;
+        while (h.editor().CanUndo() && h.editor().Text() != text) {
+            h.window().click(s("mnuUndo"));
+            ++undos;
+        }
+        QCOMPARE(h.editor().Text(), text);
+        QCOMPARE(undos, steps);
         h.window().close();
     }
 
