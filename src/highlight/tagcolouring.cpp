@@ -1,6 +1,7 @@
 #include "highlight/tagcolouring.h"
 
 #include "platform/editorcontrol.h"
+#include "platform/editorlayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -197,6 +198,8 @@ void TagColouring::recolourInEdit(QTextBlock &block)
         m_heldBlock = number;
         m_heldWasBlocked = docLayout->blockSignals(true);
         layout->setFormats(ranges);
+        if (auto *editorLayout = qobject_cast<EditorLayout *>(docLayout))
+            editorLayout->layOutAlone(block);
     }
     mark->start = start;
     mark->generation = m_generation;

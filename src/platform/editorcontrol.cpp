@@ -1,4 +1,6 @@
 #include "platform/editorcontrol.h"
+
+#include "platform/editorlayout.h"
 #include "platform/messages.h"
 
 #include <QAbstractUndoItem>
@@ -119,6 +121,9 @@ QString normaliseLineBreaks(const QString &text)
 EditorControl::EditorControl(QWidget *parent) : QPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("RichTextBox1"));
+    auto *doc = new QTextDocument(this);
+    doc->setDocumentLayout(new EditorLayout(doc));
+    setDocument(doc);
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
                       QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic"),
@@ -1009,6 +1014,21 @@ bool EditorControl::typeIntoPieces(QKeyEvent *event)
     m_typedChanges = m_changes;
     m_typedEnd = textCursor().position();
     return true;
+}
+
+void EditorControl::paintEvent(QPaintEvent *event)
+{
+    // A block shown keeps its shaped glyphs from one layout to the next: the line typed
+    // into is shaped once a key, not again to be painted and again to place the caret.
+    // Qt keeps them anyway once a block has been painted, so this costs no memory.
+    const qreal bottom = viewport()->height();
+    QTextBlock block = firstVisibleBlock();
+    for (qreal top = blockBoundingGeometry(block).translated(contentOffset()).top(); block.isValid() && top <= bottom;
+         block = block.next()) {
+        block.layout()->setCacheEnabled(true);
+        top += blockBoundingRect(block).height();
+    }
+    QPlainTextEdit::paintEvent(event);
 }
 
 void EditorControl::inputMethodEvent(QInputMethodEvent *event)
