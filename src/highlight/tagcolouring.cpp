@@ -101,7 +101,8 @@ bool blockEndsLine(const QTextBlock &block)
 }
 
 TagColouring::TagColouring(QPlainTextEdit &editor, std::function<bool()> isHtml)
-    : QObject(&editor), m_editor(editor), m_viewport(editor.viewport()), m_isHtml(std::move(isHtml))
+    : QObject(&editor), m_editor(editor), m_control(qobject_cast<EditorControl *>(&editor)),
+      m_viewport(editor.viewport()), m_isHtml(std::move(isHtml))
 {
     setObjectName(QStringLiteral("tagColouring"));
     updateFormats();
@@ -231,7 +232,7 @@ TagScanState TagColouring::scanWalked(const QTextBlock &block, QStringView text,
     // longer vouches for the state after it.
     if (ColouredMark *mark = markOf(block); mark && mark->start != state)
         mark->stale = true;
-    return scanTags(text, state, blockEndsLine(block));
+    return scanTags(text, state, (m_control && !m_control->mayHoldPieces()) || blockEndsLine(block));
 }
 
 TagScanState TagColouring::stateAt(const QTextBlock &target)

@@ -16,6 +16,8 @@ class QTextBlock;
 
 namespace vorni {
 
+class EditorControl;
+
 // Colours HTML in an editing area without touching its text: the colours live in the
 // layouts of the lines being shown (never in the document's character formats), so
 // the text, positions, undo record, modified flag and saved bytes stay as they are.
@@ -80,6 +82,8 @@ private:
     void setLayoutFormats(const QTextBlock &block, const QList<QTextLayout::FormatRange> &ranges);
 
     QPlainTextEdit &m_editor;
+    // The same editor when it is the program's, which knows whether it holds pieces.
+    const EditorControl *m_control;
     QObject *m_viewport; // compared with, never used: it goes before this does
     std::function<bool()> m_isHtml;
     bool m_enabled = true;

@@ -4,6 +4,17 @@ namespace vorni {
 
 namespace {
 
+// The next place of c from from on, or -1. Straight to Qt's vectorised search: the
+// walk down a long page calls this about once a tag, where indexOf's own checks cost
+// more than the search.
+qsizetype find(QStringView t, char16_t c, qsizetype from)
+{
+    const char16_t *end = t.utf16() + t.size();
+    const char16_t *at = QtPrivate::qustrchr(t.sliced(from), c);
+    return at == end ? -1 : at - t.utf16();
+}
+
+
 using S = TagScanState;
 using K = TagSpanKind;
 
@@ -182,7 +193,7 @@ TagScanState scanTags(QStringView t, TagScanState s, bool lineEnds, QList<TagSpa
         case S::Text: {
             if (!out) {
                 // Only a "<" changes the state: skip to it.
-                const qsizetype j = t.indexOf(u'<', i);
+                const qsizetype j = find(t, u'<', i);
                 if (j < 0) {
                     i = n;
                     break;
@@ -350,7 +361,7 @@ TagScanState scanTags(QStringView t, TagScanState s, bool lineEnds, QList<TagSpa
             break;
         }
         case S::Comment: {
-            const qsizetype j = t.indexOf(u'-', i);
+            const qsizetype j = find(t, u'-', i);
             if (j < 0) {
                 spans.add(i, n, K::Comment);
                 i = n;
@@ -381,7 +392,7 @@ TagScanState scanTags(QStringView t, TagScanState s, bool lineEnds, QList<TagSpa
             }
             break;
         case S::Declaration: {
-            const qsizetype j = t.indexOf(u'>', i);
+            const qsizetype j = find(t, u'>', i);
             const int end = j < 0 ? n : int(j) + 1;
             spans.add(i, end, K::Doctype);
             i = end;

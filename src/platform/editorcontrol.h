@@ -62,6 +62,8 @@ public:
     // file is written in it, which becomes the document's. Throws FileError.
     void SaveFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
     TextEncoding encoding() const { return m_encoding; }
+    // False while every line is one block: a block's end is then a line's end.
+    bool mayHoldPieces() const { return m_hasPieces; }
     LineEnd lineEnd() const { return m_lineEnd; }
     // The file last loaded used more than one kind of line end.
     bool hadMixedLineEnds() const { return m_mixedLineEnds; }
