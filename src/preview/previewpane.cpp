@@ -23,11 +23,36 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <cerrno>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace vorni {
 
 namespace {
+
+// How far below the editor the page's render process runs. On a machine with few
+// cores the engine, laying out a big page after each pause, would take the processor
+// from the next keystroke; lowered, it uses only the time the editor leaves.
+constexpr int kRendererNiceness = 10;
+
+// Lowers every thread of the render process (Linux keeps a niceness per thread, and
+// the process has started its threads by the time it is known).
+void lowerRenderProcess(qint64 pid)
+{
+    if (pid <= 0)
+        return;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &id : ids.isEmpty() ? QStringList{QString::number(pid)} : ids) {
+        const id_t tid = id_t(id.toLongLong());
+        errno = 0;
+        const int now = getpriority(PRIO_PROCESS, tid);
+        if (errno == 0 && now < kRendererNiceness)
+            setpriority(PRIO_PROCESS, tid, kRendererNiceness);
+    }
+}
+
 
 // The page comes from memory through a scheme of our own: a data URL (setContent)
 // holds at most 2 MB after percent-encoding, which a page of a few hundred kilobytes
@@ -387,6 +412,11 @@ PreviewPane::PreviewPane(QWidget *parent) : PreviewView(parent)
     watchSurface();
     connect(e.page, &QWebEnginePage::loadStarted, e.view, watchSurface);
     connect(e.page, &QWebEnginePage::loadFinished, this, [this](bool ok) { renderFinishedByEngine(ok); });
+    // Known only once the process is up, and the engine itself raises the process's
+    // main thread again when it shows a page: lowered as each page comes.
+    auto lower = [page = e.page] { lowerRenderProcess(page->renderProcessPid()); };
+    connect(e.page, &QWebEnginePage::loadStarted, this, lower);
+    connect(e.page, &QWebEnginePage::loadFinished, this, lower);
     connect(e.page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 if (status == QWebEnginePage::NormalTerminationStatus)

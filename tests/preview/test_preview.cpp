@@ -17,6 +17,8 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QtTest>
+#include <cerrno>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/cp932.h"
@@ -105,6 +107,40 @@ void pressKey(const char *key)
     const int rc = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
     QVERIFY2(rc == 0, "xdotool failed");
     QTest::qWait(200);
+}
+
+// The engine's render processes started for this program: descendants of it that
+// run as renderers.
+QList<qint64> renderProcesses()
+{
+    QHash<qint64, qint64> parents;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents.insert(pid, fields[1].toLongLong());
+    }
+    const qint64 self = QCoreApplication::applicationPid();
+    QList<qint64> found;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        qint64 up = it.value();
+        for (int depth = 0; up > 1 && up != self && depth < 8; ++depth)
+            up = parents.value(up, 0);
+        if (up != self)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(it.key()));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--type=renderer"))
+            found << it.key();
+    }
+    return found;
 }
 
 QSettings userSettings()
@@ -447,6 +483,33 @@ private slots:
 
     // Cookies and storage a page sets stay in memory; the home folder (pointed at a
     // folder of this run before the engine started) is left as it was.
+    // The engine lays pages out below the editor's priority, so that on a machine with
+    // few cores a big page after each pause does not take the processor from the keys.
+    void thePageIsLaidOutBelowTheEditor()
+    {
+        Fixture f(QByteArray("<html><body><p id=\"p\">x</p></body></html>"));
+        f.showPane();
+        f.h.editor().setSelStart(0);
+        QTest::keyClicks(&f.h.editor(), QStringLiteral(" "));
+        QVERIFY(f.waitRender(1));
+        errno = 0;
+        const int editor = getpriority(PRIO_PROCESS, 0);
+        QCOMPARE(errno, 0);
+        int threads = 0;
+        for (const qint64 pid : renderProcesses()) {
+            const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+            for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                errno = 0;
+                const int nice = getpriority(PRIO_PROCESS, id_t(id.toLongLong()));
+                if (errno != 0)
+                    continue; // the thread ended meanwhile
+                ++threads;
+                QVERIFY2(nice > editor, qPrintable(QStringLiteral("thread %1 of %2 at %3").arg(id).arg(pid).arg(nice)));
+            }
+        }
+        QVERIFY(threads > 0);
+    }
+
     void thePaneWritesNothingToDisk()
     {
         const QString home = qEnvironmentVariable("HOME");
