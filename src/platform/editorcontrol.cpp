@@ -988,7 +988,7 @@ bool EditorControl::typeIntoPieces(QKeyEvent *event)
 {
     // The keys Qt would type as text; the rest go to Qt.
     const QString text = event->text();
-    if (text.isEmpty() || isReadOnly() || overwriteMode()
+    if (text.isEmpty() || event->key() == Qt::Key_Backtab || isReadOnly() || overwriteMode()
         || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
     for (const QChar ch : text)
