@@ -14,7 +14,6 @@ qsizetype find(QStringView t, char16_t c, qsizetype from)
     return at == end ? -1 : at - t.utf16();
 }
 
-
 using S = TagScanState;
 using K = TagSpanKind;
 

@@ -969,9 +969,7 @@ void EditorControl::keyPressEvent(QKeyEvent *event)
     }
     stepOverPieceBoundary(event);
     // Keys that join blocks (a deleted separator or selection): see setSelText.
-    const QTextBlock first = document()->findBlock(textCursor().selectionStart());
-    const Joined before{first.blockNumber(), m_hasPieces && first.blockFormat().boolProperty(kContinues),
-                        m_hasPieces && first.previous().blockFormat().boolProperty(kContinues), document()->blockCount()};
+    const Joined before = joinedAtSelection();
     if (event->matches(QKeySequence::InsertLineSeparator)) {
         QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
                         event->isAutoRepeat(), ushort(event->count()));
@@ -982,6 +980,13 @@ void EditorControl::keyPressEvent(QKeyEvent *event)
     }
     QPlainTextEdit::keyPressEvent(event);
     afterTyping(before);
+}
+
+EditorControl::Joined EditorControl::joinedAtSelection() const
+{
+    const QTextBlock first = document()->findBlock(textCursor().selectionStart());
+    return Joined{first.blockNumber(), m_hasPieces && first.blockFormat().boolProperty(kContinues),
+                  m_hasPieces && first.previous().blockFormat().boolProperty(kContinues), document()->blockCount()};
 }
 
 bool EditorControl::typeIntoPieces(QKeyEvent *event)
@@ -998,9 +1003,7 @@ bool EditorControl::typeIntoPieces(QKeyEvent *event)
     // cut (a new block) stops; here the keys of one run share an edit block instead,
     // and the cuts join it.
     QTextCursor c = textCursor();
-    const QTextBlock first = document()->findBlock(c.selectionStart());
-    const Joined before{first.blockNumber(), first.blockFormat().boolProperty(kContinues),
-                        first.previous().blockFormat().boolProperty(kContinues), document()->blockCount()};
+    const Joined before = joinedAtSelection();
     const bool sameRun = m_typedChanges == m_changes && !c.hasSelection() && c.position() == m_typedEnd;
     if (sameRun)
         c.joinPreviousEditBlock();

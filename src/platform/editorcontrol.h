@@ -189,6 +189,7 @@ private:
         bool previousMark = false;
         int blocks = 0;
     };
+    Joined joinedAtSelection() const;
     // After a key or input: mends the marks of joined blocks, cuts what grew too long.
     void afterTyping(const Joined &before);
     void keepMark(int blockNumber, bool continues);

@@ -8,8 +8,8 @@ namespace vorni {
 // repaint itself (a line given new colours as it is typed into) is laid out once.
 //
 // Qt takes new formats for a block, set while an edit is being reported, for a change
-// that reaches into the block after it: it drops the layouts of both, and then of the
-// edited block once more, so each such key would lay lines out three times.
+// that reaches into the block after it, and drops the layouts of both: each such key
+// would lay out the line after the edited one too.
 class EditorLayout : public QPlainTextDocumentLayout
 {
     Q_OBJECT
@@ -17,9 +17,9 @@ class EditorLayout : public QPlainTextDocumentLayout
 public:
     explicit EditorLayout(QTextDocument *document);
 
-    // The change being reported lies within this block, which keeps its line count
-    // guess until laid out, and whoever calls this repaints the block and reports a
-    // change of the document's size. For the next change only.
+    // The change being reported lies within this block: only it is laid out again, and
+    // no update is asked for, since whoever calls this repaints the block and reports
+    // a change of the document's size. For the next change only.
     void layOutAlone(const QTextBlock &block);
 
 protected:

@@ -53,7 +53,6 @@ void lowerRenderProcess(qint64 pid)
     }
 }
 
-
 // The page comes from memory through a scheme of our own: a data URL (setContent)
 // holds at most 2 MB after percent-encoding, which a page of a few hundred kilobytes
 // already exceeds. The host form keeps relative URLs resolving as under file:.

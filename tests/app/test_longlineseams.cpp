@@ -53,6 +53,15 @@ QString filler(int n)
     return f;
 }
 
+// The same text in lines of 100 characters, no break put where keep says.
+QString inShortLines(QString text, const QList<int> &keep = {})
+{
+    for (int at = int((text.size() - 1) / 100) * 100; at > 0; at -= 100)
+        if (!keep.contains(at))
+            text.insert(at, s("\r\n"));
+    return text;
+}
+
 // A long line of Japanese text in tags, then a short one, joined by lineBreak.
 QString japanese(const QString &lineBreak)
 {
@@ -483,11 +492,8 @@ private slots:
         QFETCH(int, typed);
         QFETCH(bool, pieces);
         QString text = filler(30000) + s("<body>") + filler(5000);
-        if (!pieces) {
-            for (int at = 35000; at > 0; at -= 100)
-                if (at != 30000 && at != 5000)
-                    text.insert(at, s("\r\n"));
-        }
+        if (!pieces)
+            text = inShortLines(text, {30000, 5000});
         Harness h;
         openShown(h, text);
         const QString before(typed, QLatin1Char('a'));
@@ -546,8 +552,7 @@ private slots:
         QFETCH(bool, pieces);
         QString text = filler(12000);
         if (!pieces)
-            for (int at = 11900; at > 0; at -= 100)
-                text.insert(at, s("\r\n"));
+            text = inShortLines(text);
         Harness h;
         openShown(h, text);
         QCOMPARE(h.editor().document()->blockCount() > 1, true);
