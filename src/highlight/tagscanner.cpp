@@ -1,5 +1,9 @@
 #include "highlight/tagscanner.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorni {
 
 namespace {
@@ -12,6 +16,30 @@ qsizetype find(QStringView t, char16_t c, qsizetype from)
     const char16_t *end = t.utf16() + t.size();
     const char16_t *at = QtPrivate::qustrchr(t.sliced(from), c);
     return at == end ? -1 : at - t.utf16();
+}
+
+// The next place of a or b from from on, or -1: eight characters at a compare where
+// the processor allows, for the walk through the inside of tags.
+qsizetype findEither(QStringView t, char16_t a, char16_t b, qsizetype from)
+{
+    const char16_t *begin = t.utf16();
+    const char16_t *p = begin + from;
+    const char16_t *end = begin + t.size();
+#if defined(__SSE2__)
+    const __m128i wantA = _mm_set1_epi16(short(a));
+    const __m128i wantB = _mm_set1_epi16(short(b));
+    for (; end - p >= 8; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, wantA), _mm_cmpeq_epi16(v, wantB)));
+        if (hits)
+            return (p - begin) + (__builtin_ctz(unsigned(hits)) >> 1);
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == a || *p == b)
+            return p - begin;
+    }
+    return -1;
 }
 
 using S = TagScanState;
@@ -186,7 +214,20 @@ TagScanState scanTags(QStringView t, TagScanState s, bool lineEnds, QList<TagSpa
     const Spans spans{out};
     const int n = int(t.size());
     int i = 0;
+    // Between a tag's attributes only "=" (a value follows) and ">" (the tag ends)
+    // leave them; without spans to give, the state skips to the next of the two.
+    // Once neither is left in the piece, the rest is scanned as usual.
+    bool tagStopsAhead = out == nullptr;
     while (i < n) {
+        if (tagStopsAhead && (s == S::InTag || s == S::AttrName || s == S::AfterAttrName)) {
+            const qsizetype j = findEither(t, u'=', u'>', i);
+            if (j >= 0) {
+                s = t[j] == u'>' ? S::Text : S::BeforeValue;
+                i = int(j) + 1;
+                continue;
+            }
+            tagStopsAhead = false;
+        }
         const QChar c = t[i];
         switch (s) {
         case S::Text: {
@@ -337,6 +378,17 @@ TagScanState scanTags(QStringView t, TagScanState s, bool lineEnds, QList<TagSpa
             const char16_t quote = s == S::ValueDq ? u'"' : u'\'';
             const bool bare = s == S::ValueBare;
             const bool refs = out != nullptr;
+            if (!refs && !bare) {
+                // Only the closing quote ends a quoted value.
+                const qsizetype q = find(t, quote, i);
+                if (q < 0) {
+                    i = n;
+                    break;
+                }
+                i = int(q) + 1;
+                s = S::InTag;
+                break;
+            }
             const int j = runTo(t, i, [=](QChar x) {
                 if (refs && x == u'&')
                     return true;
