@@ -136,39 +136,42 @@ void pressKey(EditorControl &e, uint8_t pick, QString &model, qsizetype &start, 
     const QString after = e.Text();
     const qsizetype s = e.SelStart();
     const qsizetype l = e.SelLength();
-    const QString detail = story + QStringLiteral("\nbefore [%1,%2] after [%3,%4]").arg(p).arg(n).arg(s).arg(l)
-                           + QStringLiteral("\nbefore: ") + visible(before) + QStringLiteral("\nafter: ") + visible(after);
+    // Built only when a check fails: both texts may be tens of thousands of characters.
+    const auto detail = [&] {
+        return story + QStringLiteral("\nbefore [%1,%2] after [%3,%4]").arg(p).arg(n).arg(s).arg(l)
+               + QStringLiteral("\nbefore: ") + visible(before) + QStringLiteral("\nafter: ") + visible(after);
+    };
     const qsizetype size = before.size();
     const qsizetype removed = size - after.size();
     switch (k.key) {
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         if (n > 0) {
-            FUZZ_CHECK(after == before.left(p) + before.mid(p + n) && s == p && l == 0, detail);
+            FUZZ_CHECK(after == before.left(p) + before.mid(p + n) && s == p && l == 0, detail());
         } else if (k.key == Qt::Key_Backspace ? p == 0 : p == size) {
-            FUZZ_CHECK(after == before && s == p, detail);
+            FUZZ_CHECK(after == before && s == p, detail());
         } else if (k.key == Qt::Key_Backspace) {
-            FUZZ_CHECK(removed > 0 && removed <= p && after == before.left(p - removed) + before.mid(p) && s == p - removed, detail);
+            FUZZ_CHECK(removed > 0 && removed <= p && after == before.left(p - removed) + before.mid(p) && s == p - removed, detail());
         } else {
-            FUZZ_CHECK(removed > 0 && after == before.left(p) + before.mid(p + removed) && s == p, detail);
+            FUZZ_CHECK(removed > 0 && after == before.left(p) + before.mid(p + removed) && s == p, detail());
         }
         break;
     case Qt::Key_A:
-        FUZZ_CHECK(after == before.left(p) + QLatin1Char('a') + before.mid(p + n) && s == p + 1 && l == 0, detail);
+        FUZZ_CHECK(after == before.left(p) + QLatin1Char('a') + before.mid(p + n) && s == p + 1 && l == 0, detail());
         break;
     case Qt::Key_Return:
-        FUZZ_CHECK(after == before.left(p) + QStringLiteral("\r\n") + before.mid(p + n) && s == p + 2 && l == 0, detail);
+        FUZZ_CHECK(after == before.left(p) + QStringLiteral("\r\n") + before.mid(p + n) && s == p + 2 && l == 0, detail());
         break;
     default:
-        FUZZ_CHECK(after == before, detail);
+        FUZZ_CHECK(after == before, detail());
         // From a caret (no selection), a step left or right over a plain character or a
         // line end always moves it; over others Qt may find no place to stop.
         if (rightToLeftIn(before))
             break;
         if (n == 0 && k.key == Qt::Key_Left && (p == 0 || plain(before[p - 1])))
-            FUZZ_CHECK(p == 0 ? s + l == 0 : s < p && s + l == (k.modifiers ? p : s), detail);
+            FUZZ_CHECK(p == 0 ? s + l == 0 : s < p && s + l == (k.modifiers ? p : s), detail());
         if (n == 0 && k.key == Qt::Key_Right && (p == size || plain(before[p])))
-            FUZZ_CHECK(p == size ? s == p : (k.modifiers ? s == p && l > 0 : s > p && l == 0), detail);
+            FUZZ_CHECK(p == size ? s == p : (k.modifiers ? s == p && l > 0 : s > p && l == 0), detail());
         break;
     }
     model = after;

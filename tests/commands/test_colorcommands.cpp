@@ -219,6 +219,7 @@ private slots:
         QCOMPARE(h.editor().Text(), expected);
         QCOMPARE(h.editor().SelStart(), caret);
         QCOMPARE(h.editor().SelLength(), 0);
+        checkOneUndoStep(h, text);
         h.window().close();
     }
 
