@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,10 @@ constexpr int kLongestColouredBlock = 1 << 16;
 // Text is copied from the document in pieces of about this many characters while
 // working out states far down, rather than line by line.
 constexpr int kWalkPiece = 1 << 18;
+
+// A walk down the whole text over at least this many lines shares them out among the
+// processor's cores.
+constexpr int kSharedWalk = 4096;
 
 // An edit over more lines than this marks all colours at once rather than line by line.
 constexpr int kMostMarkedByEdit = 256;
@@ -255,6 +261,8 @@ TagScanState TagColouring::stateAt(const QTextBlock &target)
     // cheaper per character than copying stretches of it; a short walk copies pieces.
     const bool whole = qint64(target.position() - block.position()) * 8 > doc->characterCount();
     const QString all = whole ? doc->toRawText() : QString();
+    if (whole && m_control && !m_control->mayHoldPieces() && number - current >= kSharedWalk)
+        return walkShared(block, number, state, all);
     QTextCursor copier(doc);
     while (current < number) {
         const int from = block.position();
@@ -288,6 +296,62 @@ TagScanState TagColouring::stateAt(const QTextBlock &target)
         m_known = current + 1;
     }
     return state;
+}
+
+TagScanState TagColouring::walkShared(QTextBlock block, int number, TagScanState state, QStringView all)
+{
+    // Every line ends at a line break here: none is held in pieces.
+    const int count = number - block.blockNumber();
+    std::vector<int> starts;
+    starts.reserve(count + 1);
+    int at = block.position();
+    for (QTextBlock b = block; int(starts.size()) < count; b = b.next()) {
+        starts.push_back(at);
+        at += b.length();
+    }
+    starts.push_back(at);
+    const auto line = [&](int i) { return all.sliced(starts[i], starts[i + 1] - starts[i] - 1); };
+
+    // The lines are shared out among the cores. Each share but the first is scanned as
+    // if it started in text; once the share before it is known to end otherwise, it is
+    // scanned again from there, as far as the states differ from the guessed ones
+    // (most pages meet them again within a line or two).
+    std::vector<TagScanState> after(count);
+    const int shares = std::clamp(QThread::idealThreadCount(), 1, 8);
+    const int perShare = (count + shares - 1) / shares;
+    std::vector<int> shareStarts;
+    for (int i = 0; i < count; i += perShare)
+        shareStarts.push_back(i);
+    QtConcurrent::blockingMap(shareStarts, [&](int from) {
+        TagScanState s = from == 0 ? state : TagScanState::Text;
+        for (int i = from, end = std::min(count, from + perShare); i < end; ++i)
+            after[i] = s = scanTags(line(i), s, true);
+    });
+    for (size_t k = 1; k < shareStarts.size(); ++k) {
+        const int from = shareStarts[k];
+        TagScanState s = after[from - 1];
+        if (s == TagScanState::Text)
+            continue;
+        for (int i = from; i < count; ++i) {
+            s = scanTags(line(i), s, true);
+            if (s == after[i])
+                break;
+            after[i] = s;
+        }
+    }
+
+    TagScanState before = state;
+    for (int i = 0; i < count; ++i) {
+        // A coloured line scanned from another state than its colours were made for no
+        // longer vouches for the state after it.
+        if (ColouredMark *mark = markOf(block); mark && mark->start != before)
+            mark->stale = true;
+        block = block.next();
+        block.setUserState(int(after[i]));
+        before = after[i];
+    }
+    m_known = number + 1;
+    return before;
 }
 
 QTextCharFormat TagColouring::formatFor(TagSpanKind kind, const QPalette &palette)

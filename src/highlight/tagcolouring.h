@@ -75,6 +75,7 @@ private:
     void recolourInEdit(QTextBlock &block);
     void settleEdit();
     TagScanState scanWalked(const QTextBlock &block, QStringView text, TagScanState state);
+    TagScanState walkShared(QTextBlock block, int number, TagScanState state, QStringView all);
     TagScanState colourBlock(QTextBlock &block, TagScanState start);
     void clearColours();
     void updateFormats();

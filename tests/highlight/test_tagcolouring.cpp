@@ -318,6 +318,62 @@ private slots:
         h.window().hide();
     }
 
+    // A walk down a long page, whose lines are shared out among the cores, hands every
+    // line the state a scan from the top gives it, whatever constructs run over the
+    // places where the shares meet.
+    void longWalkGivesEveryLineItsState_data()
+    {
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("every");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("closer");
+        const QString plain = QStringLiteral("<p class=\"x\">本文&amp;</p>");
+        QTest::newRow("all text") << QString() << plain << 0 << QString() << QString();
+        QTest::newRow("comment left open at the top") << QStringLiteral("<!-- x") << plain << 0 << QString() << QString();
+        // Opened every seventh line and closed six lines on, over lines that neither
+        // open nor close anything: nearly every meeting place falls inside one.
+        const QString neutral = QStringLiteral("本文 x y");
+        QTest::newRow("values over lines") << QString() << neutral << 7 << QStringLiteral("<a title=\"") << QStringLiteral("\">");
+        QTest::newRow("tags over lines") << QString() << neutral << 7 << QStringLiteral("<a") << QStringLiteral(">");
+        QTest::newRow("comments over lines") << QString() << neutral << 7 << QStringLiteral("<!--") << QStringLiteral("-->");
+        // Long comments: the guessed states stay wrong for thousands of lines.
+        QTest::newRow("comments over thousands of lines")
+            << QString() << QStringLiteral("<b>x</b>") << 5003 << QStringLiteral("<!--") << QStringLiteral("-->");
+    }
+
+    void longWalkGivesEveryLineItsState()
+    {
+        QFETCH(QString, top);
+        QFETCH(QString, line);
+        QFETCH(int, every);
+        QFETCH(QString, opener);
+        QFETCH(QString, closer);
+        constexpr int kLines = 30000;
+        QString body = top + QStringLiteral("\r\n");
+        for (int i = 0; i < kLines; ++i) {
+            body += line;
+            if (every > 0 && i % every == 0)
+                body += opener;
+            if (every > 0 && i % every == every - 1)
+                body += closer;
+            body += QStringLiteral("\r\n");
+        }
+        Harness h;
+        h.writeFile(QStringLiteral("big.htm"), cp932(body));
+        h.start(h.path(QStringLiteral("big.htm")));
+        showAndPaint(h);
+        QTest::keyClick(&h.editor(), Qt::Key_End, Qt::ControlModifier);
+        paint(h);
+        QCOMPARE(colouring(h).knownBlocks(), h.editor().document()->blockCount());
+        TagScanState expected = TagScanState::Text;
+        for (QTextBlock b = h.editor().document()->begin(); b.isValid(); b = b.next()) {
+            QCOMPARE(int(colouring(h).stateAt(b)), int(expected));
+            expected = scanTags(b.text(), expected, true);
+        }
+        h.window().hide();
+    }
+
     // Typing a comment opener at the top recolours the view at the next paint; taking
     // it away brings the colours back, and so does an edit lower down.
     void editsRecolourTheView()
