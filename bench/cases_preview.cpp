@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -167,6 +169,92 @@ bench::Result typingCase()
     return r;
 }
 
+// Waits until the page shows text (read back through its DOM, as a user would see it):
+// the milliseconds from start, or -1 after 10 s.
+double untilShown(PreviewView &pane, const QString &text, const QElapsedTimer &start)
+{
+    const QString probe = QStringLiteral("document.body ? document.body.innerText.indexOf('%1') >= 0 : false").arg(text);
+    bool shown = false;
+    while (!shown && start.elapsed() < 10000) {
+        bool answered = false;
+        pane.runScript(probe, [&](const QVariant &v) {
+            shown = v.toBool();
+            answered = true;
+        });
+        while (!answered && start.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return shown ? double(start.nsecsElapsed()) / 1e6 : -1;
+}
+
+// A word typed at the top of the 1 MB page, from its last key to the word in the
+// rendered page (the middle of five runs). Floor: the same page with the word handed to the pane directly, from
+// the hand-over to the word in the page: the engine's own time for the page, without
+// the pause that waits for the typing to stop.
+bench::Result updateCase()
+{
+    settings().clear();
+    Folder folder;
+    QFile f(folder.dir.filePath(QStringLiteral("page.htm")));
+    f.open(QIODevice::WriteOnly);
+    f.write(makePage());
+    f.close();
+    Quon3 w(makeQtPlatform(), folder.dir.path());
+    w.startup(f.fileName());
+    w.resize(1200, 800);
+    w.show();
+    waitMs(200);
+    w.editor().setFocus();
+    auto *controller = w.findChild<PreviewController *>();
+    controller->setShown(true);
+    PreviewView *pane = controller->pane();
+    if (!pane || !pane->isWorking())
+        return {-1, 1};
+    QElapsedTimer t;
+    t.start();
+    while (pane->renderCount() == 0 && t.elapsed() < 30000)
+        waitMs(10);
+    std::vector<double> owns;
+    std::vector<double> floors;
+    const int top = w.editor().Text().indexOf(QStringLiteral("<p>")) + 3;
+    for (int run = 0; run < 5; ++run) {
+        waitMs(800);
+        const QString word = QStringLiteral("qz%1x").arg(run);
+        QString text = w.editor().Text();
+        text.insert(top, QStringLiteral("hand") + word);
+        QByteArray bytes;
+        Cp932::instance().encode(text, bytes, false);
+        QElapsedTimer handed;
+        handed.start();
+        pane->render(bytes, f.fileName(), QStringLiteral("Shift_JIS"));
+        const double floor = untilShown(*pane, QStringLiteral("hand") + word, handed);
+        waitMs(800);
+        w.editor().setSelStart(top);
+        for (QChar c : QStringLiteral("key") + word) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, c);
+            QApplication::sendEvent(&w.editor(), &press);
+        }
+        QElapsedTimer typed;
+        typed.start();
+        const double own = untilShown(*pane, QStringLiteral("key") + word, typed);
+        if (floor < 0 || own < 0)
+            return {-1, 1};
+        floors.push_back(floor);
+        owns.push_back(own);
+        std::fprintf(stderr, "preview-update-1mb: run %d, key to page %.0f ms, page alone %.0f ms\n", run, own, floor);
+        w.editor().Undo();
+    }
+    controller->setShown(false);
+    w.hide();
+    settings().clear();
+    // The middle run of each: the limit is for every update, not the luckiest one.
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(owns), median(floors)};
+}
+
 // Start to the window painted: Quon3 created, the first document set, shown.
 double startWindow(const QString &programFolder, bool waitForPage, bool *paneMade)
 {
@@ -250,6 +338,7 @@ bench::Result startupShownCase()
 }
 
 bench::Register typingReg("type-20mb-preview", typingCase);
+bench::Register updateReg("preview-update-1mb", updateCase);
 bench::Register startupReg("startup", startupCase);
 bench::Register startupShownReg("startup-preview-shown", startupShownCase);
 
