@@ -84,6 +84,16 @@ private slots:
                                         << page(QStringLiteral("<meta name=\"author\" content=\"charset=none\">")) << QString() << htm;
         const QString inBody = QStringLiteral("<html><body><meta charset=\"Shift_JIS\"></body></html>\r\n");
         QTest::newRow("declaration outside the head") << 0 << inBody << 1 << inBody << QString() << htm;
+        const QString inComment = QStringLiteral("<!-- <meta charset=\"EUC-JP\"> -->");
+        QTest::newRow("a declaration in a comment is none") << 0 << page(inComment) << 1 << page(inComment) << QString() << htm;
+        QTest::newRow("the declaration after a commented one")
+            << 0 << page(inComment + QStringLiteral("\r\n") + httpEquiv(QStringLiteral("Shift_JIS"))) << 1
+            << page(inComment + QStringLiteral("\r\n") + httpEquiv(QStringLiteral("UTF-8")))
+            << QStringLiteral("文字コードの宣言を UTF-8 に書き換えました") << htm;
+        QTest::newRow("a </head> in a comment ends nothing")
+            << 0 << page(QStringLiteral("<!-- </head> -->\r\n") + httpEquiv(QStringLiteral("Shift_JIS"))) << 1
+            << page(QStringLiteral("<!-- </head> -->\r\n") + httpEquiv(QStringLiteral("UTF-8")))
+            << QStringLiteral("文字コードの宣言を UTF-8 に書き換えました") << htm;
         // Only a page is rewritten: a text file keeps what it says.
         QTest::newRow("text file keeps its declaration") << 0 << sjisPage << 1 << sjisPage << QString() << QStringLiteral("txt");
         QTest::newRow("text file in capitals") << 1 << page(httpEquiv(QStringLiteral("UTF-8"))) << 3
