@@ -197,8 +197,9 @@ void saveAs(Quon3 &w)
             return;
         }
     }
-    // Also a declaration that was wrong already is put right.
-    const bool declarationChanged = updateCharsetDeclaration(editor, *encoding);
+    // Also a declaration that was wrong already is put right; a text document is
+    // written as it stands, whatever it holds.
+    const bool declarationChanged = !MainModule::isTextName(path) && updateCharsetDeclaration(editor, *encoding);
     // A failed write keeps the old name and the modified flag.
     if (!w.SaveDocument(path, *encoding)) {
         if (declarationChanged)

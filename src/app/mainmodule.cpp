@@ -4,11 +4,18 @@
 #include "app/recentfiles.h"
 #include "platform/messages.h"
 
+#include <QFileInfo>
+
 namespace vorni {
 
 QString commandLineText(const QStringList &arguments)
 {
     return arguments.mid(1).join(QLatin1Char(' '));
+}
+
+bool MainModule::isTextName(const QString &name)
+{
+    return QFileInfo(name).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
 }
 
 void MainModule::setCaption(const QString &name)

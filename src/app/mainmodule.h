@@ -20,6 +20,9 @@ public:
     QString GetCurrentFileName() const { return m_currentFileName; }
     void SetCurrentFileName(const QString &name) { m_currentFileName = name; }
     static bool isPlaceholder(const QString &name) { return name == kUntitledHtml || name == kUntitledText; }
+    // A document under name is text, not a page, when the name's suffix is "txt" in
+    // any letter case; so is the untitled text document.
+    static bool isTextName(const QString &name);
 
     void NewHtmlDocument();
     void NewTextDocument();

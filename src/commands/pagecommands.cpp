@@ -69,8 +69,7 @@ void showInBrowser(Quon3 &w, BrowserCopy &copy)
             page = MarkupModule::WithBaseHref(page, file.absolutePath());
         // A text document is shown as text; anything else as the page it is meant to be,
         // whatever its name ends in (a browser may offer ".php" for download instead).
-        const bool text = file.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
-        const QString suffix = text ? QStringLiteral("txt") : QStringLiteral("htm");
+        const QString suffix = MainModule::isTextName(name) ? QStringLiteral("txt") : QStringLiteral("htm");
         QByteArray bytes;
         try {
             bytes = encodeText(page, w.editor().encoding(), true);

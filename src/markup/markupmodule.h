@@ -60,10 +60,11 @@ public:
     // The charset declaration in the http-equiv form, which old and new browsers both
     // honour, with CR LF after it.
     static QString CharsetDeclaration(TextEncoding encoding);
-    // The page with <base href="file:///folder/"> right after its <head> start tag (at
-    // its very start when it has none), so that a copy kept elsewhere still finds the
-    // files beside the original. A page whose own base element gives an address is
-    // returned as it is. folder is an absolute local path.
+    // The page with <base href="file:///folder/"> right after its <head> start tag
+    // (without one, after its doctype and its <html> start tag, or at its very start
+    // when it has neither), so that a copy kept elsewhere still finds the files beside
+    // the original. A page whose own base element gives an address is returned as it
+    // is. folder is an absolute local path.
     static QString WithBaseHref(const QString &page, const QString &folder);
 
     // Sizes 1 to 7. A relative sign is written only while the result stays in 1..7

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace vorni {
 
 namespace {
@@ -50,12 +52,16 @@ QString MarkupModule::WithBaseHref(const QString &page, const QString &folder)
     QString url = QUrl::fromLocalFile(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'))
                       .toString(QUrl::FullyEncoded);
     const QString base = QStringLiteral("<base href=\"") + url.toHtmlEscaped() + QStringLiteral("\">");
-    qsizetype at = 0;
-    const qsizetype head = findStartTag(page, QLatin1String("head"));
-    if (head >= 0) {
-        const qsizetype close = page.indexOf(QLatin1Char('>'), head);
-        if (close >= 0)
-            at = close + 1;
+    // Just after the end of the tag that starts at start, or -1.
+    const auto after = [&page](qsizetype start) {
+        const qsizetype close = start < 0 ? -1 : page.indexOf(QLatin1Char('>'), start);
+        return close < 0 ? qsizetype(-1) : close + 1;
+    };
+    qsizetype at = after(findStartTag(page, QLatin1String("head")));
+    if (at < 0) {
+        // Anything before the doctype would put the browser in quirks mode.
+        at = std::max<qsizetype>(0, after(page.indexOf(QLatin1String("<!doctype"), 0, Qt::CaseInsensitive)));
+        at = std::max(at, after(findStartTag(page, QLatin1String("html"), at)));
     }
     return QString(page).insert(at, base);
 }

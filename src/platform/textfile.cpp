@@ -398,14 +398,41 @@ std::optional<TextEncoding> encodingOfCharset(QStringView name)
     return std::nullopt;
 }
 
+namespace {
+
+// The head of a page (up to "</head" or, without one, "<body") with its comments
+// blanked out, so that nothing commented out counts; positions stay those of text.
+QString headOutsideComments(QStringView text)
+{
+    const auto endIn = [](QStringView part) {
+        qsizetype end = part.indexOf(QLatin1String("</head"), 0, Qt::CaseInsensitive);
+        return end >= 0 ? end : part.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    };
+    qsizetype end = endIn(text);
+    QString head;
+    for (qsizetype at = 0;;) {
+        const qsizetype comment = text.indexOf(QLatin1String("<!--"), at);
+        if (comment < 0 || (end >= 0 && end < comment)) {
+            head += text.sliced(at, (end < 0 ? text.size() : end) - at);
+            return head;
+        }
+        head += text.sliced(at, comment - at);
+        const qsizetype close = text.indexOf(QLatin1String("-->"), comment + 4);
+        at = close < 0 ? text.size() : close + 3;
+        head += QString(at - comment, QLatin1Char(' '));
+        if (end >= 0 && end < at) {
+            // That end was commented out: the head goes on.
+            const qsizetype next = endIn(text.sliced(at));
+            end = next < 0 ? -1 : at + next;
+        }
+    }
+}
+
+} // namespace
+
 std::optional<CharsetDeclaration> findCharsetDeclaration(QStringView text)
 {
-    qsizetype end = text.indexOf(QLatin1String("</head"), 0, Qt::CaseInsensitive);
-    if (end < 0)
-        end = text.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
-    if (end < 0)
-        end = text.size();
-    const QString head = text.first(end).toString();
+    const QString head = headOutsideComments(text);
     static const QRegularExpression meta(QStringLiteral("<meta\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:\\-]+)"),
                                             QRegularExpression::CaseInsensitiveOption);

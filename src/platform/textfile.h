@@ -71,7 +71,8 @@ std::optional<TextEncoding> encodingOfCharset(QStringView name);
 
 // Where the charset value of a page's declaration stands: in the head (before
 // "</head" or, without one, "<body"), the first <meta charset=...> or
-// <meta http-equiv="Content-Type" content="...; charset=...">.
+// <meta http-equiv="Content-Type" content="...; charset=...">. Comments are no part
+// of the page.
 struct CharsetDeclaration
 {
     qsizetype position = 0;

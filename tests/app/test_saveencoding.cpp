@@ -60,30 +60,46 @@ private slots:
         QTest::addColumn<int>("to");
         QTest::addColumn<QString>("after"); // the page as saved
         QTest::addColumn<QString>("status"); // "" when the declaration stays
+        QTest::addColumn<QString>("suffix"); // of the file opened and of the one saved
+        const QString htm = QStringLiteral("htm");
 
         const QString sjisPage = page(httpEquiv(QStringLiteral("Shift_JIS")));
         for (int to = 1; to < kChoices.size(); ++to) {
             const QString name = to == 3 ? QStringLiteral("EUC-JP") : to == 4 ? QStringLiteral("ISO-2022-JP") : QStringLiteral("UTF-8");
             QTest::addRow("Shift-JIS page to %s", qPrintable(kChoices[to]))
-                << 0 << sjisPage << to << page(httpEquiv(name)) << QStringLiteral("文字コードの宣言を %1 に書き換えました").arg(name);
+                << 0 << sjisPage << to << page(httpEquiv(name)) << QStringLiteral("文字コードの宣言を %1 に書き換えました").arg(name) << htm;
         }
-        QTest::newRow("Shift-JIS page kept in Shift-JIS") << 0 << sjisPage << 0 << sjisPage << QString();
+        QTest::newRow("Shift-JIS page kept in Shift-JIS") << 0 << sjisPage << 0 << sjisPage << QString() << htm;
         QTest::newRow("wrong declaration put right") << 0 << page(httpEquiv(QStringLiteral("UTF-8"))) << 0 << sjisPage
-                                                     << QStringLiteral("文字コードの宣言を Shift_JIS に書き換えました");
+                                                     << QStringLiteral("文字コードの宣言を Shift_JIS に書き換えました") << htm;
         QTest::newRow("meta charset, UTF-8 to Shift-JIS")
             << 1 << page(QStringLiteral("<META CHARSET='utf-8'>")) << 0 << page(QStringLiteral("<META CHARSET='Shift_JIS'>"))
-            << QStringLiteral("文字コードの宣言を Shift_JIS に書き換えました");
+            << QStringLiteral("文字コードの宣言を Shift_JIS に書き換えました") << htm;
         QTest::newRow("an alias, saved in UTF-8 with BOM")
             << 0 << page(httpEquiv(QStringLiteral("x-sjis"))) << 2 << page(httpEquiv(QStringLiteral("UTF-8")))
-            << QStringLiteral("文字コードの宣言を UTF-8 に書き換えました");
+            << QStringLiteral("文字コードの宣言を UTF-8 に書き換えました") << htm;
         QTest::newRow("UTF-8 declared, saved with BOM") << 1 << page(httpEquiv(QStringLiteral("UTF-8"))) << 2
-                                                        << page(httpEquiv(QStringLiteral("UTF-8"))) << QString();
+                                                        << page(httpEquiv(QStringLiteral("UTF-8"))) << QString() << htm;
         QTest::newRow("no declaration") << 0 << page(QStringLiteral("<meta name=\"author\" content=\"charset=none\">")) << 1
-                                        << page(QStringLiteral("<meta name=\"author\" content=\"charset=none\">")) << QString();
+                                        << page(QStringLiteral("<meta name=\"author\" content=\"charset=none\">")) << QString() << htm;
         const QString inBody = QStringLiteral("<html><body><meta charset=\"Shift_JIS\"></body></html>\r\n");
-        QTest::newRow("declaration outside the head") << 0 << inBody << 1 << inBody << QString();
+        QTest::newRow("declaration outside the head") << 0 << inBody << 1 << inBody << QString() << htm;
+        const QString inComment = QStringLiteral("<!-- <meta charset=\"EUC-JP\"> -->");
+        QTest::newRow("a declaration in a comment is none") << 0 << page(inComment) << 1 << page(inComment) << QString() << htm;
+        QTest::newRow("the declaration after a commented one")
+            << 0 << page(inComment + QStringLiteral("\r\n") + httpEquiv(QStringLiteral("Shift_JIS"))) << 1
+            << page(inComment + QStringLiteral("\r\n") + httpEquiv(QStringLiteral("UTF-8")))
+            << QStringLiteral("文字コードの宣言を UTF-8 に書き換えました") << htm;
+        QTest::newRow("a </head> in a comment ends nothing")
+            << 0 << page(QStringLiteral("<!-- </head> -->\r\n") + httpEquiv(QStringLiteral("Shift_JIS"))) << 1
+            << page(QStringLiteral("<!-- </head> -->\r\n") + httpEquiv(QStringLiteral("UTF-8")))
+            << QStringLiteral("文字コードの宣言を UTF-8 に書き換えました") << htm;
+        // Only a page is rewritten: a text file keeps what it says.
+        QTest::newRow("text file keeps its declaration") << 0 << sjisPage << 1 << sjisPage << QString() << QStringLiteral("txt");
+        QTest::newRow("text file in capitals") << 1 << page(httpEquiv(QStringLiteral("UTF-8"))) << 3
+                                              << page(httpEquiv(QStringLiteral("UTF-8"))) << QString() << QStringLiteral("TXT");
         // Characters only CP932 has come through into UTF-8.
-        QTest::newRow("NEC specials to UTF-8") << 0 << QStringLiteral("①㈱\r\n") << 1 << QStringLiteral("①㈱\r\n") << QString();
+        QTest::newRow("NEC specials to UTF-8") << 0 << QStringLiteral("①㈱\r\n") << 1 << QStringLiteral("①㈱\r\n") << QString() << htm;
     }
     void saveAsInEncoding()
     {
@@ -92,9 +108,10 @@ private slots:
         QFETCH(int, to);
         QFETCH(QString, after);
         QFETCH(QString, status);
+        QFETCH(QString, suffix);
         Harness h;
-        const QString source = h.path(QStringLiteral("page.htm"));
-        h.writeFile(QStringLiteral("page.htm"), inEncoding(from, text));
+        const QString source = h.path(QStringLiteral("page.") + suffix);
+        h.writeFile(QStringLiteral("page.") + suffix, inEncoding(from, text));
         h.start(source);
         QCOMPARE(h.editor().Text(), text);
         // Some text after the declaration is selected; the selection stays on it.
@@ -102,7 +119,7 @@ private slots:
         if (title >= 0)
             h.select(title, 3);
 
-        const QString target = h.path(QStringLiteral("saved.htm"));
+        const QString target = h.path(QStringLiteral("saved.") + suffix);
         h.fakes().pickers->files << target;
         QString shownFirst;
         QStringList offered;

@@ -26,6 +26,18 @@ private slots:
         QTest::newRow("only the first head") << "<head></head><head></head>" << "/web/site"
                                              << "<head>" + base + "</head><head></head>";
         QTest::newRow("no head: at the start") << "<p>x</p>" << "/web/site" << base + "<p>x</p>";
+        // Anything before the doctype puts the browser in quirks mode.
+        QTest::newRow("no head: after the doctype") << "<!DOCTYPE html>\r\n<p>x</p>" << "/web/site"
+                                                    << "<!DOCTYPE html>" + base + "\r\n<p>x</p>";
+        QTest::newRow("no head: after the doctype and <html>")
+            << "<!doctype html>\r\n<html lang=\"ja\">\r\n<body>x</body>\r\n</html>" << "/web/site"
+            << "<!doctype html>\r\n<html lang=\"ja\">" + base + "\r\n<body>x</body>\r\n</html>";
+        QTest::newRow("no head, no doctype: after <html>") << "<HTML>\r\n<BODY>x</BODY></HTML>" << "/web/site"
+                                                           << "<HTML>" + base + "\r\n<BODY>x</BODY></HTML>";
+        QTest::newRow("no head: <htmlx> is no html") << "<!DOCTYPE html><htmlx>" << "/web/site"
+                                                     << "<!DOCTYPE html>" + base + "<htmlx>";
+        QTest::newRow("a head after a doctype") << "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n" << "/web/site"
+                                                << "<!DOCTYPE html>\r\n<html>\r\n<head>" + base + "\r\n";
         QTest::newRow("<header> is no head") << "<header>x</header>" << "/web/site" << base + "<header>x</header>";
         QTest::newRow("a head tag never closed") << "<p><head" << "/web/site" << base + "<p><head";
         QTest::newRow("<basefont> is no base") << "<head></head><basefont size = 3>" << "/web/site"

@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "iconvtext.h"
 
 #include "commands/selectionedit.h"
 
@@ -116,6 +117,12 @@ private slots:
         QTest::newRow("UTF-8 at the caret") << head + restUtf8 << 16 << 0 << "UTF-8" << head + meta("UTF-8") + restUtf8;
         QTest::newRow("UTF-8 with BOM keeps its BOM")
             << kBom + head + restUtf8 << 16 << 0 << "UTF-8" << kBom + head + meta("UTF-8") + restUtf8;
+        // The two encodings the file layer adds, their bytes from glibc.
+        for (const char *name : {"EUC-JP", "ISO-2022-JP"}) {
+            const QString page = QStringLiteral("<html>\r\n<head>\r\n%1<title>日本語のページ</title>\r\n</head>\r\n");
+            QTest::addRow("%s at the caret", name) << iconvFromUtf8(name, page.arg(QString())) << 16 << 0 << name
+                                                   << iconvFromUtf8(name, page.arg(QString::fromLatin1(meta(name))));
+        }
         QTest::newRow("selection replaced")
             << head + QByteArray("<!-- charset -->\r\n") + rest << 16 << 18 << "Shift_JIS" << head + meta("Shift_JIS") + rest;
     }

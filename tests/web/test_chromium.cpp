@@ -1,9 +1,12 @@
 #include "harness.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -132,6 +135,40 @@ QByteArray utf8Page()
     return h.readFile(QStringLiteral("utf8.htm"));
 }
 
+// A new page from the shipped template, saved by Save As in UTF-8: the declaration
+// the template brings is rewritten on the way.
+QByteArray savedAsUtf8Page()
+{
+    Harness::Options options;
+    options.templateBytes = readAll(QStringLiteral(VORNI_SOURCE_TEMPLATE));
+    Harness h(options);
+    h.start();
+    h.fakes().pickers->files << h.path(QStringLiteral("saved.htm"));
+    bool chosen = false;
+    h.fakes().modal->scripts << [&chosen](QDialog &d) {
+        auto *combo = d.findChild<QComboBox *>(QStringLiteral("Combo1"));
+        auto *ok = d.findChild<QPushButton *>(QStringLiteral("Command1(0)"));
+        const int utf8 = combo ? combo->findText(QStringLiteral("UTF-8")) : -1;
+        if (utf8 < 0 || !ok)
+            return;
+        combo->setCurrentIndex(utf8);
+        ok->click();
+        chosen = true;
+    };
+    h.window().click(QStringLiteral("mnuSaveAs"));
+    if (!chosen || h.editor().encoding() != TextEncoding::Utf8)
+        return {};
+    return h.readFile(QStringLiteral("saved.htm"));
+}
+
+// The page with its charset declaration taken out, to show what the browser makes of
+// the same bytes without it.
+QByteArray withoutDeclaration(const QByteArray &page)
+{
+    static const QRegularExpression meta(QStringLiteral("<meta [^>]*charset=[^>]*>\\r\\n"), QRegularExpression::CaseInsensitiveOption);
+    return QString::fromLatin1(page).remove(meta).toLatin1();
+}
+
 } // namespace
 
 class ChromiumTest : public QObject
@@ -147,10 +184,19 @@ private slots:
         m_pages.insert(QStringLiteral("sjis"), {shiftJisPage(), kTitle});
         m_pages.insert(QStringLiteral("sjis half-width"), {shiftJisPage(kHalfWidthTitle), kHalfWidthTitle});
         m_pages.insert(QStringLiteral("utf8"), {utf8Page(), kTitle});
+        m_pages.insert(QStringLiteral("utf8 by Save As"), {savedAsUtf8Page(), kTitle});
+        for (const QString &name : {QStringLiteral("sjis half-width"), QStringLiteral("utf8")})
+            m_pages.insert(name + QStringLiteral(" undeclared"), {withoutDeclaration(m_pages[name].bytes), m_pages[name].title});
         for (const QString &name : {QStringLiteral("sjis"), QStringLiteral("sjis half-width")})
             QVERIFY(m_pages[name].bytes.contains("charset=Shift_JIS"));
-        QVERIFY(m_pages[QStringLiteral("utf8")].bytes.contains("charset=UTF-8"));
-        QVERIFY(m_pages[QStringLiteral("utf8")].bytes.contains(kTitle.toUtf8()));
+        for (const QString &name : {QStringLiteral("utf8"), QStringLiteral("utf8 by Save As")}) {
+            QVERIFY(m_pages[name].bytes.contains("charset=UTF-8"));
+            QVERIFY(m_pages[name].bytes.contains(kTitle.toUtf8()));
+        }
+        for (const QString &name : {QStringLiteral("sjis half-width undeclared"), QStringLiteral("utf8 undeclared")}) {
+            QVERIFY(!m_pages[name].bytes.isEmpty());
+            QVERIFY(!m_pages[name].bytes.contains("charset"));
+        }
     }
     void cleanup() { QCOMPARE(QApplication::topLevelWidgets().size(), 0); }
 
@@ -165,6 +211,12 @@ private slots:
             << "sjis half-width" << QByteArray("text/html") << "Shift_JIS" << true;
         QTest::newRow("UTF-8, no charset in the header") << "utf8" << QByteArray("text/html") << "UTF-8" << true;
         QTest::newRow("UTF-8 under a UTF-8 header") << "utf8" << QByteArray("text/html; charset=UTF-8") << "UTF-8" << true;
+        QTest::newRow("UTF-8 from the template by Save As") << "utf8 by Save As" << QByteArray("text/html") << "UTF-8" << true;
+        // The same pages without their declaration: the browser falls back on its
+        // Western default, so it is the declaration that reads them right.
+        QTest::newRow("half-width Shift-JIS without its declaration")
+            << "sjis half-width undeclared" << QByteArray("text/html") << "windows-1252" << false;
+        QTest::newRow("UTF-8 without its declaration") << "utf8 undeclared" << QByteArray("text/html") << "windows-1252" << false;
         // The header outranks the page: the probe sees a misread page as misread.
         QTest::newRow("Shift-JIS under a UTF-8 header is misread")
             << "sjis" << QByteArray("text/html; charset=UTF-8") << "UTF-8" << false;
