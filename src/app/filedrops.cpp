@@ -1,5 +1,6 @@
 #include "app/install.h"
 #include "app/quon3.h"
+#include "platform/logging.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -29,8 +30,9 @@ void openDropped(Quon3 &w, const QString &path)
             return;
         rememberDocumentFolder(path);
         w.mainModule().OpenDocument(path);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // As a menu command: whatever fails inside, the program goes on.
+        qCWarning(lcCommand, "opening the dropped file %s failed: %s", qUtf8Printable(path), e.what());
     }
 }
 

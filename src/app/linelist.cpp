@@ -1,5 +1,6 @@
 #include "app/linelist.h"
 
+#include "platform/logging.h"
 #include "platform/textfile.h"
 
 #include <QFile>
@@ -45,6 +46,7 @@ QStringList decodeLineList(const QByteArray &bytes)
                 return lines;
             break;
         } catch (const FileError &) {
+            // Not in this encoding: the next one is tried, then line by line.
         }
     }
     const QByteArray body = hasBom ? bytes.sliced(3) : bytes;
@@ -104,8 +106,9 @@ void LoadLineList(const QString &path, QStringList &list)
         if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTextFileBytes)
             return;
         list.append(decodeLineList(file.readAll()));
-    } catch (const FileError &) {
-        // A list that cannot be read starts empty; nothing is reported.
+    } catch (const FileError &e) {
+        // A list that cannot be read starts empty; nothing is shown.
+        qCWarning(lcFile, "%s not read, the list starts empty: %s", qUtf8Printable(path), qUtf8Printable(e.message()));
     }
 }
 

@@ -26,6 +26,12 @@ bool isEnter(const QKeyEvent *key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
+// The start number's rule, for keys and for what an input method commits.
+bool isStartDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 } // namespace
 
 ListForm::ListForm(Quon3 &window) : VorniDialog(&window), m_window(window)
@@ -63,7 +69,7 @@ ListForm::ListForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     m_start->setAlignment(Qt::AlignRight);
     m_start->setEnabled(false);
     m_start->setFixedWidth(m_start->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
-    closeToInputMethod(*m_start, [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    closeToInputMethod(*m_start, isStartDigit);
     m_start->installEventFilter(this);
     startLabel->setBuddy(m_start);
     // The start number stays in its box while disabled, for a later switch back.
@@ -121,8 +127,7 @@ bool ListForm::eventFilter(QObject *watched, QEvent *event)
     const QString text = key->text();
     if (text.isEmpty() || text.at(0).unicode() < 32)
         return false;
-    const QChar c = text.at(0);
-    return !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    return !isStartDigit(text.at(0));
 }
 
 void ListForm::add()

@@ -76,6 +76,7 @@ private:
 
 void closeToInputMethod(QLineEdit &box, std::function<bool(QChar)> takes)
 {
+    box.setProperty(kDigitsOnly, true);
     new InputMethodGate(box, std::move(takes));
 }
 

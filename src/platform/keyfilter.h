@@ -20,8 +20,10 @@ void onEnter(QWidget &widget, std::function<void()> action);
 // A box that takes digits only keeps the input method out: it answers Qt::ImEnabled
 // false, so keys reach it as plain ASCII digits. Text that an input method commits
 // all the same is typed character by character, each kept only when takes() accepts
-// it with the box as it stands then, the rule the box applies to keys.
+// it with the box as it stands then, the rule the box applies to keys. The box carries
+// the dynamic property kDigitsOnly (true), so that every such box can be found.
 void closeToInputMethod(QLineEdit &box, std::function<bool(QChar)> takes);
+inline constexpr char kDigitsOnly[] = "digitsOnly";
 
 // True for Return and the keypad's Enter.
 bool isEnterKey(const QKeyEvent &event);

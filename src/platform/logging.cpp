@@ -3,7 +3,6 @@
 namespace vorni {
 
 Q_LOGGING_CATEGORY(lcFile, "vorni.file")
-Q_LOGGING_CATEGORY(lcEditor, "vorni.editor")
 Q_LOGGING_CATEGORY(lcCommand, "vorni.command")
 
 } // namespace vorni

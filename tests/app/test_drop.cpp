@@ -1,34 +1,12 @@
+#include "drops.h"
 #include "harness.h"
 
 #include <QApplication>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QUrl>
 #include <QtTest>
 
 using namespace vorni;
 using namespace vorni::test;
-
-namespace {
-
-// A drop as a file manager makes it: a copy, the file as URL and as text.
-bool drop(QWidget *target, const QList<QUrl> &urls, const QString &text = QString())
-{
-    QMimeData data;
-    data.setUrls(urls);
-    if (!text.isEmpty())
-        data.setText(text);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent dropped(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &dropped);
-    // The document is opened after the drop has ended.
-    QCoreApplication::processEvents();
-    return dropped.isAccepted();
-}
-
-} // namespace
 
 class DropTest : public QObject
 {

@@ -1,4 +1,5 @@
 #include "../dialogs/dialogtest.h"
+#include "drops.h"
 #include "harness.h"
 #include "logcapture.h"
 
@@ -29,6 +30,8 @@ private slots:
         QTest::newRow("the save on closing fails") << "closing"
                                                    << "vorni.command: close refused, the save-changes question failed: no picker";
         QTest::newRow("the table dialog's picker fails") << "table picker" << "vorni.file: the CSV file picker failed: no picker";
+        QTest::newRow("the save before opening a dropped file fails")
+            << "drop" << "vorni.command: opening the dropped file %1 failed: no picker";
     }
     void quietFailuresAreLogged()
     {
@@ -60,6 +63,18 @@ private slots:
             QVERIFY(!event.isAccepted());
             QVERIFY(w.IsModified());
             h.fakes().messages->shown.removeFirst(); // the save-changes question itself
+        } else if (failure == QLatin1String("drop")) {
+            h.writeFile(QStringLiteral("dropped.htm"), "dropped\r\n");
+            const QString dropped = h.path(QStringLiteral("dropped.htm"));
+            logged = logged.arg(dropped);
+            h.editor().setSelText(QStringLiteral("changed "));
+            h.fakes().messages->answers << MsgAnswer::Yes;
+            pickers.failure = QStringLiteral("no picker");
+            QVERIFY(drop(&w, {QUrl::fromLocalFile(dropped)}, dropped));
+            // Nothing could be saved, so the document stays with its changes.
+            QCOMPARE(w.windowTitle(), QStringLiteral("Vorni - NoName.htm"));
+            QVERIFY(w.IsModified());
+            h.fakes().messages->shown.removeFirst(); // the save-changes question itself
         } else if (failure == QLatin1String("table picker")) {
             h.fakes().modal->scripts << [&](QDialog &d) {
                 control<QLineEdit>(d, "Text1").setText(QStringLiteral("/typed.csv"));
@@ -77,7 +92,8 @@ private slots:
         QCOMPARE(log.warnings(), QStringList{logged});
         // Still no word to the user, the document as it was, and cancel reporting off.
         QCOMPARE(h.fakes().messages->texts(), QStringList());
-        QCOMPARE(h.editor().Text(), failure == QLatin1String("closing") ? QStringLiteral("changed keep") : QStringLiteral("keep"));
+        const bool changed = failure == QLatin1String("closing") || failure == QLatin1String("drop");
+        QCOMPARE(h.editor().Text(), changed ? QStringLiteral("changed keep") : QStringLiteral("keep"));
         QVERIFY(!w.commonDialog().CancelError);
     }
 };

@@ -1,5 +1,7 @@
+#include "app/menutable.h"
 #include "dialogtest.h"
 #include "harness.h"
+#include "platform/keyfilter.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -18,7 +20,7 @@ struct DigitBox
     const char *box;
 };
 
-// Every box of every dialog that takes digits only.
+// Every box of every dialog that takes digits only, by the command that shows it.
 const DigitBox kBoxes[] = {
     {"mnuHr", "Text1(0)"},
     {"mnuHr", "Text1(1)"},
@@ -109,6 +111,55 @@ private slots:
         QVERIFY(ran);
         QCOMPARE(text, after);
         QCOMPARE(enabled, QVariant(false));
+    }
+
+    // The table is every digit box: each command of the menu bar is run, and the boxes
+    // of the dialogs it shows that keep the input method out are exactly the table's.
+    void tableHoldsEveryDigitBox()
+    {
+        Harness h;
+        h.start();
+        QString command;
+        QStringList found;
+        const auto look = [&](QWidget &dialog) {
+            for (const QLineEdit *box : dialog.findChildren<QLineEdit *>()) {
+                if (box->property(kDigitsOnly).toBool())
+                    found << command + QLatin1Char(' ') + box->objectName();
+            }
+            dialog.hide();
+        };
+        for (const MenuEntry &e : menuTable()) {
+            // The preview pane's commands show no dialog, and its browser engine needs a
+            // real display (tests/preview).
+            if (e.kind != MenuEntry::Item || e.name.startsWith(QLatin1String("mnuPreview")))
+                continue;
+            command = e.name;
+            // Modal dialogs are looked at while they are open, the others after the command.
+            h.fakes().modal->scripts.clear();
+            for (int i = 0; i < 4; ++i)
+                h.fakes().modal->scripts << [&](QDialog &d) { look(d); };
+            h.window().click(command);
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top != &h.window() && top->isVisible())
+                    look(*top);
+            }
+        }
+        h.fakes().modal->scripts.clear();
+        QStringList rows;
+        for (const DigitBox &b : kBoxes)
+            rows << QLatin1String(b.command) + QLatin1Char(' ') + QLatin1String(b.box);
+        QStringList unlisted;
+        for (const QString &box : std::as_const(found)) {
+            if (!rows.contains(box) && !unlisted.contains(box))
+                unlisted << box;
+        }
+        QStringList absent;
+        for (const QString &row : std::as_const(rows)) {
+            if (!found.contains(row))
+                absent << row;
+        }
+        QVERIFY2(unlisted.isEmpty(), qPrintable(QStringLiteral("digit boxes with no row: ") + unlisted.join(QStringLiteral(", "))));
+        QVERIFY2(absent.isEmpty(), qPrintable(QStringLiteral("rows with no such digit box: ") + absent.join(QStringLiteral(", "))));
     }
 
     // The page gets what the box shows.

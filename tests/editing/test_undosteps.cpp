@@ -1,8 +1,12 @@
+#include "../dialogs/dialogtest.h"
+#include "editing/findform.h"
 #include "harness.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QtTest>
@@ -64,6 +68,8 @@ private slots:
             {"menu bold on the typed text", "<b>T</b>"},
             {"toolbar paste", "TCLIP"},
             {"toolbar popup br", "T<br>\r\n"},
+            {"list dialog OK, several writes", "T<ul>\r\n<li>a\r\n<li>b\r\n</ul>\r\n"},
+            {"Replace All of the typed text", "R"},
         };
         for (const QString typing : {"keys", "input method"}) {
             for (const auto &[command, result] : commands)
@@ -102,6 +108,26 @@ private slots:
             QAction *paste = toolbarButton(w, QStringLiteral("paste"));
             QVERIFY(paste);
             paste->trigger();
+        } else if (command.startsWith(QLatin1String("list dialog"))) {
+            h.fakes().modal->scripts << [](QDialog &d) {
+                for (const char *entry : {"a", "b"}) {
+                    control<QLineEdit>(d, QStringLiteral("Text1")).setText(QLatin1String(entry));
+                    press(d, QStringLiteral("Command1"));
+                }
+                press(d, QStringLiteral("Command2(0)"));
+            };
+            w.action(QStringLiteral("mnuList"))->trigger();
+            QVERIFY(!h.fakes().modal->leftOpen);
+        } else if (command.startsWith(QLatin1String("Replace All"))) {
+            // The selection is what the dialog searches for.
+            h.select(0, first.size());
+            w.action(QStringLiteral("mnuFind"))->trigger();
+            FindForm *form = w.dialogs().find<FindForm>();
+            QVERIFY(form);
+            QTest::keyClicks(control<QComboBox>(*form, QStringLiteral("Combo1(1)")).lineEdit(), QStringLiteral("R"));
+            press(*form, QStringLiteral("Command1(2)"));
+            QCOMPARE(h.fakes().messages->texts(), QStringList{QStringLiteral("1個を置換しました")});
+            form->hide();
         } else {
             h.fakes().popups->picks << QStringLiteral("mnuBr");
             QAction *separate = toolbarButton(w, QStringLiteral("separate"));
