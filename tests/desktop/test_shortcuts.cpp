@@ -175,7 +175,16 @@ private slots:
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         field->setFocus();
-        QString typed;
+        // On a loaded machine the window manager may hand the dialog the keyboard a
+        // moment after Qt calls it active: the first marker is typed until it arrives.
+        for (int i = 0; i < 25 && field->text().isEmpty(); ++i) {
+            press(QStringLiteral("q"));
+            (void)QTest::qWaitFor([&] { return !field->text().isEmpty(); }, 200);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !field->text().isEmpty(); }, 5000));
+        QTest::qWait(300); // a marker pressed again meanwhile lands too
+        QString typed = field->text();
+        QCOMPARE(typed, QString(typed.size(), QLatin1Char('q')));
         for (const char *key : {"ctrl+n", "ctrl+o", "ctrl+s", "ctrl+shift+s", "ctrl+p", "ctrl+q", "ctrl+y", "ctrl+f",
                                 "ctrl+h", "F3", "shift+F3", "ctrl+b", "ctrl+F1", "ctrl+F9", "ctrl+e", "ctrl+m"}) {
             press(QString::fromLatin1(key));

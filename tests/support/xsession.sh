@@ -36,13 +36,28 @@ export XDG_RUNTIME_DIR=$tmp/runtime
 export XDG_CONFIG_HOME=$tmp/config
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 
-openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-wm_pid=$!
-# The manager owns the screen's WM_S0 selection once it manages windows.
+# With many sessions starting side by side the display may be named a moment before
+# it takes clients: wait until it answers.
 for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  kill -0 "$wm_pid" 2>/dev/null || { echo "FAIL: openbox did not start: $(cat "$tmp/openbox.log")"; exit 1; }
+  xprop -root >/dev/null 2>&1 && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAIL: Xvfb stopped: $(cat "$tmp/xvfb.log")"; exit 1; }
   sleep 0.1
+done
+
+# The manager owns the screen's WM_S0 selection once it manages windows. A manager
+# that could not connect is started again.
+for attempt in 1 2 3; do
+  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break 2
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$wm_pid" 2>/dev/null && break # slow to announce itself, but running
+  wm_pid=""
+  [ "$attempt" = 3 ] && { echo "FAIL: openbox did not start: $(cat "$tmp/openbox.log")"; exit 1; }
+  sleep 0.5
 done
 
 # The session has no message bus. Naming one that is not there keeps libdbus from
