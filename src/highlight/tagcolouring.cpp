@@ -261,8 +261,10 @@ TagScanState TagColouring::stateAt(const QTextBlock &target)
     // cheaper per character than copying stretches of it; a short walk copies pieces.
     const bool whole = qint64(target.position() - block.position()) * 8 > doc->characterCount();
     const QString all = whole ? doc->toRawText() : QString();
-    if (whole && m_control && !m_control->mayHoldPieces() && number - current >= kSharedWalk)
-        return walkShared(block, number, state, all);
+    if (whole && m_control && !m_control->mayHoldPieces() && number - current >= kSharedWalk) {
+        if (const TagScanState end = walkShared(block, number, state, all); isState(int(end)))
+            return end;
+    }
     QTextCursor copier(doc);
     while (current < number) {
         const int from = block.position();
@@ -300,45 +302,66 @@ TagScanState TagColouring::stateAt(const QTextBlock &target)
 
 TagScanState TagColouring::walkShared(QTextBlock block, int number, TagScanState state, QStringView all)
 {
-    // Every line ends at a line break here: none is held in pieces.
+    // Every line ends at a line break here (none is held in pieces), which the copy
+    // holds as a paragraph separator: the lines from block to the target are found in
+    // it without a walk through the blocks, and shared out among the cores by length.
     const int count = number - block.blockNumber();
-    std::vector<int> starts;
-    starts.reserve(count + 1);
-    int at = block.position();
-    for (QTextBlock b = block; int(starts.size()) < count; b = b.next()) {
-        starts.push_back(at);
-        at += b.length();
-    }
-    starts.push_back(at);
-    const auto line = [&](int i) { return all.sliced(starts[i], starts[i + 1] - starts[i] - 1); };
-
-    // The lines are shared out among the cores. Each share but the first is scanned as
-    // if it started in text; once the share before it is known to end otherwise, it is
-    // scanned again from there, as far as the states differ from the guessed ones
-    // (most pages meet them again within a line or two).
-    std::vector<TagScanState> after(count);
+    const QStringView lines = all.sliced(block.position(), m_editor.document()->findBlockByNumber(number).position()
+                                                                - block.position());
     const int shares = std::clamp(QThread::idealThreadCount(), 1, 8);
-    const int perShare = (count + shares - 1) / shares;
-    std::vector<int> shareStarts;
-    for (int i = 0; i < count; i += perShare)
-        shareStarts.push_back(i);
-    QtConcurrent::blockingMap(shareStarts, [&](int from) {
-        TagScanState s = from == 0 ? state : TagScanState::Text;
-        for (int i = from, end = std::min(count, from + perShare); i < end; ++i)
-            after[i] = s = scanTags(line(i), s, true);
-    });
-    for (size_t k = 1; k < shareStarts.size(); ++k) {
-        const int from = shareStarts[k];
-        TagScanState s = after[from - 1];
-        if (s == TagScanState::Text)
-            continue;
-        for (int i = from; i < count; ++i) {
-            s = scanTags(line(i), s, true);
-            if (s == after[i])
-                break;
-            after[i] = s;
-        }
+    struct Share
+    {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        std::vector<TagScanState> after; // the state after each line that ends in it
+    };
+    std::vector<Share> parts(shares);
+    for (int k = 0; k < shares; ++k) {
+        parts[k].from = lines.size() * k / shares;
+        parts[k].to = lines.size() * (k + 1) / shares;
     }
+    // Each share takes the lines that end in it. All but the first are scanned as if
+    // they started in text; once the share before is known to end otherwise, its lines
+    // are scanned again from there, as far as the states differ from the guessed ones
+    // (most pages meet them again within a line or two).
+    QtConcurrent::blockingMap(parts, [&](Share &part) {
+        qsizetype at = part.from;
+        if (at > 0) {
+            const qsizetype end = lines.indexOf(QChar::ParagraphSeparator, at - 1);
+            at = end < 0 ? lines.size() : end + 1;
+        }
+        part.from = at;
+        TagScanState s = at == 0 ? state : TagScanState::Text;
+        while (at < part.to) {
+            const qsizetype end = lines.indexOf(QChar::ParagraphSeparator, at);
+            if (end < 0)
+                break;
+            s = scanTags(lines.sliced(at, end - at), s, true);
+            part.after.push_back(s);
+            at = end + 1;
+        }
+        part.to = at;
+    });
+    std::vector<TagScanState> after;
+    after.reserve(count);
+    for (Share &part : parts) {
+        if (!after.empty() && after.back() != TagScanState::Text) {
+            TagScanState s = after.back();
+            qsizetype at = part.from;
+            for (TagScanState &guessed : part.after) {
+                const qsizetype end = lines.indexOf(QChar::ParagraphSeparator, at);
+                s = scanTags(lines.sliced(at, end - at), s, true);
+                if (s == guessed)
+                    break;
+                guessed = s;
+                at = end + 1;
+            }
+        }
+        after.insert(after.end(), part.after.begin(), part.after.end());
+    }
+    // A separator inside a line would break the count: the lines are walked one by one.
+    if (int(after.size()) != count)
+        return TagScanState(-1);
 
     TagScanState before = state;
     for (int i = 0; i < count; ++i) {
