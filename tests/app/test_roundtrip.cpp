@@ -207,6 +207,8 @@ private slots:
         QTest::newRow("long UTF-8, LF, unchanged") << longUtf8 << QString() << longUtf8 << TextEncoding::Utf8 << LineEnd::Lf;
         const QByteArray bom("\xef\xbb\xbf");
         QTest::newRow("UTF-8 with BOM, unchanged") << bom + u << QString() << bom + u << TextEncoding::Utf8Bom << LineEnd::CrLf;
+        QTest::newRow("long UTF-8 with BOM, unchanged") << bom + longUtf8 << QString() << bom + longUtf8 << TextEncoding::Utf8Bom
+                                                        << LineEnd::Lf;
         QTest::newRow("long UTF-8 with BOM, edited at the start")
             << bom + longUtf8 << QStringLiteral("at:0:3:<P>") << bom + "<P>" + longUtf8.sliced(3) << TextEncoding::Utf8Bom
             << LineEnd::Lf;
@@ -291,6 +293,10 @@ private slots:
         QTest::newRow("CR LF, unchanged") << crlf << QString() << crlf << TextEncoding::Cp932 << LineEnd::CrLf;
         const QByteArray utf8Lf = QStringLiteral("一\n二\n").toUtf8();
         QTest::newRow("UTF-8 LF, unchanged") << utf8Lf << QString() << utf8Lf << TextEncoding::Utf8 << LineEnd::Lf;
+        const QByteArray utf8Cr = QStringLiteral("一\r二\r").toUtf8();
+        QTest::newRow("UTF-8 CR, unchanged") << utf8Cr << QString() << utf8Cr << TextEncoding::Utf8 << LineEnd::Cr;
+        QTest::newRow("UTF-8 CR, a line typed") << utf8Cr << QStringLiteral("end:三\r\n") << QStringLiteral("一\r二\r三\r").toUtf8()
+                                                << TextEncoding::Utf8 << LineEnd::Cr;
         QTest::newRow("no line end at all") << QByteArray("abc") << QStringLiteral("end:\r\nd") << QByteArray("abc\r\nd")
                                             << TextEncoding::Cp932 << LineEnd::CrLf;
         // The one case where an unchanged save may differ: all line ends become the first kind.
@@ -474,6 +480,9 @@ private slots:
         QTest::newRow("EUC-JP read as CP932") << euc(QStringLiteral("漢字a")) << 2 << QStringLiteral("漢字a") << TextEncoding::EucJp;
         QTest::newRow("UTF-8 wanted as CP932") << QByteArray("caf\xc3\xa9") << 0 << QStringLiteral("cafﾃｩ") << TextEncoding::Cp932;
         QTest::newRow("ASCII as UTF-8") << QByteArray("abc") << 1 << QStringLiteral("abc") << TextEncoding::Utf8;
+        // A reset to ASCII is the only escape: CP932 reads it as a control character.
+        QTest::newRow("ISO-2022-JP without kanji read as CP932") << QByteArray("\x1b(B<p>plain</p>\r\n") << 3
+                                                               << QStringLiteral("<p>plain</p>\r\n") << TextEncoding::Iso2022Jp;
     }
     void reopenInAnotherEncoding()
     {
