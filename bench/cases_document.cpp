@@ -12,18 +12,24 @@ namespace {
 
 using namespace vorni;
 
+constexpr int kLines = 200000;
+
 // A 20 MB page of ~200,000 lines, Japanese and ASCII mixed, as CP932 with CR LF.
-QByteArray makePage()
+// With spelled, every line also holds ≒ in its NEC row 13 spelling 87 90, which
+// a fresh encoding writes 81 E0: the file's own bytes are then kept beside the text.
+QByteArray makePage(bool spelled = false)
 {
     QString line = QStringLiteral("<p>ホームページの本文です。Vorni で書いた行 %1 、全角と半角の文字が混ざっています。</p>");
     QString text;
     text.reserve(21 * 1024 * 1024);
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < kLines; ++i) {
         text += line.arg(i, 6, 10, QLatin1Char('0'));
         text += QLatin1String("\r\n");
     }
     QByteArray bytes;
     Cp932::instance().encode(text, bytes, false);
+    if (spelled)
+        bytes.replace("<p>", "<p>\x87\x90");
     return bytes;
 }
 
@@ -31,6 +37,7 @@ struct Fixture
 {
     QTemporaryDir dir;
     QString source;
+    QString spelled;
     QString target;
     std::unique_ptr<Quon3> window;
 
@@ -42,6 +49,11 @@ struct Fixture
         f.open(QIODevice::WriteOnly);
         f.write(makePage());
         f.close();
+        spelled = dir.filePath(QStringLiteral("spelled.htm"));
+        QFile s(spelled);
+        s.open(QIODevice::WriteOnly);
+        s.write(makePage(true));
+        s.close();
         QFile t(dir.filePath(QStringLiteral("Autoload.htm")));
         t.open(QIODevice::WriteOnly);
         t.write("<html>\r\n</html>\r\n");
@@ -112,7 +124,39 @@ bench::Result saveCase()
     return r;
 }
 
+// One character typed into the middle of a page whose own spellings are kept: the
+// save writes the kept bytes around it. The floor encodes and writes the text afresh.
+bench::Result saveEditedCase()
+{
+    Fixture &f = fixture();
+    f.window->mainModule().OpenDocument(f.spelled);
+    EditorControl &e = f.window->editor();
+    const QByteArray before = makePage(true);
+    const qsizetype lineBytes = before.indexOf("\r\n") + 2;
+    const qsizetype lineChars = e.Text().indexOf(QLatin1String("\r\n")) + 2;
+    // After "<p>≒" of the middle line.
+    e.setSelStart(lineChars * (kLines / 2) + 4);
+    e.setSelText(QStringLiteral("x"));
+    const QString floorTarget = f.dir.filePath(QStringLiteral("floor.htm"));
+    bench::Result r = bench::bestOf(3, [&] { f.window->SaveDocument(f.target); }, [&] {
+        QByteArray bytes;
+        Cp932::instance().encode(e.document()->toRawText(), bytes, true);
+        QFile file(floorTarget);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        file.flush();
+        file.close();
+    });
+    QFile a(f.target);
+    a.open(QIODevice::ReadOnly);
+    const qsizetype at = lineBytes * (kLines / 2) + 5;
+    if (a.readAll() != before.left(at) + "x" + before.mid(at))
+        r.ms = -1; // the saved file is not the opened one with the one character typed
+    return r;
+}
+
 bench::Register openReg("open-20mb", openCase);
+bench::Register saveEditedReg("save-20mb-edited", saveEditedCase);
 bench::Register saveReg("save-20mb", saveCase);
 
 } // namespace

@@ -1,6 +1,8 @@
 // decodeText and decodeTextAs against independent decoders: glibc's iconv for CP932,
 // EUC-JP and ISO-2022-JP and a strict UTF-8 reader. Whatever reading is accepted must
-// save back to the very bytes, line ends aside where a file mixed them.
+// save back to the very bytes, line ends aside where a file mixed them; edited, to
+// bytes that read back as the edited text; and in an encoding without shifts, one
+// piece typed into it adds that piece's bytes and changes no other byte.
 
 #include "fuzztext.h"
 #include "platform/cp932.h"
@@ -152,6 +154,8 @@ QByteArray withLineEnd(const QByteArray &bytes, LineEnd lineEnd)
     return out;
 }
 
+void checkEdits(const QByteArray &bytes, const DecodedText &got, const QString &held, const QString &story);
+
 // An accepted reading saves back to the same bytes (line ends aside where they were
 // mixed), through the editor's form of the text: U+2029 between lines.
 void checkRoundTrip(const QByteArray &bytes, const DecodedText &got, const QString &story)
@@ -171,6 +175,142 @@ void checkRoundTrip(const QByteArray &bytes, const DecodedText &got, const QStri
     const QByteArray expected = got.mixedLineEnds ? withLineEnd(bytes, got.lineEnd) : bytes;
     FUZZ_CHECK(again == expected, story + QStringLiteral("\nencoding %1\nagain: ").arg(int(got.encoding))
                                       + QString::fromLatin1(again.toHex(' ')));
+    checkEdits(bytes, got, held, story);
+}
+
+// Numbers drawn from the bytes themselves, so that the fuzzer steers the edits too.
+class Picks
+{
+public:
+    explicit Picks(const QByteArray &bytes)
+    {
+        for (char c : bytes)
+            m_state = (m_state ^ uchar(c)) * 0x100000001B3ULL;
+    }
+    qsizetype below(qsizetype n)
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 7;
+        m_state ^= m_state << 17;
+        return n > 0 ? qsizetype(m_state % quint64(n)) : 0;
+    }
+
+private:
+    quint64 m_state = 0xCBF29CE484222325ULL;
+};
+
+// What the user may type: characters with a second CP932 spelling, the two that JIS
+// X 0201 Roman reads otherwise than ASCII, kanji, and some that not every encoding
+// here holds.
+QString typedPiece(Picks &picks)
+{
+    static const char16_t *const kPieces[] = {u"a", u" ", u"\\", u"~", u"漢", u"¥", u"\u7E8A", u"\u2252", u"\u2160",
+                                              u"ｱ", u"a漢", u"\U0001F600"};
+    return QString::fromUtf16(kPieces[picks.below(std::size(kPieces))]);
+}
+
+bool cannotEncode(const QString &held, TextEncoding encoding, LineEnd lineEnd)
+{
+    try {
+        encodeDocument(held, encoding, lineEnd, nullptr);
+    } catch (const FileError &) {
+        return true;
+    }
+    return false;
+}
+
+// Saves edited (the editor's form of the text) and reads it back.
+void checkSavedEdit(const QString &edited, const DecodedText &got, const QString &story)
+{
+    QByteArray saved;
+    try {
+        saved = encodeDocument(edited, got.encoding, got.lineEnd, got.original.get());
+    } catch (const FileError &e) {
+        // Refused only when the text holds what the encoding cannot.
+        FUZZ_CHECK(e.kind() == FileError::Unencodable && cannotEncode(edited, got.encoding, got.lineEnd),
+                   story + QStringLiteral("\nrefused: ") + e.message());
+        return;
+    }
+    QString expected = edited;
+    expected.replace(QChar(0x2029), QLatin1Char('\n'));
+    // UTF-8 without a BOM that starts with U+FEFF reads as a BOM: the bytes are the same.
+    if (got.encoding == TextEncoding::Utf8 && expected.startsWith(QChar(0xFEFF)))
+        expected.remove(0, 1);
+    std::optional<DecodedText> back;
+    try {
+        back = decodeTextAs(saved, got.encoding, QStringLiteral("p"), true);
+    } catch (const FileError &) {
+    }
+    FUZZ_CHECK(back && back->text == expected,
+               story + QStringLiteral("\nsaved: ") + QString::fromLatin1(saved.toHex(' ')) + QStringLiteral("\nreads ")
+                   + (back ? visible(back->text) : QStringLiteral("as nothing")) + QStringLiteral("\nexpected ") + visible(expected));
+}
+
+// A few edits of the held text: pieces typed, characters deleted, Enter, a stretch
+// copied elsewhere. Then one piece alone typed: in an encoding without shifts, the
+// saved bytes are the file's with that piece's bytes inserted.
+void checkEdits(const QByteArray &bytes, const DecodedText &got, const QString &held, const QString &story)
+{
+    Picks picks(bytes);
+    QString edited = held;
+    QString steps;
+    for (qsizetype n = 1 + picks.below(4); n > 0; --n) {
+        const qsizetype at = picks.below(edited.size() + 1);
+        switch (picks.below(4)) {
+        case 0: {
+            const qsizetype length = picks.below(std::min<qsizetype>(8, edited.size() - at) + 1);
+            edited.remove(at, length);
+            steps += QStringLiteral(" delete %1+%2").arg(at).arg(length);
+            break;
+        }
+        case 1:
+            edited.insert(at, QChar(0x2029));
+            steps += QStringLiteral(" Enter at %1").arg(at);
+            break;
+        case 2: {
+            const QString piece = typedPiece(picks);
+            edited.insert(at, piece);
+            steps += QStringLiteral(" type %1 at %2").arg(visible(piece)).arg(at);
+            break;
+        }
+        default: {
+            const qsizetype from = picks.below(held.size() + 1);
+            const QString piece = held.mid(from, picks.below(16));
+            edited.insert(at, piece);
+            steps += QStringLiteral(" copy %1 at %2").arg(visible(piece)).arg(at);
+            break;
+        }
+        }
+    }
+    checkSavedEdit(edited, got, story + QStringLiteral("\nedits:") + steps);
+
+    const qsizetype at = picks.below(held.size() + 1);
+    const QString piece = typedPiece(picks);
+    const QString typed = QString(held).insert(at, piece);
+    const QString typing = story + QStringLiteral("\ntyped %1 at %2").arg(visible(piece)).arg(at);
+    checkSavedEdit(typed, got, typing);
+    if (got.mixedLineEnds || got.encoding == TextEncoding::Iso2022Jp)
+        return;
+    QByteArray saved;
+    QByteArray added;
+    try {
+        saved = encodeDocument(typed, got.encoding, got.lineEnd, got.original.get());
+        added = encodeText(piece, got.encoding == TextEncoding::Utf8Bom ? TextEncoding::Utf8 : got.encoding, false);
+    } catch (const FileError &) {
+        return;
+    }
+    bool inserted = false;
+    if (saved.size() == bytes.size() + added.size()) {
+        qsizetype head = 0;
+        while (head < bytes.size() && saved[head] == bytes[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < bytes.size() && saved[saved.size() - 1 - tail] == bytes[bytes.size() - 1 - tail])
+            ++tail;
+        for (qsizetype x = bytes.size() - tail; x <= head && !inserted; ++x)
+            inserted = saved.sliced(x, added.size()) == added;
+    }
+    FUZZ_CHECK(inserted, typing + QStringLiteral("\nsaved: ") + QString::fromLatin1(saved.toHex(' ')));
 }
 
 } // namespace

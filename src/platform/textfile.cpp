@@ -2,6 +2,7 @@
 
 #include "platform/cp932.h"
 #include "platform/messages.h"
+#include "platform/originaltext.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -467,82 +468,7 @@ FileError::FileError(Kind kind, QString message)
 {
 }
 
-class OriginalText
-{
-public:
-    struct Line
-    {
-        qsizetype textBegin = 0;
-        qsizetype textLength = 0;
-        qsizetype byteBegin = 0;
-        qsizetype byteLength = 0;
-        // The line's bytes read from the initial shift state give its text, and leave
-        // that state at its end (always so but in ISO-2022-JP).
-        bool startsPlain = true;
-        bool endsPlain = true;
-    };
-    TextEncoding encoding = TextEncoding::Cp932;
-    QString text;
-    QByteArray bytes;
-    QList<Line> lines;
-
-    QStringView lineText(qsizetype i) const { return QStringView(text).mid(lines[i].textBegin, lines[i].textLength); }
-    QByteArrayView lineBytes(qsizetype i) const { return QByteArrayView(bytes).sliced(lines[i].byteBegin, lines[i].byteLength); }
-};
-
 namespace {
-
-// The shift state after an ISO-2022-JP byte run that starts in state plain.
-bool isoEndsPlain(QByteArrayView bytes, bool plain)
-{
-    for (qsizetype i = 0; i + 2 < bytes.size(); ++i) {
-        if (bytes[i] != '\x1B')
-            continue;
-        plain = bytes[i + 1] == '(' && bytes[i + 2] == 'B';
-    }
-    return plain;
-}
-
-// Splits bytes and text alike at CR LF, CR and LF (single bytes in every encoding
-// here). Returns nothing when they do not pair up.
-std::shared_ptr<OriginalText> pairLines(const QString &text, const QByteArray &bytes, TextEncoding encoding)
-{
-    auto original = std::make_shared<OriginalText>();
-    original->encoding = encoding;
-    original->text = text;
-    original->bytes = bytes;
-    const QList<Range> textLines = documentLines(text);
-    QList<Range> byteLines;
-    qsizetype begin = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        byteLines.append({begin, i - begin});
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        begin = i + 1;
-    }
-    byteLines.append({begin, bytes.size() - begin});
-    if (byteLines.size() != textLines.size())
-        return nullptr;
-    bool plain = true;
-    original->lines.reserve(textLines.size());
-    for (qsizetype i = 0; i < textLines.size(); ++i) {
-        OriginalText::Line line;
-        line.textBegin = textLines[i].begin;
-        line.textLength = textLines[i].length;
-        line.byteBegin = byteLines[i].begin;
-        line.byteLength = byteLines[i].length;
-        if (encoding == TextEncoding::Iso2022Jp) {
-            line.startsPlain = plain;
-            plain = isoEndsPlain(QByteArrayView(bytes).sliced(line.byteBegin, line.byteLength), plain);
-            line.endsPlain = plain;
-        }
-        original->lines.append(line);
-    }
-    return original;
-}
 
 // The byte length of each character's code in a line of a stateless multi-byte
 // encoding, or nothing when the line cannot be walked so.
@@ -579,21 +505,28 @@ QByteArray lineEndBytes(LineEnd lineEnd)
     return QByteArrayLiteral("\r\n");
 }
 
-} // namespace
-
-QByteArray encodeDocument(QStringView text, TextEncoding encoding, LineEnd lineEnd, const OriginalText *original)
+// CR LF, CR and LF as the editor's U+2029.
+QString asParagraphs(QStringView text)
 {
-    if (original && original->encoding != encoding)
-        original = nullptr;
-    // The usual case, a CP932 document with CR LF and nothing read to keep, in one go.
-    if (!original && encoding == TextEncoding::Cp932 && lineEnd == LineEnd::CrLf
-        && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) {
-        QByteArray out;
-        const qsizetype bad = Cp932::instance().encode(text, out, true);
-        if (bad >= 0)
-            throw FileError(FileError::Unencodable, cannotHold(text, bad, lineOf(text, bad), encoding));
-        return out;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            out += QChar(0x2029);
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            out += c;
+        }
     }
+    return out;
+}
+
+// Line by line: lines the same as read, and the unchanged ends of a line edited in
+// place, keep their bytes.
+QByteArray encodeByLines(QStringView text, TextEncoding encoding, LineEnd lineEnd, const OriginalText *original)
+{
     const QList<Range> lines = documentLines(text);
     const QByteArray eol = lineEndBytes(lineEnd);
     const bool iso = encoding == TextEncoding::Iso2022Jp;
@@ -652,14 +585,14 @@ QByteArray encodeDocument(QStringView text, TextEncoding encoding, LineEnd lineE
                     }
                 }
             }
-            if (use >= 0 && !original->lines[use].startsPlain && use != previous + 1)
+            if (use >= 0 && !original->lines[use].startsPlain() && use != previous + 1)
                 use = -1;
         }
         if (use >= 0) {
             if (!plain && use != previous + 1)
                 out += kIsoAscii;
             out += original->lineBytes(use);
-            plain = original->lines[use].endsPlain;
+            plain = original->lines[use].endsPlain();
             previous = use;
             continue;
         }
@@ -697,6 +630,40 @@ QByteArray encodeDocument(QStringView text, TextEncoding encoding, LineEnd lineE
     if (!plain && previous != origCount - 1)
         out += kIsoAscii;
     return out;
+}
+
+} // namespace
+
+QByteArray encodeDocument(QStringView text, TextEncoding encoding, LineEnd lineEnd, const OriginalText *original)
+{
+    if (original && original->encoding != encoding)
+        original = nullptr;
+    // The usual case, a CP932 document with CR LF and nothing read to keep, in one go.
+    if (!original && encoding == TextEncoding::Cp932 && lineEnd == LineEnd::CrLf
+        && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) {
+        QByteArray out;
+        const qsizetype bad = Cp932::instance().encode(text, out, true);
+        if (bad >= 0)
+            throw FileError(FileError::Unencodable, cannotHold(text, bad, lineOf(text, bad), encoding));
+        return out;
+    }
+    if (!original)
+        return encodeByLines(text, encoding, lineEnd, nullptr);
+    // The bytes as read line up with the editor's form of the text.
+    QString own;
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+        own = asParagraphs(text);
+        text = own;
+    }
+    SegmentEncoder encoder(encoding);
+    const FreshBytes fresh = [&](QStringView piece, qsizetype at, QByteArray &out) {
+        const qsizetype bad = encoder.encode(piece, out);
+        if (bad >= 0)
+            throw FileError(FileError::Unencodable, cannotHold(text, at + bad, lineOf(text, at + bad), encoding));
+    };
+    if (std::optional<QByteArray> kept = writeKeepingBytes(*original, text, lineEndBytes(lineEnd), fresh))
+        return std::move(*kept);
+    return encodeByLines(text, encoding, lineEnd, original);
 }
 
 namespace {
@@ -788,7 +755,7 @@ DecodedText finish(QString text, const QByteArray &body, TextEncoding encoding, 
             same = SegmentEncoder(encoding).encode(text, fresh) < 0 && fresh == body;
         }
         if (!same)
-            result.original = pairLines(text, body, encoding);
+            result.original = OriginalText::pair(text, body, encoding);
     }
     if (normaliseLineEnds)
         normaliseInPlace(text);

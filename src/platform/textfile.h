@@ -37,10 +37,10 @@ private:
     QByteArray m_utf8;
 };
 
-// The lines of a file as read, bytes and text side by side, kept where a fresh
-// encoding of the text would not give the same bytes (a CP932 code with two
-// spellings, an ISO-2022-JP escape of another choice, mixed line ends): saving
-// writes an unchanged line, or the unchanged ends of an edited one, as it was read.
+// A file's bytes as read beside its text, kept where a fresh encoding of the text
+// would not give the same bytes (a CP932 code with two spellings, an ISO-2022-JP
+// escape of another choice, mixed line ends): saving writes every character the user
+// left as it was with the bytes it was read from.
 class OriginalText;
 
 struct DecodedText
@@ -94,9 +94,11 @@ DecodedText decodeText(const QByteArray &bytes, const QString &path, bool normal
 DecodedText decodeTextAs(const QByteArray &bytes, TextEncoding encoding, const QString &path, bool normaliseLineEnds);
 
 // The document's text as the file's bytes: every line break (CR LF, CR, LF, U+2029)
-// becomes lineEnd; lines, and the unchanged ends of edited lines, that
-// original holds are written with the bytes they were read from. Throws
-// FileError(Unencodable) naming the first character that cannot be held.
+// becomes lineEnd; the characters that a shortest edit from original's text keeps
+// are written with the bytes they were read from (past a thousand edits, the
+// unchanged lines and the unchanged ends of lines edited in place), new ones in the
+// standard codes. Throws FileError(Unencodable) naming the first character that
+// cannot be held.
 QByteArray encodeDocument(QStringView text, TextEncoding encoding, LineEnd lineEnd, const OriginalText *original);
 
 // Encodes text; with lineBreaksAsCrLf, U+2029 becomes CR LF. Throws

@@ -256,6 +256,8 @@ private slots:
             QVERIFY2(said.startsWith(QStringLiteral("ファイル") + named + QStringLiteral("に保存できません\r\n")), qPrintable(said));
             QVERIFY2(said.size() > named.size() + 15, qPrintable(said)); // and a reason
         }
+        if (fault == Fault::ParentIsAFile)
+            QVERIFY2(said.endsWith(QStringLiteral("\r\n保存先のフォルダーがありません")), qPrintable(said));
         // While the fault lasts, closing with Yes fails the same way and the window
         // stays open.
         if (target.isEmpty()) {

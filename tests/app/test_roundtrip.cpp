@@ -2,6 +2,7 @@
 // the bytes on disk compared: an unchanged save writes back what was read, an edit
 // changes only what was edited.
 
+#include "editing/findform.h"
 #include "harness.h"
 #include "iconvtext.h"
 #include "platform/cp932.h"
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
@@ -146,19 +148,35 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-// What the user does before saving: "" nothing; "end:TEXT" types TEXT at the end;
-// "at:POS:LEN:TEXT" replaces LEN characters at editor position POS by TEXT.
+// What the user does before saving, steps apart by '|': "" nothing; "end:TEXT" types
+// TEXT at the end; "at:POS:LEN:TEXT" replaces LEN characters at editor position POS by
+// TEXT; "all:FIND:WITH" replaces every FIND by WITH through the find dialog.
 void act(Harness &h, const QString &action)
 {
     EditorControl &e = h.editor();
-    if (action.startsWith(QLatin1String("end:"))) {
-        e.setSelStart(e.TextLength());
-        e.setSelText(action.mid(4));
-    } else if (action.startsWith(QLatin1String("at:"))) {
-        const QStringList parts = action.split(QLatin1Char(':'));
-        e.setSelStart(parts[1].toLongLong());
-        e.setSelLength(parts[2].toLongLong());
-        e.setSelText(parts.mid(3).join(QLatin1Char(':')));
+    for (const QString &step : action.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        if (step.startsWith(QLatin1String("end:"))) {
+            e.setSelStart(e.TextLength());
+            e.setSelText(step.mid(4));
+        } else if (step.startsWith(QLatin1String("at:"))) {
+            const QStringList parts = step.split(QLatin1Char(':'));
+            e.setSelStart(parts[1].toLongLong());
+            e.setSelLength(parts[2].toLongLong());
+            e.setSelText(parts.mid(3).join(QLatin1Char(':')));
+        } else if (step.startsWith(QLatin1String("all:"))) {
+            const QStringList parts = step.split(QLatin1Char(':'));
+            h.window().click(QStringLiteral("mnuFind"));
+            FindForm *f = h.window().dialogs().find<FindForm>();
+            QVERIFY(f);
+            QTest::keyClicks(f->findChild<QComboBox *>(QStringLiteral("Combo1(0)"))->lineEdit(), parts[1]);
+            QTest::keyClicks(f->findChild<QComboBox *>(QStringLiteral("Combo1(1)"))->lineEdit(), parts[2]);
+            f->findChild<QPushButton *>(QStringLiteral("Command1(2)"))->click();
+            QCOMPARE(h.fakes().messages->texts().size(), 1);
+            QVERIFY2(h.fakes().messages->texts()[0].endsWith(QStringLiteral("個を置換しました")),
+                     qPrintable(h.fakes().messages->texts()[0]));
+            h.fakes().messages->shown.clear();
+            f->hide();
+        }
     }
 }
 
@@ -189,6 +207,8 @@ private slots:
         QTest::newRow("long UTF-8, LF, unchanged") << longUtf8 << QString() << longUtf8 << TextEncoding::Utf8 << LineEnd::Lf;
         const QByteArray bom("\xef\xbb\xbf");
         QTest::newRow("UTF-8 with BOM, unchanged") << bom + u << QString() << bom + u << TextEncoding::Utf8Bom << LineEnd::CrLf;
+        QTest::newRow("long UTF-8 with BOM, unchanged") << bom + longUtf8 << QString() << bom + longUtf8 << TextEncoding::Utf8Bom
+                                                        << LineEnd::Lf;
         QTest::newRow("long UTF-8 with BOM, edited at the start")
             << bom + longUtf8 << QStringLiteral("at:0:3:<P>") << bom + "<P>" + longUtf8.sliced(3) << TextEncoding::Utf8Bom
             << LineEnd::Lf;
@@ -207,6 +227,19 @@ private slots:
             << TextEncoding::Cp932 << LineEnd::CrLf;
         QTest::newRow("duplicate codes, lines swapped")
             << dups << QStringLiteral("at:0:5:") << QByteArray("\xed\x40 \x87\x90 \xfa\x4a\r\n") << TextEncoding::Cp932
+            << LineEnd::CrLf;
+        // Edits that move a duplicate to another line or place in its line keep its code.
+        QTest::newRow("duplicate codes, Enter before one")
+            << dups << QStringLiteral("at:1:0:\r\n") << QByteArray("\xed\x40\r\n\x87\x90\xfa\x4a\r\n\xed\x40 \x87\x90 \xfa\x4a\r\n")
+            << TextEncoding::Cp932 << LineEnd::CrLf;
+        QTest::newRow("duplicate codes, two lines joined")
+            << dups << QStringLiteral("at:3:2:") << QByteArray("\xed\x40\x87\x90\xfa\x4a\xed\x40 \x87\x90 \xfa\x4a\r\n")
+            << TextEncoding::Cp932 << LineEnd::CrLf;
+        QTest::newRow("duplicate codes, edits on both sides of one")
+            << dups << QStringLiteral("at:6:1:x|at:8:1:y") << QByteArray("\xed\x40\x87\x90\xfa\x4a\r\n\xed\x40x\x87\x90y\xfa\x4a\r\n")
+            << TextEncoding::Cp932 << LineEnd::CrLf;
+        QTest::newRow("duplicate code, Replace All around it")
+            << QByteArray("a\xed\x40" "a\r\n") << QStringLiteral("all:a:bc") << QByteArray("bc\xed\x40" "bc\r\n") << TextEncoding::Cp932
             << LineEnd::CrLf;
         QTest::newRow("duplicate codes, new one typed gets the standard code")
             << dups << QStringLiteral("end:") + QString(QChar(0x7E8A)) << dups + QByteArray("\xfa\x5c") << TextEncoding::Cp932
@@ -235,6 +268,20 @@ private slots:
         QTest::newRow("ISO-2022-JP with old escapes, last line edited")
             << oldJis << QStringLiteral("at:9:3:xyz") << QByteArray("\x1b$@$3$s\r\n$K$A$O\x1b(B\r\nxyz\r\n")
             << TextEncoding::Iso2022Jp << LineEnd::CrLf;
+        // Kept kanji stay in the older set; new ones go in the standard one.
+        QTest::newRow("ISO-2022-JP with old escapes, ASCII typed between kanji")
+            << oldJis << QStringLiteral("at:1:0:X") << QByteArray("\x1b$@$3\x1b(BX\x1b$@$s\r\n$K$A$O\x1b(B\r\nabc\r\n")
+            << TextEncoding::Iso2022Jp << LineEnd::CrLf;
+        QTest::newRow("ISO-2022-JP with old escapes, a kanji typed between kanji")
+            << oldJis << QStringLiteral("at:1:0:新") << QByteArray("\x1b$@$3\x1b$B?7\x1b$@$s\r\n$K$A$O\x1b(B\r\nabc\r\n")
+            << TextEncoding::Iso2022Jp << LineEnd::CrLf;
+        // In JIS X 0201 Roman a letter reads as in ASCII: no shift is needed for it.
+        QTest::newRow("ISO-2022-JP, a letter typed into a Roman run")
+            << QByteArray("\x1b(Jab\\c\x1b(B\r\n") << QStringLiteral("at:1:0:x") << QByteArray("\x1b(Jaxb\\c\x1b(B\r\n")
+            << TextEncoding::Iso2022Jp << LineEnd::CrLf;
+        QTest::newRow("ISO-2022-JP with old escapes, lines joined")
+            << oldJis << QStringLiteral("at:2:2:") << QByteArray("\x1b$@$3$s$K$A$O\x1b(B\r\nabc\r\n") << TextEncoding::Iso2022Jp
+            << LineEnd::CrLf;
 
         const QByteArray lf = sjis(QStringLiteral("一\n二\n三\n"));
         QTest::newRow("LF, unchanged") << lf << QString() << lf << TextEncoding::Cp932 << LineEnd::Lf;
@@ -246,6 +293,10 @@ private slots:
         QTest::newRow("CR LF, unchanged") << crlf << QString() << crlf << TextEncoding::Cp932 << LineEnd::CrLf;
         const QByteArray utf8Lf = QStringLiteral("一\n二\n").toUtf8();
         QTest::newRow("UTF-8 LF, unchanged") << utf8Lf << QString() << utf8Lf << TextEncoding::Utf8 << LineEnd::Lf;
+        const QByteArray utf8Cr = QStringLiteral("一\r二\r").toUtf8();
+        QTest::newRow("UTF-8 CR, unchanged") << utf8Cr << QString() << utf8Cr << TextEncoding::Utf8 << LineEnd::Cr;
+        QTest::newRow("UTF-8 CR, a line typed") << utf8Cr << QStringLiteral("end:三\r\n") << QStringLiteral("一\r二\r三\r").toUtf8()
+                                                << TextEncoding::Utf8 << LineEnd::Cr;
         QTest::newRow("no line end at all") << QByteArray("abc") << QStringLiteral("end:\r\nd") << QByteArray("abc\r\nd")
                                             << TextEncoding::Cp932 << LineEnd::CrLf;
         // The one case where an unchanged save may differ: all line ends become the first kind.
@@ -429,6 +480,9 @@ private slots:
         QTest::newRow("EUC-JP read as CP932") << euc(QStringLiteral("漢字a")) << 2 << QStringLiteral("漢字a") << TextEncoding::EucJp;
         QTest::newRow("UTF-8 wanted as CP932") << QByteArray("caf\xc3\xa9") << 0 << QStringLiteral("cafﾃｩ") << TextEncoding::Cp932;
         QTest::newRow("ASCII as UTF-8") << QByteArray("abc") << 1 << QStringLiteral("abc") << TextEncoding::Utf8;
+        // A reset to ASCII is the only escape: CP932 reads it as a control character.
+        QTest::newRow("ISO-2022-JP without kanji read as CP932") << QByteArray("\x1b(B<p>plain</p>\r\n") << 3
+                                                               << QStringLiteral("<p>plain</p>\r\n") << TextEncoding::Iso2022Jp;
     }
     void reopenInAnotherEncoding()
     {

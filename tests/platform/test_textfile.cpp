@@ -199,7 +199,7 @@ private slots:
                 QFAIL(qPrintable(path));
             } catch (const FileError &e) {
                 QCOMPARE(e.kind(), FileError::WriteFailed);
-                QVERIFY(e.message().startsWith(QStringLiteral("ファイル") + path + QStringLiteral("に保存できません")));
+                QCOMPARE(e.message(), QStringLiteral("ファイル") + path + QStringLiteral("に保存できません\r\n保存先のフォルダーがありません"));
             }
         }
         QCOMPARE(readBytes(file), QByteArray("keep"));

@@ -17,7 +17,9 @@ using namespace vorni::test;
 
 namespace {
 
-enum class Fault { FullDisk, ReadOnlyFolder, ReadOnlyFile, BecameFolder };
+// The InPlace faults meet a file with a second hard link, which is written into itself
+// after a copy of it has been put in the recovery folder.
+enum class Fault { FullDisk, FullDiskInPlace, RecoveryUnwritable, ReadOnlyFolder, ReadOnlyFile, BecameFolder };
 
 QByteArray cp932(const QString &text)
 {
@@ -52,6 +54,11 @@ private slots:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("reason");
         QTest::newRow("full disk") << Fault::FullDisk << QStringLiteral("ディスクの空き容量が足りないか、書き込みに失敗しました");
+        QTest::newRow("full disk, written in place") << Fault::FullDiskInPlace
+                                                     << QStringLiteral("ディスクの空き容量が足りないか、書き込みに失敗しました");
+        // <recovery> stands for the folder; the system's reason follows.
+        QTest::newRow("recovery folder unwritable") << Fault::RecoveryUnwritable
+                                                    << QStringLiteral("書き込む前に元の内容の控えを <recovery> に作れませんでした: ");
         QTest::newRow("read-only file in a read-only folder") << Fault::ReadOnlyFolder << QStringLiteral("書き込む権限がありません");
         QTest::newRow("read-only file") << Fault::ReadOnlyFile << QStringLiteral("ファイルが読み取り専用です");
         QTest::newRow("path became a folder") << Fault::BecameFolder
@@ -62,10 +69,12 @@ private slots:
         QFETCH(Fault, fault);
         QFETCH(QString, reason);
         Harness h;
+        reason.replace(QLatin1String("<recovery>"), h.recoveryFolder());
         const QString folder = h.path(QStringLiteral("docs"));
         QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(h.recoveryFolder()));
         std::unique_ptr<SmallDisk> disk;
-        if (fault == Fault::FullDisk) {
+        if (fault == Fault::FullDisk || fault == Fault::FullDiskInPlace) {
             disk = std::make_unique<SmallDisk>(folder, 256 * 1024);
             if (!disk->ok())
                 QSKIP(qPrintable(QStringLiteral("cannot mount a small tmpfs here (%1); a full disk needs root with CAP_SYS_ADMIN").arg(disk->error())));
@@ -73,6 +82,12 @@ private slots:
         const QString path = folder + QStringLiteral("/page.htm");
         const QByteArray old = cp932(QStringLiteral("<p>古い内容</p>\r\n"));
         QVERIFY(writeBytes(path, old));
+        const QString link = folder + QStringLiteral("/link.htm");
+        const bool inPlace = fault == Fault::FullDiskInPlace || fault == Fault::RecoveryUnwritable;
+        if (inPlace) {
+            QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+            QVERIFY(needsInPlaceWrite(path));
+        }
         h.start(path);
         QCOMPARE(h.window().windowTitle(), QStringLiteral("Vorni - ") + path);
 
@@ -82,7 +97,14 @@ private slots:
         std::unique_ptr<Unwritable> fileLock;
         switch (fault) {
         case Fault::FullDisk:
+        case Fault::FullDiskInPlace:
             disk->fill();
+            break;
+        case Fault::RecoveryUnwritable:
+            lock = std::make_unique<Unwritable>(h.recoveryFolder());
+            if (!lock->ok())
+                QSKIP("neither write bits, the immutable flag nor a read-only bind mount could make the recovery folder unwritable");
+            qInfo("made unwritable by: %s", lock->how());
             break;
         case Fault::ReadOnlyFolder:
         case Fault::ReadOnlyFile:
@@ -120,8 +142,16 @@ private slots:
         } else {
             QCOMPARE(readBytes(path), old);
         }
-        // No half-written temporary file is left beside it.
+        if (inPlace) {
+            QCOMPARE(readBytes(link), old);
+            struct stat a {}, b {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &a), 0);
+            QCOMPARE(::stat(QFile::encodeName(link).constData(), &b), 0);
+            QCOMPARE(a.st_ino, b.st_ino);
+        }
+        // No half-written temporary file is left beside it, nor a copy in the recovery folder.
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
+        QCOMPARE(QDir(h.recoveryFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         QVERIFY(h.window().IsModified());
         QCOMPARE(h.window().mainModule().GetCurrentFileName(), path);
 
