@@ -260,9 +260,16 @@ TagScanState TagColouring::stateAt(const QTextBlock &target)
     // A walk over much of the document copies all of it at once, which is several times
     // cheaper per character than copying stretches of it; a short walk copies pieces.
     const bool whole = qint64(target.position() - block.position()) * 8 > doc->characterCount();
-    const QString all = whole ? doc->toRawText() : QString();
+    QString all;
+    QChar separator = QChar::ParagraphSeparator;
+    if (whole && m_control)
+        all = m_control->takeTextAsLoaded();
+    if (!all.isNull())
+        separator = QLatin1Char('\n');
+    else if (whole)
+        all = doc->toRawText();
     if (whole && m_control && !m_control->mayHoldPieces() && number - current >= kSharedWalk) {
-        if (const TagScanState end = walkShared(block, number, state, all); isState(int(end)))
+        if (const TagScanState end = walkShared(block, number, state, all, separator); isState(int(end)))
             return end;
     }
     QTextCursor copier(doc);
@@ -300,11 +307,12 @@ TagScanState TagColouring::stateAt(const QTextBlock &target)
     return state;
 }
 
-TagScanState TagColouring::walkShared(QTextBlock block, int number, TagScanState state, QStringView all)
+TagScanState TagColouring::walkShared(QTextBlock block, int number, TagScanState state, QStringView all,
+                                      QChar separator)
 {
     // Every line ends at a line break here (none is held in pieces), which the copy
-    // holds as a paragraph separator: the lines from block to the target are found in
-    // it without a walk through the blocks, and shared out among the cores by length.
+    // holds as separator: the lines from block to the target are found in it without a
+    // walk through the blocks, and shared out among the cores by length.
     const int count = number - block.blockNumber();
     const QStringView lines = all.sliced(block.position(), m_editor.document()->findBlockByNumber(number).position()
                                                                 - block.position());
@@ -327,13 +335,13 @@ TagScanState TagColouring::walkShared(QTextBlock block, int number, TagScanState
     QtConcurrent::blockingMap(parts, [&](Share &part) {
         qsizetype at = part.from;
         if (at > 0) {
-            const qsizetype end = lines.indexOf(QChar::ParagraphSeparator, at - 1);
+            const qsizetype end = lines.indexOf(separator, at - 1);
             at = end < 0 ? lines.size() : end + 1;
         }
         part.from = at;
         TagScanState s = at == 0 ? state : TagScanState::Text;
         while (at < part.to) {
-            const qsizetype end = lines.indexOf(QChar::ParagraphSeparator, at);
+            const qsizetype end = lines.indexOf(separator, at);
             if (end < 0)
                 break;
             s = scanTags(lines.sliced(at, end - at), s, true);
@@ -349,7 +357,7 @@ TagScanState TagColouring::walkShared(QTextBlock block, int number, TagScanState
             TagScanState s = after.back();
             qsizetype at = part.from;
             for (TagScanState &guessed : part.after) {
-                const qsizetype end = lines.indexOf(QChar::ParagraphSeparator, at);
+                const qsizetype end = lines.indexOf(separator, at);
                 s = scanTags(lines.sliced(at, end - at), s, true);
                 if (s == guessed)
                     break;
@@ -500,6 +508,9 @@ void TagColouring::colourShownBlocks()
         if (m_coloured > 0)
             clearColours();
         m_window.reset();
+        // Nothing uncoloured walks down the page: the text kept for it goes.
+        if (m_control)
+            m_control->takeTextAsLoaded();
         return;
     }
     const Window window = currentWindow();

@@ -75,7 +75,7 @@ private:
     void recolourInEdit(QTextBlock &block);
     void settleEdit();
     TagScanState scanWalked(const QTextBlock &block, QStringView text, TagScanState state);
-    TagScanState walkShared(QTextBlock block, int number, TagScanState state, QStringView all);
+    TagScanState walkShared(QTextBlock block, int number, TagScanState state, QStringView all, QChar separator);
     TagScanState colourBlock(QTextBlock &block, TagScanState start);
     void clearColours();
     void updateFormats();
@@ -84,7 +84,7 @@ private:
 
     QPlainTextEdit &m_editor;
     // The same editor when it is the program's, which knows whether it holds pieces.
-    const EditorControl *m_control;
+    EditorControl *m_control;
     QObject *m_viewport; // compared with, never used: it goes before this does
     std::function<bool()> m_isHtml;
     bool m_enabled = true;

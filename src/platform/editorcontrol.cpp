@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QThreadPool>
 #include <QTextDocument>
 #include <QInputMethodEvent>
 #include <algorithm>
@@ -139,6 +140,13 @@ EditorControl::EditorControl(QWidget *parent) : QPlainTextEdit(parent)
         m_columnMark = {};
         m_piecesKnown = false;
         ++m_changes;
+        if (!m_asLoaded.isNull()) {
+            // Handing back tens of megabytes to the system takes milliseconds: not in
+            // the keystroke that made the first change.
+            QThreadPool::globalInstance()->start([gone = std::exchange(m_asLoaded, QString())]() mutable {
+                gone = QString();
+            });
+        }
     });
 }
 
@@ -213,6 +221,10 @@ void EditorControl::setHeldText(const QString &text)
     m_piecesKnown = false;
     if (!m_hasPieces) {
         setPlainText(text);
+        // Kept rather than freed: the same characters at the same positions as the
+        // document's, until the first change.
+        if (document()->characterCount() == text.size() + 1)
+            m_asLoaded = text;
         return;
     }
     setPlainText(held);

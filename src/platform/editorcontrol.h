@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "platform/textfile.h"
 
 #include <QPlainTextEdit>
@@ -64,6 +66,11 @@ public:
     TextEncoding encoding() const { return m_encoding; }
     // False while every line is one block: a block's end is then a line's end.
     bool mayHoldPieces() const { return m_hasPieces; }
+    // The whole text as the last load set it, its lines ended by '\n' where the
+    // document's raw text has its separators, handed over once: it is the copy a walk
+    // down a page just opened would otherwise make. Null after any change, once taken,
+    // or while lines are held in pieces.
+    QString takeTextAsLoaded() { return std::exchange(m_asLoaded, QString()); }
     LineEnd lineEnd() const { return m_lineEnd; }
     // The file last loaded used more than one kind of line end.
     bool hadMixedLineEnds() const { return m_mixedLineEnds; }
@@ -206,6 +213,7 @@ private:
 
     // Set once a piece may exist; until then every mapping is the plain one.
     bool m_hasPieces = false;
+    QString m_asLoaded;
     mutable std::vector<int> m_pieceBlocks;
     mutable bool m_piecesKnown = false;
     // Text changes so far; where and after how many the last key typed into pieces ended.

@@ -328,18 +328,26 @@ private slots:
         QTest::addColumn<int>("every");
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("closer");
+        QTest::addColumn<bool>("typedFirst");
         const QString plain = QStringLiteral("<p class=\"x\">本文&amp;</p>");
-        QTest::newRow("all text") << QString() << plain << 0 << QString() << QString();
-        QTest::newRow("comment left open at the top") << QStringLiteral("<!-- x") << plain << 0 << QString() << QString();
         // Opened every seventh line and closed six lines on, over lines that neither
         // open nor close anything: nearly every meeting place falls inside one.
         const QString neutral = QStringLiteral("本文 x y");
-        QTest::newRow("values over lines") << QString() << neutral << 7 << QStringLiteral("<a title=\"") << QStringLiteral("\">");
-        QTest::newRow("tags over lines") << QString() << neutral << 7 << QStringLiteral("<a") << QStringLiteral(">");
-        QTest::newRow("comments over lines") << QString() << neutral << 7 << QStringLiteral("<!--") << QStringLiteral("-->");
-        // Long comments: the guessed states stay wrong for thousands of lines.
-        QTest::newRow("comments over thousands of lines")
-            << QString() << QStringLiteral("<b>x</b>") << 5003 << QStringLiteral("<!--") << QStringLiteral("-->");
+        // Just opened, the walk reads the text as it was loaded; once anything is
+        // typed, a copy of the document's.
+        for (const bool typed : {false, true}) {
+            const auto row = [typed](const char *name) {
+                return &QTest::newRow(qPrintable(QString::fromLatin1(name) + (typed ? QStringLiteral(", typed into first") : QString())));
+            };
+            *row("all text") << QString() << plain << 0 << QString() << QString() << typed;
+            *row("comment left open at the top") << QStringLiteral("<!-- x") << plain << 0 << QString() << QString() << typed;
+            *row("values over lines") << QString() << neutral << 7 << QStringLiteral("<a title=\"") << QStringLiteral("\">") << typed;
+            *row("tags over lines") << QString() << neutral << 7 << QStringLiteral("<a") << QStringLiteral(">") << typed;
+            *row("comments over lines") << QString() << neutral << 7 << QStringLiteral("<!--") << QStringLiteral("-->") << typed;
+            // Long comments: the guessed states stay wrong for thousands of lines.
+            *row("comments over thousands of lines")
+                << QString() << QStringLiteral("<b>x</b>") << 5003 << QStringLiteral("<!--") << QStringLiteral("-->") << typed;
+        }
     }
 
     void longWalkGivesEveryLineItsState()
@@ -349,6 +357,7 @@ private slots:
         QFETCH(int, every);
         QFETCH(QString, opener);
         QFETCH(QString, closer);
+        QFETCH(bool, typedFirst);
         constexpr int kLines = 30000;
         QString body = top + QStringLiteral("\r\n");
         for (int i = 0; i < kLines; ++i) {
@@ -363,6 +372,10 @@ private slots:
         h.writeFile(QStringLiteral("big.htm"), cp932(body));
         h.start(h.path(QStringLiteral("big.htm")));
         showAndPaint(h);
+        if (typedFirst) {
+            h.editor().setSelStart(0);
+            QTest::keyClick(&h.editor(), Qt::Key_Space);
+        }
         QTest::keyClick(&h.editor(), Qt::Key_End, Qt::ControlModifier);
         paint(h);
         QCOMPARE(colouring(h).knownBlocks(), h.editor().document()->blockCount());

@@ -394,6 +394,49 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("x\x82\xA0\r\nb\r\nc\r\nd"));
     }
 
+    // The text as loaded is handed over once, character for character the document's
+    // raw text with '\n' for its separators, and not at all once anything changed or
+    // while a line is held in pieces.
+    void textAsLoadedIsTheDocumentsOwn_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("handed");
+        const QByteArray mixed("<p>\x82\xA0</p>\r\nb\rc\nd\te\0f\r\n\r\n", 24);
+        QTest::newRow("as opened") << mixed << QString() << true;
+        QTest::newRow("a key typed") << mixed << QStringLiteral("type") << false;
+        QTest::newRow("typed and undone") << mixed << QStringLiteral("undo") << false;
+        QTest::newRow("a line held in pieces") << QByteArray(3 * EditorControl::kPiece * 4, 'a') << QString() << false;
+    }
+    void textAsLoadedIsTheDocumentsOwn()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, change);
+        QFETCH(bool, handed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.htm"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        EditorControl e;
+        e.LoadFile(path);
+        QCOMPARE(e.mayHoldPieces(), bytes.size() > EditorControl::kPiece);
+        if (!change.isEmpty()) {
+            QTest::keyClick(&e, Qt::Key_X);
+            if (change == QLatin1String("undo"))
+                e.Undo();
+        }
+        const QString taken = e.takeTextAsLoaded();
+        QCOMPARE(!taken.isNull(), handed);
+        if (handed) {
+            QString raw = e.document()->toRawText();
+            raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+            QCOMPARE(taken, raw);
+        }
+        QVERIFY(e.takeTextAsLoaded().isNull());
+    }
+
     // Loading and saving never changes what it does not understand: control
     // characters, NUL and tabs come back byte for byte.
     void unusualCharactersSurviveLoadAndSave()
