@@ -8,8 +8,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
-#include <QThreadPool>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QInputMethodEvent>
 #include <algorithm>
 

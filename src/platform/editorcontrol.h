@@ -1,13 +1,12 @@
 #pragma once
 
-#include <utility>
-
 #include "platform/textfile.h"
 
 #include <QPlainTextEdit>
 #include <QTextFormat>
 #include <QTextCursor>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vorni {
