@@ -258,7 +258,9 @@ TagScanState TagColouring::stateAt(const QTextBlock &target)
     TagScanState state = m_known == 1 ? TagScanState::Text : TagScanState(block.userState());
     int current = m_known - 1;
     // A walk over much of the document copies all of it at once, which is several times
-    // cheaper per character than copying stretches of it; a short walk copies pieces.
+    // cheaper per character than copying stretches of it (and a page unchanged since it
+    // was opened needs no copy: the text it was loaded from is handed over); a short
+    // walk copies pieces.
     const bool whole = qint64(target.position() - block.position()) * 8 > doc->characterCount();
     QString all;
     QChar separator = QChar::ParagraphSeparator;
