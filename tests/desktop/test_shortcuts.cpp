@@ -1,10 +1,13 @@
 #include "editing/findform.h"
 #include "harness.h"
+#include "preview/previewcontroller.h"
+#include "preview/previewview.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -62,7 +65,7 @@ struct Fixture
     explicit Fixture(qsizetype caret = 0)
     {
         h.writeFile(QStringLiteral("doc.htm"), kText.toLatin1());
-        h.writeFile(QStringLiteral("VorniP.Dat"), "phrase\r\n");
+        h.writeFile(QStringLiteral("VorniP.Dat"), "phrase\r\np2\r\np3\r\np4\r\np5\r\np6\r\np7\r\np8\r\np9\r\n");
         h.start(h.path(QStringLiteral("doc.htm")));
         h.editor().setSelStart(caret);
         h.window().show();
@@ -85,7 +88,12 @@ class ShortcutsTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { QCOMPARE(QApplication::topLevelWidgets().size(), 0); }
+    void cleanup()
+    {
+        // The preview's engine lets its view go once the window has gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    }
 
     // Each key on the real window, and what it did.
     void everyShortcutRunsItsItem_data()
@@ -120,6 +128,9 @@ private slots:
         QTest::newRow("F3 with nothing to find") << "F3" << "" << with({{"find", "1"}});
         QTest::newRow("Ctrl+B") << "ctrl+b" << "" << with({{"popups", "mnuEdit"}});
         QTest::newRow("Ctrl+F1") << "ctrl+F1" << "" << with({{"text", "phraseabc abc\\n"}, {"sel", "6+0"}});
+        QTest::newRow("Ctrl+F5") << "ctrl+F5" << "" << with({{"text", "p5abc abc\\n"}, {"sel", "2+0"}});
+        // The preview's update takes the key only for a page too large to follow the typing.
+        QTest::newRow("Ctrl+F5 beside the preview") << "ctrl+F5" << "preview" << with({{"text", "p5abc abc\\n"}, {"sel", "2+0"}});
         // Keys of no item type nothing, control characters least of all. (Ctrl+E and
         // Ctrl+K are the editing area's own line keys on this system.)
         for (const char *key : {"ctrl+g", "ctrl+i", "ctrl+j", "ctrl+l", "ctrl+m", "ctrl+r",
@@ -139,6 +150,13 @@ private slots:
         if (setup == QLatin1String("undone")) {
             h.editor().Undo();
             h.editor().setSelStart(0);
+        }
+        if (setup == QLatin1String("preview")) {
+            h.window().click(QStringLiteral("mnuPreview"));
+            const PreviewView *pane = h.window().findChild<PreviewController *>()->pane();
+            QVERIFY2(pane && pane->isWorking(), pane ? qPrintable(pane->note()) : "no pane");
+            QVERIFY(QTest::qWaitFor([&] { return pane->renderCount() > 0; }, 15000));
+            QTRY_COMPARE(QApplication::focusWidget(), &h.editor());
         }
         if (setup.startsWith(QLatin1String("search"))) {
             h.window().dialogs().ensure<FindForm>(h.window()).setSearchText(QStringLiteral("abc"));
@@ -166,6 +184,12 @@ private slots:
     {
         Fixture f(0);
         Harness &h = f.h;
+        // Something to undo ("x") and something to redo ("y").
+        h.editor().setSelText(QStringLiteral("x"));
+        h.editor().setSelStart(h.editor().TextLength());
+        h.editor().setSelText(QStringLiteral("y"));
+        h.editor().Undo();
+        QVERIFY(h.window().action(QStringLiteral("mnuRedo"))->isEnabled());
         const QString before = state(h);
         QDialog dialog(&h.window());
         dialog.setWindowModality(Qt::ApplicationModal);
@@ -185,8 +209,12 @@ private slots:
         QTest::qWait(300); // a marker pressed again meanwhile lands too
         QString typed = field->text();
         QCOMPARE(typed, QString(typed.size(), QLatin1Char('q')));
-        for (const char *key : {"ctrl+n", "ctrl+o", "ctrl+s", "ctrl+shift+s", "ctrl+p", "ctrl+q", "ctrl+y", "ctrl+f",
-                                "ctrl+h", "F3", "shift+F3", "ctrl+b", "ctrl+F1", "ctrl+F9", "ctrl+e", "ctrl+m"}) {
+        for (const char *key : {"ctrl+n", "ctrl+o", "ctrl+s", "ctrl+shift+s", "ctrl+p", "ctrl+q", "ctrl+z", "ctrl+y",
+                                "ctrl+shift+z", "ctrl+f", "ctrl+h", "F3", "shift+F3", "ctrl+b", "ctrl+F1", "ctrl+F2",
+                                "ctrl+F3", "ctrl+F4", "ctrl+F5", "ctrl+F6", "ctrl+F7", "ctrl+F8", "ctrl+F9", "ctrl+e",
+                                "ctrl+m"}) {
+            // The field's own undo would take its markers back.
+            field->setText(field->text());
             press(QString::fromLatin1(key));
             typed += QLatin1Char('q');
             QVERIFY2(settle(*field, QLatin1Char('q'), typed.size()), qPrintable(QString::fromLatin1(key) + QLatin1Char(' ') + field->text()));
@@ -198,5 +226,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(ShortcutsTest)
+int main(int argc, char *argv[])
+{
+    // As the program does, for the preview's engine; and a home of this run's own for it.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    ShortcutsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_shortcuts.moc"
