@@ -547,12 +547,12 @@ private slots:
             } else if (step == QLatin1String("small")) {
                 f.h.setText(pageOf(QStringLiteral("a"), 1000));
             }
-            // The pane has had its pause and said whether it follows the typing.
-            QTest::qWait(2 * PreviewController::kPauseMs + 300);
+            QTest::qWait(50);
         }
+        // Once the pane has had its pause, it says whether it follows the typing.
         if (f.controller->isShown()) {
             QVERIFY(f.pane() && f.pane()->isWorking());
-            QCOMPARE(f.pane()->note().contains(largeNote), ctrlF5 == QLatin1String("mnuPreviewUpdate"));
+            QTRY_COMPARE_WITH_TIMEOUT(f.pane()->note().contains(largeNote), ctrlF5 == QLatin1String("mnuPreviewUpdate"), 10000);
         }
         const QMap<QString, QStringList> holders = keyHolders(*f.h.window().menuBar());
         for (auto it = holders.cbegin(); it != holders.cend(); ++it)
