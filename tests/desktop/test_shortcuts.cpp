@@ -1,13 +1,10 @@
 #include "editing/findform.h"
 #include "harness.h"
-#include "preview/previewcontroller.h"
-#include "preview/previewview.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -88,12 +85,7 @@ class ShortcutsTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup()
-    {
-        // The preview's engine lets its view go once the window has gone.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(QApplication::topLevelWidgets().size(), 0);
-    }
+    void cleanup() { QCOMPARE(QApplication::topLevelWidgets().size(), 0); }
 
     // Each key on the real window, and what it did.
     void everyShortcutRunsItsItem_data()
@@ -129,8 +121,6 @@ private slots:
         QTest::newRow("Ctrl+B") << "ctrl+b" << "" << with({{"popups", "mnuEdit"}});
         QTest::newRow("Ctrl+F1") << "ctrl+F1" << "" << with({{"text", "phraseabc abc\\n"}, {"sel", "6+0"}});
         QTest::newRow("Ctrl+F5") << "ctrl+F5" << "" << with({{"text", "p5abc abc\\n"}, {"sel", "2+0"}});
-        // The preview's update takes the key only for a page too large to follow the typing.
-        QTest::newRow("Ctrl+F5 beside the preview") << "ctrl+F5" << "preview" << with({{"text", "p5abc abc\\n"}, {"sel", "2+0"}});
         // Keys of no item type nothing, control characters least of all. (Ctrl+E and
         // Ctrl+K are the editing area's own line keys on this system.)
         for (const char *key : {"ctrl+g", "ctrl+i", "ctrl+j", "ctrl+l", "ctrl+m", "ctrl+r",
@@ -150,13 +140,6 @@ private slots:
         if (setup == QLatin1String("undone")) {
             h.editor().Undo();
             h.editor().setSelStart(0);
-        }
-        if (setup == QLatin1String("preview")) {
-            h.window().click(QStringLiteral("mnuPreview"));
-            const PreviewView *pane = h.window().findChild<PreviewController *>()->pane();
-            QVERIFY2(pane && pane->isWorking(), pane ? qPrintable(pane->note()) : "no pane");
-            QVERIFY(QTest::qWaitFor([&] { return pane->renderCount() > 0; }, 15000));
-            QTRY_COMPARE(QApplication::focusWidget(), &h.editor());
         }
         if (setup.startsWith(QLatin1String("search"))) {
             h.window().dialogs().ensure<FindForm>(h.window()).setSearchText(QStringLiteral("abc"));
@@ -226,14 +209,5 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    // As the program does, for the preview's engine; and a home of this run's own for it.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    ShortcutsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(ShortcutsTest)
 #include "test_shortcuts.moc"

@@ -569,6 +569,17 @@ private slots:
         QCOMPARE(w.action(QStringLiteral("mnuPreviewUpdate"))->isEnabled(), f.controller->isShown());
     }
 
+    // Beside a page the pane follows, Ctrl+F5 on the keyboard types phrase 5.
+    void ctrlF5TypesPhrase5BesideAFollowedPage()
+    {
+        Fixture f;
+        f.showPane();
+        QTRY_COMPARE(QApplication::focusWidget(), &f.h.editor());
+        f.h.editor().setSelStart(0);
+        pressKey("ctrl+F5");
+        QTRY_VERIFY2(f.h.editor().Text().startsWith(QStringLiteral("p5<html>")), qPrintable(f.h.editor().Text().left(20)));
+    }
+
     // Cookies and storage a page sets stay in memory; the home folder (pointed at a
     // folder of this run before the engine started) is left as it was.
     // The engine lays pages out below the editor's priority, so that on a machine with
