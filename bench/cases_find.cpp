@@ -307,7 +307,7 @@ bench::Result caretCase()
 bench::Result statusCaretCase()
 {
     constexpr int kMoves = 2000;
-    constexpr int kRuns = 5;
+    constexpr int kRuns = 9;
     Fixture &f = fixture();
     const QString text = makeText(200000, true);
     f.load(QStringLiteral("find.htm"), text);
