@@ -302,11 +302,12 @@ bench::Result caretCase()
 }
 
 // The same caret moves with the status bar shown, against the window with the bar
-// hidden (which neither updates nor paints it), in the same run.
+// hidden (which neither updates nor paints it) and shorter by the bar's height, so that
+// the editor paints the same area in both; alternating, in the same run.
 bench::Result statusCaretCase()
 {
-    constexpr int kMoves = 200;
-    constexpr int kRuns = 3;
+    constexpr int kMoves = 2000;
+    constexpr int kRuns = 9;
     Fixture &f = fixture();
     const QString text = makeText(200000, true);
     f.load(QStringLiteral("find.htm"), text);
@@ -314,13 +315,21 @@ bench::Result statusCaretCase()
     QStatusBar *bar = f.window->statusBar();
     f.window->click(QStringLiteral("mnuAllSelect"));
     QApplication::processEvents();
+    const QSize withBar = f.window->size();
+    const QSize withoutBar(withBar.width(), withBar.height() - bar->height());
+    bool sameEditor = true;
+    QSize floorEditor;
     bench::Result r{1e300, 1e300};
     for (int i = 0; i < kRuns; ++i) {
         bar->hide();
+        f.window->resize(withoutBar);
         QApplication::processEvents();
+        floorEditor = editor.size();
         r.floorMs = std::min(r.floorMs, bench::timeMs([&] { moves(&editor, kMoves); }));
         bar->show();
+        f.window->resize(withBar);
         QApplication::processEvents();
+        sameEditor = sameEditor && editor.size() == floorEditor;
         r.ms = std::min(r.ms, bench::timeMs([&] { moves(&editor, kMoves); }));
     }
     // The bar names the caret's line and column, as the document counts them, by the
@@ -335,13 +344,15 @@ bench::Result statusCaretCase()
     const QLabel *position = bar->findChild<QLabel *>(QStringLiteral("staPosition"));
     const bool right = c.position() == editor.document()->characterCount() - 1 - 2 * kRuns * kMoves && position
                        && position->text() == QStringLiteral("%1 行、%2 列").arg(block.blockNumber() + 1).arg(c.position() - block.position() + 1);
-    bar->show();
     if (!right)
         std::printf("status-caret-20mb: caret at %d (line %d, column %d), the bar says %s\n", c.position(), block.blockNumber() + 1,
                     c.position() - block.position() + 1, position ? qPrintable(position->text()) : "nothing");
-    std::printf("status-caret-20mb: %d moves, %.3f ms a move (bar hidden %.3f ms a move)\n", kMoves, r.ms / kMoves,
-                r.floorMs / kMoves);
-    if (!right)
+    if (!sameEditor)
+        std::printf("status-caret-20mb: the editor is %dx%d with the bar, %dx%d without\n", editor.width(), editor.height(),
+                    floorEditor.width(), floorEditor.height());
+    std::printf("status-caret-20mb: %d moves, %.3f ms a move (bar hidden %.3f ms a move), editor %dx%d\n", kMoves, r.ms / kMoves,
+                r.floorMs / kMoves, editor.width(), editor.height());
+    if (!right || !sameEditor)
         r.ms = -1;
     return r;
 }

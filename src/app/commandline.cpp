@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace vorni {
 
 CommandLine parseCommandLine(const QStringList &arguments)
@@ -46,6 +48,37 @@ CommandLine parseCommandLine(const QStringList &arguments)
         result.others = files.mid(1);
     }
     return result;
+}
+
+QStringList withoutQtOptions(const QStringList &arguments)
+{
+    static const QStringList withValue{
+        QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("session"), QStringLiteral("style"),
+        QStringLiteral("stylesheet"), QStringLiteral("qmljsdebugger"),
+        // X11's
+        QStringLiteral("display"), QStringLiteral("geometry"), QStringLiteral("icon"), QStringLiteral("title"),
+        QStringLiteral("name"), QStringLiteral("visual")};
+    static const QStringList joined{QStringLiteral("style="), QStringLiteral("stylesheet="), QStringLiteral("qmljsdebugger=")};
+    static const QStringList flags{QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("testability"),
+                                   QStringLiteral("qdevel"), QStringLiteral("nograb"), QStringLiteral("dograb")};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments[i];
+        // The program's name first; Qt reads its options anywhere after it, "--" or not.
+        if (i == 0 || !arg.startsWith(QLatin1Char('-'))) {
+            kept << arg;
+            continue;
+        }
+        const QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (withValue.contains(name))
+            ++i;
+        else if (!flags.contains(name)
+                 && std::none_of(joined.cbegin(), joined.cend(), [&](const QString &j) { return name.startsWith(j); }))
+            kept << arg;
+    }
+    return kept;
 }
 
 void startFromCommandLine(Quon3 &window, const CommandLine &commandLine)

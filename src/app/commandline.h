@@ -25,6 +25,12 @@ struct CommandLine
 // needs an application object.
 CommandLine parseCommandLine(const QStringList &arguments);
 
+// The arguments less the options Qt's application object takes out for itself
+// (-platform offscreen, -style=fusion, --reverse, X11's -display host:0, ...), as
+// it takes them, so that they can be read before that object, which needs a display,
+// exists. Options of one window system only are taken out whichever is used.
+QStringList withoutQtOptions(const QStringList &arguments);
+
 // Main's first document: a file that does not exist yet, in a folder that does, is a
 // new document under its name; any other path goes to OpenDocument as always.
 void startFromCommandLine(Quon3 &window, const CommandLine &commandLine);

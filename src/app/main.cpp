@@ -29,8 +29,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Vorni"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORNI_VERSION));
 
-    // --help and --version need no display: they are answered before the window
-    // system is asked for.
+    // --help, --version and a mistyped option need no display: they are answered
+    // before the window system is asked for.
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);
@@ -38,12 +38,12 @@ int main(int argc, char *argv[])
     QTranslator qtTranslator;
     const bool translated = qtTranslator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     {
-        const vorni::CommandLine early = vorni::parseCommandLine(rawArguments);
-        if (early.action == vorni::CommandLine::Help || early.action == vorni::CommandLine::Version) {
+        const vorni::CommandLine early = vorni::parseCommandLine(vorni::withoutQtOptions(rawArguments));
+        if (early.action != vorni::CommandLine::Open) {
             QCoreApplication core(argc, argv);
             if (translated)
                 core.installTranslator(&qtTranslator);
-            return answer(vorni::parseCommandLine(core.arguments()));
+            return answer(vorni::parseCommandLine(vorni::withoutQtOptions(core.arguments())));
         }
     }
 

@@ -149,7 +149,9 @@ QList<MenuEntry> build()
 
     t << menu("mnuView", "", "表示(&V)")
       << keyed("mnuPreview", "mnuView", "プレビュー(&P)", "F12")
-      << keyed("mnuPreviewUpdate", "mnuView", "プレビューの更新", "Ctrl+F5")
+      // Takes phrase 5's Ctrl+F5 while the pane shows a page too large to follow the
+      // typing (the preview controller hands it over); no key otherwise.
+      << item("mnuPreviewUpdate", "mnuView", "プレビューの更新")
       << item("mnuTagColour", "mnuView", "タグの色分け(&C)");
     return t;
 }

@@ -30,6 +30,10 @@ const QString kSplitterKey = QStringLiteral("Preview/Splitter");
 
 const QString kLargeNote = messages::previewOnlyOnUpdate();
 
+// Phrase 5's key, which the large note tells the user to press for the update.
+const QKeySequence kUpdateKey(Qt::CTRL | Qt::Key_F5);
+const QString kKeyOwner = QStringLiteral("mnuPiece(4)");
+
 // Stands in for the pane when its module cannot be loaded: one line, and nothing else.
 class PreviewFailure : public PreviewView
 {
@@ -117,6 +121,7 @@ void PreviewController::setShown(bool shown)
     } else {
         disconnect(m_changes);
         m_pause.stop();
+        setOverLimit(false);
         if (m_pane)
             m_pane->hide();
     }
@@ -142,7 +147,7 @@ void PreviewController::documentChanged()
     // Per keystroke: only a length read and a timer restart, so typing never waits.
     if (m_window.editor().TextLength() > kAutoUpdateLimit) {
         m_pause.stop();
-        m_pane->setNote(kLargeNote);
+        setNote(kLargeNote);
         return;
     }
     m_pause.start();
@@ -154,22 +159,22 @@ void PreviewController::render(bool asked)
         return;
     EditorControl &editor = m_window.editor();
     if (!asked && editor.TextLength() > kAutoUpdateLimit) {
-        m_pane->setNote(kLargeNote);
+        setNote(kLargeNote);
         return;
     }
     QByteArray bytes;
     try {
         bytes = encodeText(editor.Text(), editor.encoding(), true);
     } catch (const FileError &e) {
-        m_pane->setNote(e.message());
+        setNote(e.message());
         return;
     }
     const bool large = bytes.size() > kAutoUpdateLimit;
     if (large && !asked) {
-        m_pane->setNote(kLargeNote);
+        setNote(kLargeNote);
         return;
     }
-    m_pane->setNote(large ? kLargeNote : QString());
+    setNote(large ? kLargeNote : QString());
     QString name = m_window.mainModule().GetCurrentFileName();
     QString path;
     if (name.isEmpty() || MainModule::isPlaceholder(name))
@@ -177,6 +182,23 @@ void PreviewController::render(bool asked)
     else
         path = QFileInfo(name).absoluteFilePath();
     m_pane->render(bytes, path, charsetName(editor.encoding()));
+}
+
+void PreviewController::setNote(const QString &note)
+{
+    m_pane->setNote(note);
+    setOverLimit(note == kLargeNote);
+}
+
+void PreviewController::setOverLimit(bool over)
+{
+    // Per keystroke over the limit: one comparison. One item holds the key at a time,
+    // or Qt finds it ambiguous and runs neither; the menus show which one has it.
+    if (over == m_overLimit)
+        return;
+    m_overLimit = over;
+    m_window.action(QStringLiteral("mnuPreviewUpdate"))->setShortcut(over ? kUpdateKey : QKeySequence());
+    m_window.action(kKeyOwner)->setShortcut(over ? QKeySequence() : kUpdateKey);
 }
 
 void PreviewController::remember()
@@ -195,7 +217,6 @@ void installPreview(Quon3 &window)
     toggle->setShortcut(QKeySequence(Qt::Key_F12));
     toggle->setShortcutContext(Qt::WindowShortcut);
     QAction *update = window.action(QStringLiteral("mnuPreviewUpdate"));
-    update->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
     update->setShortcutContext(Qt::WindowShortcut);
     update->setEnabled(false);
     window.setHandler(QStringLiteral("mnuPreview"), [controller] { controller->setShown(!controller->isShown()); });

@@ -35,12 +35,17 @@ public:
 private:
     void documentChanged();
     void render(bool asked);
+    // The note the pane shows; kLargeNote also hands the update the key it names.
+    void setNote(const QString &note);
+    void setOverLimit(bool over);
     void remember();
 
     Quon3 &m_window;
     PreviewView *m_pane = nullptr;
     QTimer m_pause;
     bool m_shown = false;
+    // The page updates only when asked: Ctrl+F5 is the update's rather than phrase 5's.
+    bool m_overLimit = false;
     QMetaObject::Connection m_changes;
 };
 

@@ -158,7 +158,7 @@ const char *const kExpected[] = {
     "    mnuCharset \"文字コードの宣言(&E)\"",
     "mnuView \"表示(&V)\"",
     "  mnuPreview \"プレビュー(&P)\" F12",
-    "  mnuPreviewUpdate \"プレビューの更新\" disabled Ctrl+F5",
+    "  mnuPreviewUpdate \"プレビューの更新\" disabled",
     "  mnuTagColour \"タグの色分け(&C)\"",
 };
 

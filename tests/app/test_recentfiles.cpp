@@ -192,6 +192,14 @@ private slots:
         QVERIFY(h.fakes().messages->shown.isEmpty());
         QCOMPARE(h.window().recentFiles(), after);
         QCOMPARE(h.readFile(QStringLiteral("VorniR.Dat")), rewritten ? lines(after) : oldBytes);
+        // The menu shows the list at once: its first nine entries up to a blank one.
+        QStringList captions;
+        for (const QString &e : after.mid(0, 9)) {
+            if (e.trimmed().isEmpty())
+                break;
+            captions << QStringLiteral("&%1 ").arg(captions.size() + 1) + e;
+        }
+        QCOMPARE(recentCaptions(h.window()), captions);
     }
 
     void reopeningFromTheMenuKeepsTheOrder()

@@ -8,15 +8,15 @@ class CommandLineTest : public QObject
 {
     Q_OBJECT
 private slots:
-    // Help and version are answered on standard output without a window: not even a
-    // display is needed.
+    // Help and version are answered on standard output, a mistyped option on standard
+    // error, without a window: not even a display is needed. Platform "": none named.
     void answersWithoutAWindow_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("platform");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out"); // a line standard output must hold
-        QTest::addColumn<QString>("err"); // "" when standard error must stay empty
+        QTest::addColumn<QString>("err"); // "" when standard error must stay empty; an error's whole text
         QTest::newRow("--help") << QStringList{"--help"} << "xcb" << 0 << "  -h, --help" << "";
         QTest::newRow("-h") << QStringList{"-h"} << "xcb" << 0 << "  -v, --version" << "";
         QTest::newRow("--help lists the files") << QStringList{"--help"} << "xcb" << 0 << "[ファイル...]" << "";
@@ -24,7 +24,15 @@ private slots:
         QTest::newRow("-v with a file") << QStringList{"-v", "a.htm"} << "xcb" << 0 << "Vorni " VORNI_VERSION << "";
         QTest::newRow("after a Qt option") << QStringList{"-platform", "offscreen", "--version"} << "offscreen" << 0
                                            << "Vorni " VORNI_VERSION << "";
-        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << "offscreen" << 1 << "" << "frobnicate";
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << "offscreen" << 1 << "" << "'frobnicate' は未知のオプションです。";
+        QTest::newRow("unknown option, no platform named") << QStringList{"--frobnicate"} << "" << 1 << ""
+                                                           << "'frobnicate' は未知のオプションです。";
+        QTest::newRow("unknown option on X11") << QStringList{"--frobnicate", "a.htm"} << "xcb" << 1 << ""
+                                               << "'frobnicate' は未知のオプションです。";
+        QTest::newRow("unknown short option after Qt's") << QStringList{"-platform", "xcb", "-style", "fusion", "-x"} << ""
+                                                         << 1 << "" << "'x' は未知のオプションです。";
+        QTest::newRow("help after Qt's options") << QStringList{"-reverse", "-style=fusion", "--display", ":9", "--help"} << ""
+                                                 << 0 << "  -v, --version" << "";
     }
     void answersWithoutAWindow()
     {
@@ -39,6 +47,8 @@ private slots:
         QProcessEnvironment env = p.processEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (platform.isEmpty())
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         p.setProcessEnvironment(env);
         p.start();
         QVERIFY(p.waitForStarted());
@@ -55,10 +65,7 @@ private slots:
             QCOMPARE(stdOut, QString());
         else
             QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
-        if (err.isEmpty())
-            QCOMPARE(stdErr, QString());
-        else
-            QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+        QCOMPARE(stdErr, err.isEmpty() ? QString() : err + QLatin1Char('\n'));
         // Nothing was written beside the program.
         QCOMPARE(QDir(vorni.path(QStringLiteral("bin"))).entryList(QDir::Files), (QStringList{"Autoload.htm", "vorni"}));
     }

@@ -1,9 +1,12 @@
+#include "app/commandline.h"
+#include "harness.h"
 #include "launch.h"
 
 #include <QFileInfo>
 #include <QtTest>
 #include <signal.h>
 
+using namespace vorni;
 using namespace vorni::test;
 
 namespace {
@@ -123,21 +126,38 @@ private slots:
     void otherPathsKeepTheMessage_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("a folder") << "sub";
-        QTest::newRow("in a missing folder") << "nowhere/new.htm";
+        QTest::addColumn<QString>("message"); // %1: the path
+        QTest::newRow("a folder") << "sub" << "ファイル%1は通常のファイルではないため、開けません";
+        QTest::newRow("in a missing folder") << "nowhere/new.htm" << "ファイル%1がありません";
+        QTest::newRow("bytes of no encoding") << "bad.htm"
+                                              << "ファイル%1は Shift-JIS、UTF-8、EUC-JP、ISO-2022-JP のどの文字コードでも読めない文字を含むため、開けません\r\n"
+                                                 "内容を壊さないよう、読み込みを中止しました";
+        QTest::newRow("a link to nothing") << "link.htm" << "ファイル%1がありません";
     }
     void otherPathsKeepTheMessage()
     {
         QFETCH(QString, name);
+        QFETCH(QString, message);
         Session s;
         QVERIFY(QDir(s.vorni.work()).mkpath(QStringLiteral("sub")));
-        s.start({s.vorni.path(name)});
+        s.vorni.write(QStringLiteral("bad.htm"), "ok \x82\xa0 then \xff\xfe\r\n");
+        QVERIFY(QFile::link(s.vorni.path(QStringLiteral("gone.htm")), s.vorni.path(QStringLiteral("link.htm"))));
+        const QString path = s.vorni.path(name);
+        s.start({path});
         // The message comes before the window.
         QCOMPARE(waitForWindow(QStringLiteral("Vorni")), QList<qint64>{s.main.processId()});
         QVERIFY(windowProcesses(QStringLiteral("Quon3")).isEmpty());
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
         QCOMPARE(waitForWindow(QStringLiteral("Quon3")), QList<qint64>{s.main.processId()});
         QVERIFY(!QFileInfo::exists(s.vorni.path(QStringLiteral("nowhere"))));
+
+        // Qt's box shows its text to no other process on X11: the same arguments go the
+        // same way through a window over the fakes, which note what it says.
+        Harness h;
+        startFromCommandLine(h.window(), parseCommandLine({s.vorni.program(), path}));
+        QCOMPARE(h.fakes().messages->texts(), QStringList{message.arg(path)});
+        QCOMPARE(h.window().windowTitle(), QStringLiteral("Quon3"));
+        QCOMPARE(h.window().mainModule().GetCurrentFileName(), QString());
     }
 };
 

@@ -62,7 +62,7 @@ struct Fixture
     explicit Fixture(qsizetype caret = 0)
     {
         h.writeFile(QStringLiteral("doc.htm"), kText.toLatin1());
-        h.writeFile(QStringLiteral("VorniP.Dat"), "phrase\r\n");
+        h.writeFile(QStringLiteral("VorniP.Dat"), "phrase\r\np2\r\np3\r\np4\r\np5\r\np6\r\np7\r\np8\r\np9\r\n");
         h.start(h.path(QStringLiteral("doc.htm")));
         h.editor().setSelStart(caret);
         h.window().show();
@@ -120,6 +120,7 @@ private slots:
         QTest::newRow("F3 with nothing to find") << "F3" << "" << with({{"find", "1"}});
         QTest::newRow("Ctrl+B") << "ctrl+b" << "" << with({{"popups", "mnuEdit"}});
         QTest::newRow("Ctrl+F1") << "ctrl+F1" << "" << with({{"text", "phraseabc abc\\n"}, {"sel", "6+0"}});
+        QTest::newRow("Ctrl+F5") << "ctrl+F5" << "" << with({{"text", "p5abc abc\\n"}, {"sel", "2+0"}});
         // Keys of no item type nothing, control characters least of all. (Ctrl+E and
         // Ctrl+K are the editing area's own line keys on this system.)
         for (const char *key : {"ctrl+g", "ctrl+i", "ctrl+j", "ctrl+l", "ctrl+m", "ctrl+r",
@@ -166,6 +167,12 @@ private slots:
     {
         Fixture f(0);
         Harness &h = f.h;
+        // Something to undo ("x") and something to redo ("y").
+        h.editor().setSelText(QStringLiteral("x"));
+        h.editor().setSelStart(h.editor().TextLength());
+        h.editor().setSelText(QStringLiteral("y"));
+        h.editor().Undo();
+        QVERIFY(h.window().action(QStringLiteral("mnuRedo"))->isEnabled());
         const QString before = state(h);
         QDialog dialog(&h.window());
         dialog.setWindowModality(Qt::ApplicationModal);
@@ -185,8 +192,12 @@ private slots:
         QTest::qWait(300); // a marker pressed again meanwhile lands too
         QString typed = field->text();
         QCOMPARE(typed, QString(typed.size(), QLatin1Char('q')));
-        for (const char *key : {"ctrl+n", "ctrl+o", "ctrl+s", "ctrl+shift+s", "ctrl+p", "ctrl+q", "ctrl+y", "ctrl+f",
-                                "ctrl+h", "F3", "shift+F3", "ctrl+b", "ctrl+F1", "ctrl+F9", "ctrl+e", "ctrl+m"}) {
+        for (const char *key : {"ctrl+n", "ctrl+o", "ctrl+s", "ctrl+shift+s", "ctrl+p", "ctrl+q", "ctrl+z", "ctrl+y",
+                                "ctrl+shift+z", "ctrl+f", "ctrl+h", "F3", "shift+F3", "ctrl+b", "ctrl+F1", "ctrl+F2",
+                                "ctrl+F3", "ctrl+F4", "ctrl+F5", "ctrl+F6", "ctrl+F7", "ctrl+F8", "ctrl+F9", "ctrl+e",
+                                "ctrl+m"}) {
+            // The field's own undo would take its markers back.
+            field->setText(field->text());
             press(QString::fromLatin1(key));
             typed += QLatin1Char('q');
             QVERIFY2(settle(*field, QLatin1Char('q'), typed.size()), qPrintable(QString::fromLatin1(key) + QLatin1Char(' ') + field->text()));

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
@@ -55,6 +57,8 @@ struct Fixture
     {
         QDir(h.folder()).mkpath(QStringLiteral("site/img"));
         h.writeFile(QStringLiteral("site/index.htm"), page);
+        // Nine phrases, so that Ctrl+F1 to Ctrl+F9 are live items.
+        h.writeFile(QStringLiteral("VorniP.Dat"), "p1\r\np2\r\np3\r\np4\r\np5\r\np6\r\np7\r\np8\r\np9\r\n");
         h.start(h.path(QStringLiteral("site/index.htm")));
         controller = h.window().findChild<PreviewController *>();
         h.window().resize(1000, 700);
@@ -141,6 +145,36 @@ QList<qint64> renderProcesses()
             found << it.key();
     }
     return found;
+}
+
+// A page of lines of 100 characters, as pages have them, count characters of filler
+// long, with <p id="p">start</p> first.
+QString pageOf(const QString &filler, int count)
+{
+    const QString line = filler.repeated(98) + QStringLiteral("\r\n");
+    return QStringLiteral("<html><head><meta charset=\"Shift_JIS\"></head><body><p id=\"p\">start</p><div>\r\n")
+           + line.repeated(count / 100) + QStringLiteral("</div></body></html>");
+}
+
+// The enabled items of the menu bar that answer each key.
+QMap<QString, QStringList> keyHolders(const QMenuBar &bar)
+{
+    QMap<QString, QStringList> holders;
+    QList<const QMenu *> menus;
+    for (const QAction *top : bar.actions())
+        if (top->menu())
+            menus << top->menu();
+    while (!menus.isEmpty()) {
+        const QMenu *menu = menus.takeFirst();
+        for (const QAction *a : menu->actions()) {
+            if (a->menu())
+                menus << a->menu();
+            else if (a->isEnabled())
+                for (const QKeySequence &k : a->shortcuts())
+                    holders[k.toString(QKeySequence::PortableText)] << a->objectName();
+        }
+    }
+    return holders;
 }
 
 QSettings userSettings()
@@ -449,10 +483,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(bool, follows);
         Fixture f(QByteArray("<html><body>x</body></html>"));
-        // Lines of 100 characters, as pages have them.
-        const QString line = filler.repeated(98) + QStringLiteral("\r\n");
-        f.h.setText(QStringLiteral("<html><head><meta charset=\"Shift_JIS\"></head><body><p id=\"p\">start</p><div>\r\n")
-                    + line.repeated(count / 100) + QStringLiteral("</div></body></html>"));
+        f.h.setText(pageOf(filler, count));
         f.h.window().click(QStringLiteral("mnuPreview"));
         QVERIFY(f.pane() && f.pane()->isWorking());
         const QString largeNote = QStringLiteral("2 MB を超える文書のため、プレビューは「プレビューの更新」(Ctrl+F5) でだけ更新されます。");
@@ -472,11 +503,81 @@ private slots:
         } else {
             QTest::qWait(600);
             QCOMPARE(f.pane()->renderCount(), before);
+            // The key the note names updates the page, and types no phrase.
             pressKey("ctrl+F5");
             QVERIFY(f.waitRender(before, 30000));
             QVERIFY(f.pane()->note().contains(largeNote));
+            QVERIFY(!f.h.editor().Text().contains(QStringLiteral("p5")));
         }
         QTRY_COMPARE_WITH_TIMEOUT(f.js(QStringLiteral("document.getElementById('p').innerText")).toString(), QStringLiteral("NEWstart"), 10000);
+    }
+
+    // Ctrl+F5 is phrase 5's key, and the update's only while the pane says the page
+    // follows no typing; no two enabled items ever share a key, or Qt runs neither.
+    void eachKeyHasOneItem_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("ctrlF5"); // the item that answers it afterwards
+        const QString phrase = QStringLiteral("mnuPiece(4)");
+        const QString update = QStringLiteral("mnuPreviewUpdate");
+        QTest::newRow("pane hidden") << QStringList() << phrase;
+        QTest::newRow("hidden, over 2 MB") << QStringList{"large"} << phrase;
+        QTest::newRow("shown, small page") << QStringList{"show"} << phrase;
+        QTest::newRow("shown, over 2 MB") << QStringList{"show", "large"} << update;
+        QTest::newRow("shown over a page of 2 MB") << QStringList{"large", "show"} << update;
+        QTest::newRow("shown, over 2 MB in its encoding only") << QStringList{"show", "kanji"} << update;
+        QTest::newRow("over 2 MB, then hidden") << QStringList{"show", "large", "hide"} << phrase;
+        QTest::newRow("over 2 MB, hidden and shown again") << QStringList{"show", "large", "hide", "show"} << update;
+        QTest::newRow("over 2 MB, then cut to a small page") << QStringList{"show", "large", "small"} << phrase;
+    }
+    void eachKeyHasOneItem()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, ctrlF5);
+        Fixture f(QByteArray("<html><body>x</body></html>"));
+        const QString largeNote = QStringLiteral("2 MB を超える文書のため、プレビューは「プレビューの更新」(Ctrl+F5) でだけ更新されます。");
+        for (const QString &step : steps) {
+            if (step == QLatin1String("show") || step == QLatin1String("hide")) {
+                f.h.window().click(QStringLiteral("mnuPreview"));
+                QCOMPARE(f.controller->isShown(), step == QLatin1String("show"));
+            } else if (step == QLatin1String("large")) {
+                f.h.setText(pageOf(QStringLiteral("a"), 2100 * 1024));
+            } else if (step == QLatin1String("kanji")) {
+                f.h.setText(pageOf(QStringLiteral("漢"), 1100 * 1024));
+            } else if (step == QLatin1String("small")) {
+                f.h.setText(pageOf(QStringLiteral("a"), 1000));
+            }
+            QTest::qWait(50);
+        }
+        // Once the pane has had its pause, it says whether it follows the typing.
+        if (f.controller->isShown()) {
+            QVERIFY(f.pane() && f.pane()->isWorking());
+            QTRY_COMPARE_WITH_TIMEOUT(f.pane()->note().contains(largeNote), ctrlF5 == QLatin1String("mnuPreviewUpdate"), 10000);
+        }
+        const QMap<QString, QStringList> holders = keyHolders(*f.h.window().menuBar());
+        for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+            QVERIFY2(it.value().size() == 1, qPrintable(it.key() + QLatin1String(": ") + it.value().join(QLatin1Char(' '))));
+        QCOMPARE(holders.value(QStringLiteral("Ctrl+F5")), QStringList{ctrlF5});
+        // The menus show the key where it goes, and nowhere else.
+        Quon3 &w = f.h.window();
+        const QKeySequence key(Qt::CTRL | Qt::Key_F5);
+        QCOMPARE(w.action(QStringLiteral("mnuPiece(4)"))->shortcuts(),
+                 ctrlF5 == QLatin1String("mnuPiece(4)") ? QList<QKeySequence>{key} : QList<QKeySequence>());
+        QCOMPARE(w.action(QStringLiteral("mnuPreviewUpdate"))->shortcuts(),
+                 ctrlF5 == QLatin1String("mnuPreviewUpdate") ? QList<QKeySequence>{key} : QList<QKeySequence>());
+        // The update stays a menu item while the pane is shown, whatever the page's size.
+        QCOMPARE(w.action(QStringLiteral("mnuPreviewUpdate"))->isEnabled(), f.controller->isShown());
+    }
+
+    // Beside a page the pane follows, Ctrl+F5 on the keyboard types phrase 5.
+    void ctrlF5TypesPhrase5BesideAFollowedPage()
+    {
+        Fixture f;
+        f.showPane();
+        QTRY_COMPARE(QApplication::focusWidget(), &f.h.editor());
+        f.h.editor().setSelStart(0);
+        pressKey("ctrl+F5");
+        QTRY_VERIFY2(f.h.editor().Text().startsWith(QStringLiteral("p5<html>")), qPrintable(f.h.editor().Text().left(20)));
     }
 
     // Cookies and storage a page sets stay in memory; the home folder (pointed at a
