@@ -45,6 +45,9 @@ public:
         m_note = new QLabel(why, this);
         m_note->setObjectName(QStringLiteral("lblPreviewNote"));
         m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // As the pane's own note: wrapped, never widening the pane.
+        m_note->setWordWrap(true);
+        m_note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(m_note);
         layout->addStretch(1);
     }

@@ -334,7 +334,10 @@ PreviewPane::PreviewPane(QWidget *parent) : PreviewView(parent)
     layout->setSpacing(0);
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("lblPreviewNote"));
-    m_note->setWordWrap(false);
+    // Wrapped at the pane's width, and no say in it: a long line (a path in it) would
+    // otherwise widen the pane until the editor beside it has no room.
+    m_note->setWordWrap(true);
+    m_note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_note->setMargin(3);
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_note->hide();

@@ -651,6 +651,11 @@ private slots:
         QVERIFY2(note.contains(QStringLiteral("/nonexistent/QtWebEngineProcess")), qPrintable(note));
         QVERIFY(!note.contains(QLatin1Char('\n')));
         QCOMPARE(note.contains(QStringLiteral("サンドボックス")), geteuid() == 0);
+        // However long the line, the pane keeps to its share of the window: the editor
+        // is not squeezed beside it.
+        QApplication::processEvents();
+        QVERIFY2(f.h.editor().width() * 3 >= f.h.window().width(),
+                 qPrintable(QStringLiteral("editor %1 of %2").arg(f.h.editor().width()).arg(f.h.window().width())));
         // The editor carries on, updates included.
         f.h.editor().setSelStart(0);
         QTest::keyClicks(&f.h.editor(), QStringLiteral("ok"));
