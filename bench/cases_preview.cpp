@@ -83,6 +83,31 @@ struct Folder
     }
 };
 
+QString writePage(const Folder &folder)
+{
+    const QString path = folder.dir.filePath(QStringLiteral("page.htm"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(makePage());
+    return path;
+}
+
+// The 1 MB page open in a shown window, its editor focused, the pane not yet shown.
+struct PageWindow
+{
+    Folder folder;
+    QString path = writePage(folder);
+    Quon3 window{makeQtPlatform(), folder.dir.path()};
+    PageWindow()
+    {
+        window.startup(path);
+        window.resize(1200, 800);
+        window.show();
+        waitMs(200);
+        window.editor().setFocus();
+    }
+};
+
 void typeKey(QWidget *target, int i)
 {
     const QChar c = QLatin1Char(char('a' + i % 26));
@@ -123,17 +148,8 @@ double typeBursts(Quon3 &w)
 bench::Result typingCase()
 {
     settings().clear();
-    Folder folder;
-    QFile f(folder.dir.filePath(QStringLiteral("page.htm")));
-    f.open(QIODevice::WriteOnly);
-    f.write(makePage());
-    f.close();
-    Quon3 w(makeQtPlatform(), folder.dir.path());
-    w.startup(f.fileName());
-    w.resize(1200, 800);
-    w.show();
-    waitMs(200);
-    w.editor().setFocus();
+    PageWindow page;
+    Quon3 &w = page.window;
     w.editor().setSelStart(w.editor().Text().indexOf(QStringLiteral("<p>")) + 3);
     auto *controller = w.findChild<PreviewController *>();
     // Shown once first, so that the engine's start-up is not charged to the typing.
@@ -188,23 +204,14 @@ double untilShown(PreviewView &pane, const QString &text, const QElapsedTimer &s
 }
 
 // A word typed at the top of the 1 MB page, from its last key to the word in the
-// rendered page (the middle of five runs). Floor: the same page with the word handed to the pane directly, from
-// the hand-over to the word in the page: the engine's own time for the page, without
-// the pause that waits for the typing to stop.
+// rendered page (the middle of five runs). Floor: the same page with the word handed to
+// the pane directly, from the hand-over to the word in the page: the engine's own time
+// for the page, without the pause that waits for the typing to stop.
 bench::Result updateCase()
 {
     settings().clear();
-    Folder folder;
-    QFile f(folder.dir.filePath(QStringLiteral("page.htm")));
-    f.open(QIODevice::WriteOnly);
-    f.write(makePage());
-    f.close();
-    Quon3 w(makeQtPlatform(), folder.dir.path());
-    w.startup(f.fileName());
-    w.resize(1200, 800);
-    w.show();
-    waitMs(200);
-    w.editor().setFocus();
+    PageWindow page;
+    Quon3 &w = page.window;
     auto *controller = w.findChild<PreviewController *>();
     controller->setShown(true);
     PreviewView *pane = controller->pane();
@@ -226,7 +233,7 @@ bench::Result updateCase()
         Cp932::instance().encode(text, bytes, false);
         QElapsedTimer handed;
         handed.start();
-        pane->render(bytes, f.fileName(), QStringLiteral("Shift_JIS"));
+        pane->render(bytes, page.path, QStringLiteral("Shift_JIS"));
         const double floor = untilShown(*pane, QStringLiteral("hand") + word, handed);
         waitMs(800);
         w.editor().setSelStart(top);
