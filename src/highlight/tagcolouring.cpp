@@ -96,6 +96,14 @@ QColor mutedText(const QColor &text, const QColor &base, double wanted)
     return c;
 }
 
+// A coloured line walked over from another state than its colours were made for no
+// longer vouches for the state after it.
+void walkedFrom(const QTextBlock &block, TagScanState state)
+{
+    if (ColouredMark *mark = markOf(block); mark && mark->start != state)
+        mark->stale = true;
+}
+
 } // namespace
 
 bool blockEndsLine(const QTextBlock &block)
@@ -234,10 +242,7 @@ void TagColouring::settleEdit()
 
 TagScanState TagColouring::scanWalked(const QTextBlock &block, QStringView text, TagScanState state)
 {
-    // A coloured line scanned from another state than its colours were made for no
-    // longer vouches for the state after it.
-    if (ColouredMark *mark = markOf(block); mark && mark->start != state)
-        mark->stale = true;
+    walkedFrom(block, state);
     return scanTags(text, state, (m_control && !m_control->mayHoldPieces()) || blockEndsLine(block));
 }
 
@@ -375,10 +380,7 @@ TagScanState TagColouring::walkShared(QTextBlock block, int number, TagScanState
 
     TagScanState before = state;
     for (int i = 0; i < count; ++i) {
-        // A coloured line scanned from another state than its colours were made for no
-        // longer vouches for the state after it.
-        if (ColouredMark *mark = markOf(block); mark && mark->start != before)
-            mark->stale = true;
+        walkedFrom(block, before);
         block = block.next();
         block.setUserState(int(after[i]));
         before = after[i];

@@ -30,8 +30,7 @@ const QString kSplitterKey = QStringLiteral("Preview/Splitter");
 
 const QString kLargeNote = messages::previewOnlyOnUpdate();
 
-// Phrase 5's key, which the large note tells the user to press for the update.
-const QKeySequence kUpdateKey(Qt::CTRL | Qt::Key_F5);
+// The phrase whose key (Ctrl+F5) the large note tells the user to press for the update.
 const QString kKeyOwner = QStringLiteral("mnuPiece(4)");
 
 // Stands in for the pane when its module cannot be loaded: one line, and nothing else.
@@ -200,8 +199,13 @@ void PreviewController::setOverLimit(bool over)
     if (over == m_overLimit)
         return;
     m_overLimit = over;
-    m_window.action(QStringLiteral("mnuPreviewUpdate"))->setShortcut(over ? kUpdateKey : QKeySequence());
-    m_window.action(kKeyOwner)->setShortcut(over ? QKeySequence() : kUpdateKey);
+    QAction *phrase = m_window.action(kKeyOwner);
+    QAction *update = m_window.action(QStringLiteral("mnuPreviewUpdate"));
+    // The key goes over as the menu table gave it to the phrase.
+    QAction *from = over ? phrase : update;
+    QAction *to = over ? update : phrase;
+    to->setShortcut(from->shortcut());
+    from->setShortcut(QKeySequence());
 }
 
 void PreviewController::remember()
