@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace vorni {
+
+// Which markup a page is written for. A page is Html5 when its doctype, the first thing
+// in it after white space, comments and an XML declaration, is `<!DOCTYPE html>` (any
+// letter case and spacing, no public identifier; the "about:legacy-compat" system
+// identifier is accepted, as browsers do). Anything else is Classic. Only the top of the
+// text is looked at, so this is cheap enough to ask on every command.
+enum class DocumentKind { Classic, Html5 };
+
+DocumentKind documentKind(const QString &text);
+
+// Whether a file name (or the untitled placeholder) names a text document rather than a page.
+bool isTextDocumentName(const QString &fileName);
+
+} // namespace vorni
