@@ -191,7 +191,9 @@ FileReport replaceInFile(const ReplaceTarget &target, const SiteMatcher &matcher
     report.skipped = readAsOpenDoes(target.path, decoded);
     if (!report.skipped.isEmpty())
         return report;
-    if (decoded.mixedLineEnds && !decoded.original) {
+    // Saving writes every line end as the first kind: the lines not replaced would
+    // change too.
+    if (decoded.mixedLineEnds) {
         report.skipped = messages::siteMixedLineEnds();
         return report;
     }

@@ -59,8 +59,8 @@ struct ReplaceTarget
 // (encodeDocument), through writeFileAtomically (temporary file and rename, or the
 // crash-safe write in place where a rename would change owner, group or links). The
 // file is left whole, with the reason in skipped, when it changed since the search
-// (its stamp), cannot be read, would change beyond the occurrences (mixed line ends
-// that the encoding cannot keep), cannot hold a replacement, or cannot be written.
+// (its stamp), cannot be read, would change beyond the occurrences (mixed line ends,
+// which a save makes all of the first kind), cannot hold a replacement, or cannot be written.
 // Safe to run on several threads at once.
 FileReport replaceInFile(const ReplaceTarget &target, const SiteMatcher &matcher);
 

@@ -76,14 +76,21 @@ private:
         {
             QString name;
             QByteArray native;
+            bool link = false;
         };
         QList<Entry> entries;
         while (const dirent *e = readdir(dir)) {
             if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
                 continue;
-            entries.append({QFile::decodeName(e->d_name), QByteArray(e->d_name)});
+            struct stat own {};
+            const bool link = fstatat(dirfd(dir), e->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+            entries.append({QFile::decodeName(e->d_name), QByteArray(e->d_name), link});
         }
-        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+        // Links after the real entries, so that a file or folder is named by its own
+        // path and a link to it is the one passed by.
+        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+            return a.link != b.link ? b.link : a.name < b.name;
+        });
         const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
         struct Sub
         {
