@@ -285,9 +285,9 @@ inline QString siteSameFile(const QString &path)
 {
     return QStringLiteral("%1 と同じファイルです").arg(path);
 }
-inline QString siteSameFolder(const QString &path)
+inline QString siteFolderLink(const QString &target)
 {
-    return QStringLiteral("フォルダ%1と同じフォルダです (リンクが同じ所を指しています)").arg(path);
+    return QStringLiteral("フォルダ%1へのリンクです (リンクの先は検索しません)").arg(target);
 }
 inline QString siteBrokenLink()
 {

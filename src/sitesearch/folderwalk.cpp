@@ -3,6 +3,7 @@
 #include "platform/messages.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -107,7 +108,11 @@ private:
                 if (matches(e.name))
                     goOn = m_visit({full, messages::siteBrokenLink()});
             } else if (S_ISDIR(st.st_mode)) {
-                if (m_scope.subfolders)
+                // A link to a folder is not followed: it leads back up the tree (and
+                // round for ever) or out of the folder the user chose.
+                if (m_scope.subfolders && e.link)
+                    goOn = m_visit({full, messages::siteFolderLink(QFileInfo(full).canonicalFilePath())});
+                else if (m_scope.subfolders)
                     subfolders.append({full, {quint64(st.st_dev), quint64(st.st_ino)}});
             } else if (matches(e.name)) {
                 goOn = file(full, st);
@@ -119,11 +124,9 @@ private:
         for (const Sub &s : std::as_const(subfolders)) {
             if (!goOn)
                 break;
-            const auto seen = m_folders.constFind(s.id);
-            if (seen != m_folders.constEnd()) {
-                goOn = m_visit({s.path, messages::siteSameFolder(*seen)});
+            // A folder mounted a second time inside the tree.
+            if (m_folders.contains(s.id))
                 continue;
-            }
             m_folders.insert(s.id, s.path);
             goOn = folder(s.path);
         }

@@ -27,13 +27,13 @@ struct WalkEntry
     QString skipped;
 };
 
-// Walks scope.folder: in each folder first its files in name order, then its
-// subfolders (when asked), following links. Visits every file whose name matches, and
-// once each: a file (or folder) already visited by another path (a link, a hard link)
-// is passed by with its reason, so a link pointing back up ends there instead of
-// going round. A folder that cannot be read, and a link to nothing whose name
-// matches, are passed by with their reason. Never opens a file. Stops as soon as
-// visit returns false.
+// Walks scope.folder: in each folder first its files in name order (links after the
+// others), then its subfolders (when asked). Visits every file whose name matches,
+// once each: a file already visited by another path (a link, a hard link) is passed
+// by with its reason. A link to a folder is passed by unfollowed, with its reason: it
+// would lead round a loop or out of the folder chosen. A folder that cannot be read,
+// and a link to nothing whose name matches, are passed by with their reason. Never
+// opens a file. Stops as soon as visit returns false.
 void walkFolder(const SiteScope &scope, const std::function<bool(const WalkEntry &)> &visit);
 
 } // namespace vorni

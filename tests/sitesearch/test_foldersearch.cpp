@@ -93,14 +93,14 @@ private slots:
             {"fifo.htm", messages::siteNotRegular()},
             {"secret.htm", messages::siteUnreadable(QString::fromLocal8Bit(strerror(EACCES)))},
             {"link.htm", messages::siteSameFile(site.path(QStringLiteral("sjis.htm")))},
-            {"loop", messages::siteSameFolder(site.folder())},
-            {"sub/up", messages::siteSameFolder(site.folder())},
+            {"loop", messages::siteFolderLink(QFileInfo(site.folder()).canonicalFilePath())},
+            {"sub/up", messages::siteFolderLink(QFileInfo(site.folder()).canonicalFilePath())},
         };
         QCOMPARE(skipped, expectedSkips);
         // In the order of the walk: a folder's files by name, links after, then its subfolders.
         QCOMPARE(order, (QStringList{"bom.css", "data.txt", "dual.htm", "euc.shtml", "fifo.htm", "jis.txt", "mac.js",
                                      "mixed.htm", "mixedutf8.html", "readonly.htm", "secret.htm", "sjis.htm",
-                                     "utf8.html", "link.htm", "sub/page.htm", "sub/deep/last.htm", "sub/up", "loop"}));
+                                     "utf8.html", "link.htm", "loop", "sub/page.htm", "sub/up", "sub/deep/last.htm"}));
     }
 
     // Each file's rows in its own encoding and line ends: line, column, editor position.
