@@ -65,15 +65,20 @@ QString readAsOpenDoes(const QString &path, DecodedText &out)
     } catch (const FileError &e) {
         return reasonFor(e, path);
     }
-    const QString &text = out.text;
-    if (text.contains(QChar(0)))
-        return messages::siteBinary();
-    // The editor cannot hold these as characters (Open refuses them too).
-    const auto bad = std::find_if(text.cbegin(), text.cend(), [](QChar c) {
-        return c.unicode() == 0x2029 || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
-    });
-    if (bad != text.cend())
-        return messages::siteUneditableChar(QStringLiteral("%1").arg(bad->unicode(), 4, 16, QLatin1Char('0')).toUpper());
+    // One pass for both: a NUL means no text; the editor cannot hold U+2029, U+FDD0
+    // and U+FDD1 as characters (Open refuses them too).
+    const char16_t *p = reinterpret_cast<const char16_t *>(out.text.constData());
+    const char16_t *const end = p + out.text.size();
+    char16_t uneditable = 0;
+    for (; p != end; ++p) {
+        const char16_t c = *p;
+        if (c == 0)
+            return messages::siteBinary();
+        if (c >= 0x2029 && (c == 0x2029 || c == 0xFDD0 || c == 0xFDD1) && !uneditable)
+            uneditable = c;
+    }
+    if (uneditable)
+        return messages::siteUneditableChar(QStringLiteral("%1").arg(uneditable, 4, 16, QLatin1Char('0')).toUpper());
     return QString();
 }
 

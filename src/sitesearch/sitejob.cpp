@@ -94,7 +94,7 @@ SiteJob::~SiteJob()
 
 int SiteJob::threadCount()
 {
-    return std::clamp(QThread::idealThreadCount(), 1, 8);
+    return std::clamp(QThread::idealThreadCount(), 1, 16);
 }
 
 void SiteJob::start(std::function<FileReport(const Task &, const SiteMatcher &)> work, const SiteQuery &query)

@@ -22,6 +22,16 @@ SiteFind *SiteFind::of(Quon3 &window)
     return window.findChild<SiteFind *>(QStringLiteral("SiteFind"), Qt::FindDirectChildrenOnly);
 }
 
+SiteFindForm *SiteFind::formIfAny() const
+{
+    return m_form;
+}
+
+SiteFindPane *SiteFind::paneIfAny() const
+{
+    return m_pane;
+}
+
 void SiteFind::open()
 {
     if (!m_form) {

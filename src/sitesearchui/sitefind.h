@@ -35,10 +35,10 @@ public:
     // text to find.
     void open();
     // The dialog if it exists now, else nullptr.
-    SiteFindForm *formIfAny() const { return m_form; }
+    SiteFindForm *formIfAny() const;
     // The results pane, made and shown in its dock when first asked for.
     SiteFindPane &pane();
-    SiteFindPane *paneIfAny() const { return m_pane; }
+    SiteFindPane *paneIfAny() const;
 
 private:
     Quon3 &m_window;
