@@ -247,15 +247,15 @@ private slots:
         });
         job.startSearch(replacing(SiteFolder::kOld, QString()), {site.folder(), {}, true});
         reached.acquire();
-        paused.storeRelease(1);
         job.stop();
+        paused.storeRelease(1);
         go.release();
         const Run run = finish(job);
         QVERIFY(run.stopped);
         QVERIFY(!job.isRunning());
         // Nothing that was waiting for the owner's turn is handed back after Stop.
         QCOMPARE(run.reports.size(), 0);
-        // At most the files the other threads had taken before Stop.
+        // No file is taken up after Stop: at most one a thread had in hand.
         QVERIFY(after.loadAcquire() < SiteJob::threadCount());
     }
 };
