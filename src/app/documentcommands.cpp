@@ -269,6 +269,32 @@ void rememberDocumentFolder(const QString &path)
     QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).setValue(kLastFolderKey, QFileInfo(path).absolutePath());
 }
 
+bool openDocumentAt(Quon3 &w, const QString &path, qsizetype start, qsizetype length)
+{
+    const auto isDocument = [&w, &path] {
+        const QString current = w.mainModule().GetCurrentFileName();
+        if (current.isEmpty() || MainModule::isPlaceholder(current))
+            return false;
+        const QFileInfo a(current), b(path);
+        return a.absoluteFilePath() == b.absoluteFilePath()
+               || (a.exists() && a.canonicalFilePath() == b.canonicalFilePath());
+    };
+    if (!isDocument()) {
+        if (!w.askSaveChanges())
+            return false;
+        w.mainModule().OpenDocument(path);
+        if (!isDocument())
+            return false;
+        rememberDocumentFolder(path);
+    }
+    EditorControl &editor = w.editor();
+    editor.setSelStart(start);
+    editor.setSelLength(length);
+    w.activateWindow();
+    editor.SetFocus();
+    return true;
+}
+
 void installDocumentCommands(Quon3 &w)
 {
     w.setHandler(QStringLiteral("mnuNewHTML"), [&w] { newHtml(w); });

@@ -65,6 +65,7 @@ QList<MenuEntry> build()
       << keyed("mnuFind", "mnuEdit", "検索 / 置換(&F)", "Ctrl+F;Ctrl+H")
       << keyed("mnuFindNext", "mnuEdit", "次を検索(&N)", "F3")
       << keyed("mnuFindPrevious", "mnuEdit", "前を検索(&V)", "Shift+F3")
+      << keyed("mnuSiteFind", "mnuEdit", "フォルダ内を検索 / 置換(&G)", "Ctrl+Shift+F")
       << separator("mnuSepE2", "mnuEdit")
       << item("mnuRegistPiece", "mnuEdit", "短文登録(&R)")
       << menu("mnuShortPiece", "mnuEdit", "短文入力(&S)");

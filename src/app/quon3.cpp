@@ -58,6 +58,7 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     installRecentFiles(*this);
     installEditCommands(*this);
     installFindCommand(*this);
+    installSiteFind(*this);
     installMarkupCommands(*this);
     installColorCommands(*this);
     installMediaCommands(*this);

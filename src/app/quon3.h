@@ -112,5 +112,9 @@ QString documentFilter();
 // a document was opened from or saved to (kept between runs), else the home folder.
 QString documentStartFolder(const QString &currentName);
 void rememberDocumentFolder(const QString &path);
+// Opens the file as Open does, after the save-changes question, and selects length
+// characters from start (editor positions); a file that is the document already is
+// not read again. False when the question was cancelled or the file did not open.
+bool openDocumentAt(Quon3 &window, const QString &path, qsizetype start, qsizetype length);
 
 } // namespace vorni

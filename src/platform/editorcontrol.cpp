@@ -2,6 +2,7 @@
 
 #include "platform/editorlayout.h"
 #include "platform/messages.h"
+#include "search/textmatch.h"
 
 #include <QAbstractUndoItem>
 #include <QFileInfo>
@@ -70,11 +71,6 @@ QString convertLineBreaks(const QString &text, bool frames)
 QString heldText(const QString &text)
 {
     return convertLineBreaks(text, true);
-}
-
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
 // Where to cut a run of text into pieces: about every kPiece characters, preferably
@@ -742,7 +738,7 @@ bool EditorControl::isWordBoundary(int flatPos) const
     const QChar after = flatCharAt(flatPos);
     if (before == QChar(kParagraphSeparator) || after == QChar(kParagraphSeparator))
         return true;
-    return !(isWordChar(before) && isWordChar(after));
+    return vorni::isWordBoundary(before, after);
 }
 
 namespace {
@@ -756,77 +752,8 @@ constexpr int kLargestPiece = 1 << 20;
 // of the text ahead, it searches one copy of the whole text instead.
 constexpr int kPieceBudget = 1 << 18;
 
-// Neither this character nor any other is changed by a case mapping, so ignoring case
-// it matches only itself.
-bool caseless(QChar c)
-{
-    return !c.isSurrogate() && c.toLower() == c && c.toUpper() == c && c.toTitleCase() == c && c.toCaseFolded() == c;
-}
-
-// A search text and how to look for it. Ignoring case, a caseless character of it (a
-// kanji before a kana before an ASCII digit or sign) is looked for exactly, which is
-// several times faster, and only where it stands is the whole text compared.
-struct Needle
-{
-    QString text;
-    Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-    qsizetype anchor = -1;
-
-    Needle(QString t, Qt::CaseSensitivity c) : text(std::move(t)), cs(c)
-    {
-        if (cs == Qt::CaseSensitive || text.size() < 2)
-            return;
-        int best = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar ch = text[i];
-            if (!caseless(ch))
-                continue;
-            const int rank = ch.unicode() >= 0x4E00 && ch.unicode() <= 0x9FFF ? 3 : ch.unicode() >= 0x80 ? 2 : 1;
-            if (rank > best) {
-                best = rank;
-                anchor = i;
-            }
-        }
-    }
-
-    bool at(QStringView text, qsizetype start) const
-    {
-        return text.sliced(start, this->text.size()).compare(this->text, cs) == 0;
-    }
-
-    // The first occurrence in text starting at or after from, or -1.
-    qsizetype in(QStringView text, qsizetype from) const
-    {
-        if (anchor < 0)
-            return text.indexOf(this->text, from, cs);
-        const QChar a = this->text[anchor];
-        for (qsizetype i = text.indexOf(a, from + anchor); i >= 0; i = text.indexOf(a, i + 1)) {
-            const qsizetype start = i - anchor;
-            if (start + this->text.size() > text.size())
-                return -1;
-            if (at(text, start))
-                return start;
-        }
-        return -1;
-    }
-
-    // The last occurrence in text starting at or before from (0 or more), or -1.
-    qsizetype lastIn(QStringView text, qsizetype from) const
-    {
-        const qsizetype latest = std::min(from, text.size() - this->text.size());
-        if (latest < 0)
-            return -1;
-        if (anchor < 0)
-            return text.lastIndexOf(this->text, latest, cs);
-        const QChar a = this->text[anchor];
-        for (qsizetype i = text.lastIndexOf(a, latest + anchor); i >= anchor;
-             i = i > 0 ? text.lastIndexOf(a, i - 1) : -1) {
-            if (at(text, i - anchor))
-                return i - anchor;
-        }
-        return -1;
-    }
-};
+// The plain search rules, shared with the search in a folder.
+using Needle = TextNeedle;
 
 // The first occurrence in text (which starts at document position offset) that accept
 // takes, as document positions.

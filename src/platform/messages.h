@@ -170,6 +170,142 @@ inline QString replaced(qint64 count)
     return QStringLiteral("%1個を置換しました").arg(QString::number(count));
 }
 
+// Find and replace in a folder.
+inline QString siteReplaceAsk(qint64 files, qint64 places)
+{
+    return QStringLiteral("%1 個のファイルの %2 か所を置換します。よろしいですか？").arg(QString::number(files), QString::number(places));
+}
+inline QString siteReplaced(qint64 files, qint64 places)
+{
+    return QStringLiteral("%1 個のファイルの %2 か所を置換しました").arg(QString::number(files), QString::number(places));
+}
+inline QString siteNotReplaced(qint64 files)
+{
+    return QStringLiteral("%1 個のファイルは置換できず、元のままです (理由は一覧にあります)").arg(QString::number(files));
+}
+inline QString siteReplacedInEditor(qint64 places)
+{
+    return QStringLiteral("開いている文書は保存されていない変更があるため、エディタの中で %1 か所を置換しました (元に戻せます)")
+        .arg(QString::number(places));
+}
+inline QString siteReplaceStopped()
+{
+    return QStringLiteral("置換を中止しました。残りのファイルは元のままです");
+}
+inline QString siteNothingToReplace()
+{
+    return QStringLiteral("置換するものが見つかりませんでした");
+}
+inline QString siteFolderMissing(const QString &path)
+{
+    return QStringLiteral("フォルダ%1がありません").arg(path);
+}
+// position: from 1, in the characters of the text typed.
+inline QString siteBadPattern(const QString &error, qint64 position)
+{
+    return QStringLiteral("正規表現に誤りがあります: %1 (%2 文字目)").arg(error, QString::number(position));
+}
+inline QString siteBadReplacement(const QString &error, qint64 position)
+{
+    return QStringLiteral("置換後の文字列に誤りがあります: %1 (%2 文字目)").arg(error, QString::number(position));
+}
+// The results pane's line.
+inline QString siteSearching(qint64 done, qint64 known)
+{
+    return QStringLiteral("検索中: %1 / %2 個のファイル").arg(QString::number(done), QString::number(known));
+}
+inline QString siteSearched(qint64 files)
+{
+    return QStringLiteral("%1 個のファイルを検索しました").arg(QString::number(files));
+}
+inline QString siteStopped(qint64 files)
+{
+    return QStringLiteral("中止しました (%1 個のファイルを検索)").arg(QString::number(files));
+}
+inline QString siteFound(qint64 files, qint64 places)
+{
+    return QStringLiteral("%1 個のファイルで %2 か所").arg(QString::number(files), QString::number(places));
+}
+inline QString siteSkippedCount(qint64 files)
+{
+    return QStringLiteral("%1 個をスキップ").arg(QString::number(files));
+}
+inline QString siteReplacing(qint64 done, qint64 total)
+{
+    return QStringLiteral("置換中: %1 / %2 個のファイル").arg(QString::number(done), QString::number(total));
+}
+inline QString siteRowsCut(qint64 rows)
+{
+    return QStringLiteral("(一覧には最初の %1 か所だけを表示しています)").arg(QString::number(rows));
+}
+// A row of the results: a file skipped, replaced or left whole.
+inline QString siteSkipped(const QString &reason)
+{
+    return QStringLiteral("スキップ: %1").arg(reason);
+}
+inline QString siteFailed(const QString &reason)
+{
+    return QStringLiteral("置換できませんでした (元のままです): %1").arg(reason);
+}
+inline QString siteReplacedRow(qint64 places)
+{
+    return QStringLiteral("%1 か所を置換しました").arg(QString::number(places));
+}
+inline QString siteReplacedInEditorRow(qint64 places)
+{
+    return QStringLiteral("エディタの中で %1 か所を置換しました (未保存)").arg(QString::number(places));
+}
+// Why a file was skipped or left whole.
+inline QString siteUnreadable(const QString &systemReason)
+{
+    return QStringLiteral("読めません (%1)").arg(systemReason);
+}
+inline QString siteNotRegular()
+{
+    return QStringLiteral("通常のファイルではありません");
+}
+inline QString siteTooLarge(qint64 megabytes)
+{
+    return QStringLiteral("大きすぎます (%1 MB まで)").arg(QString::number(megabytes));
+}
+inline QString siteNotText()
+{
+    return QStringLiteral("テキストではありません (どの文字コードでも読めないバイトがあります)");
+}
+inline QString siteBinary()
+{
+    return QStringLiteral("テキストではありません (NUL 文字があります)");
+}
+// code: the character's code point as four or more upper-case hex digits.
+inline QString siteUneditableChar(const QString &code)
+{
+    return QStringLiteral("編集できない文字 U+%1 があります").arg(code);
+}
+inline QString siteSameFile(const QString &path)
+{
+    return QStringLiteral("%1 と同じファイルです").arg(path);
+}
+inline QString siteFolderLink(const QString &target)
+{
+    return QStringLiteral("フォルダ%1へのリンクです (リンクの先は検索しません)").arg(target);
+}
+inline QString siteBrokenLink()
+{
+    return QStringLiteral("リンク先がありません");
+}
+inline QString siteFolderUnreadable(const QString &systemReason)
+{
+    return QStringLiteral("フォルダを読めません (%1)").arg(systemReason);
+}
+inline QString siteChangedSinceSearch()
+{
+    return QStringLiteral("検索の後で、他のプログラムによって変更されています");
+}
+inline QString siteMixedLineEnds()
+{
+    return QStringLiteral("改行の種類が混在しているため、書き直すと変えていない行の改行まで変わります。開いて置換してください");
+}
+
 // Prompts.
 inline QString askPageTitle()
 {

@@ -74,6 +74,7 @@ const char *const kExpected[] = {
     "  mnuFind \"検索 / 置換(&F)\" Ctrl+F, Ctrl+H",
     "  mnuFindNext \"次を検索(&N)\" F3",
     "  mnuFindPrevious \"前を検索(&V)\" Shift+F3",
+    "  mnuSiteFind \"フォルダ内を検索 / 置換(&G)\" Ctrl+Shift+F",
     "  -mnuSepE2",
     "  mnuRegistPiece \"短文登録(&R)\"",
     "  mnuShortPiece \"短文入力(&S)\"",

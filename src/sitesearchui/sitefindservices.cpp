@@ -1,0 +1,45 @@
+#include "sitesearchui/sitefindservices.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QProcess>
+
+namespace vorni {
+
+namespace {
+
+class QtFolderPicker : public FolderPicker
+{
+public:
+    std::optional<QString> pickFolder(QWidget *parent, const QString &startFolder) override
+    {
+        const QString folder = QFileDialog::getExistingDirectory(parent, QStringLiteral("検索するフォルダ"), startFolder);
+        if (folder.isEmpty())
+            return std::nullopt;
+        return folder;
+    }
+};
+
+class ProcessLauncher : public ProgramLauncher
+{
+public:
+    bool openInNewProcess(const QString &path) override
+    {
+        // "--": a file name that begins with a dash is not read as an option.
+        return QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("--"), path});
+    }
+};
+
+} // namespace
+
+std::unique_ptr<FolderPicker> makeQtFolderPicker()
+{
+    return std::make_unique<QtFolderPicker>();
+}
+
+std::unique_ptr<ProgramLauncher> makeProcessLauncher()
+{
+    return std::make_unique<ProcessLauncher>();
+}
+
+} // namespace vorni
