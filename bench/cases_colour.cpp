@@ -2,8 +2,8 @@
 
 #include "app/quon3.h"
 #include "editing/findform.h"
+#include "file/cp932.h"
 #include "highlight/tagcolouring.h"
-#include "platform/cp932.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "app/quon3.h"
 #include "app/statusline.h"
 #include "editing/findform.h"
-#include "platform/cp932.h"
+#include "file/cp932.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,10 @@
 #include "app/install.h"
 #include "app/quon3.h"
 #include "app/recentfiles.h"
-#include "platform/vornidialog.h"
-#include "platform/messages.h"
+#include "base/messages.h"
+#include "dialogkit/vornidialog.h"
+#include "file/charset.h"
+#include "file/textwriter.h"
 
 #include <QComboBox>
 #include <QTextDocument>

@@ -2,7 +2,7 @@
 
 #include "app/quon3.h"
 #include "app/recentfiles.h"
-#include "platform/messages.h"
+#include "base/messages.h"
 
 #include <QFileInfo>
 

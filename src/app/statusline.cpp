@@ -1,7 +1,7 @@
 #include "app/statusline.h"
 
-#include "platform/editorcontrol.h"
-#include "platform/messages.h"
+#include "base/messages.h"
+#include "editor/editorcontrol.h"
 
 #include <QEvent>
 #include <QLabel>

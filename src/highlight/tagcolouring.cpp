@@ -1,7 +1,7 @@
 #include "highlight/tagcolouring.h"
 
-#include "platform/editorcontrol.h"
-#include "platform/editorlayout.h"
+#include "editor/editorcontrol.h"
+#include "editor/editorlayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

@@ -3,9 +3,9 @@
 // changes only what was edited.
 
 #include "editing/findform.h"
+#include "file/cp932.h"
 #include "harness.h"
 #include "iconvtext.h"
-#include "platform/cp932.h"
 
 #include <QComboBox>
 #include <QDialog>

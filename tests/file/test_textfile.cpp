@@ -1,4 +1,7 @@
-#include "platform/textfile.h"
+#include "file/safewrite.h"
+#include "file/textformat.h"
+#include "file/textreader.h"
+#include "file/textwriter.h"
 
 #include <QDir>
 #include <QFile>

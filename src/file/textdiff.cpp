@@ -1,4 +1,4 @@
-#include "platform/textdiff.h"
+#include "file/textdiff.h"
 
 #include <algorithm>
 #include <vector>

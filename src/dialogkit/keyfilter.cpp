@@ -1,4 +1,4 @@
-#include "platform/keyfilter.h"
+#include "dialogkit/keyfilter.h"
 
 #include <QEvent>
 #include <QInputMethodEvent>

@@ -1,4 +1,4 @@
-#include "platform/entrylist.h"
+#include "dialogkit/entrylist.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -1,7 +1,11 @@
-#include "platform/editorcontrol.h"
+#include "editor/editorcontrol.h"
 
-#include "platform/editorlayout.h"
-#include "platform/messages.h"
+#include "base/messages.h"
+#include "editor/editorlayout.h"
+#include "file/filestamp.h"
+#include "file/safewrite.h"
+#include "file/textreader.h"
+#include "file/textwriter.h"
 
 #include <QAbstractUndoItem>
 #include <QFileInfo>

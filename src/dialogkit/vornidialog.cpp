@@ -1,4 +1,4 @@
-#include "platform/vornidialog.h"
+#include "dialogkit/vornidialog.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

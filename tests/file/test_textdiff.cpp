@@ -1,7 +1,7 @@
 // The shortest edit between two texts: what it keeps is as long as the longest common
 // subsequence (counted here the slow way), in order, character for character.
 
-#include "platform/textdiff.h"
+#include "file/textdiff.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

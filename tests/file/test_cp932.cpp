@@ -1,4 +1,4 @@
-#include "platform/cp932.h"
+#include "file/cp932.h"
 
 #include <QtTest>
 

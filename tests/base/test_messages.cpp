@@ -1,4 +1,4 @@
-#include "platform/messages.h"
+#include "base/messages.h"
 
 #include <QRegularExpression>
 #include <QTest>

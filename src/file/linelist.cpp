@@ -1,7 +1,10 @@
-#include "app/linelist.h"
+#include "file/linelist.h"
 
-#include "platform/logging.h"
-#include "platform/textfile.h"
+#include "base/logging.h"
+#include "file/safewrite.h"
+#include "file/textformat.h"
+#include "file/textreader.h"
+#include "file/textwriter.h"
 
 #include <QFile>
 #include <QFileInfo>

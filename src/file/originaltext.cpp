@@ -1,7 +1,7 @@
-#include "platform/originaltext.h"
+#include "file/originaltext.h"
 
-#include "platform/cp932.h"
-#include "platform/textdiff.h"
+#include "file/cp932.h"
+#include "file/textdiff.h"
 
 #include <algorithm>
 #include <cstring>

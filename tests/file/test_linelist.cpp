@@ -1,5 +1,5 @@
-#include "app/linelist.h"
-#include "platform/textfile.h"
+#include "file/linelist.h"
+#include "file/textformat.h"
 
 #include <QDir>
 #include <QFile>

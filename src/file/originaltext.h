@@ -3,7 +3,7 @@
 // The bytes of a file as read, kept beside its text so that saving writes again the
 // bytes of everything the user left as it was. Used by textfile.cpp only.
 
-#include "platform/textfile.h"
+#include "file/textformat.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/textfile.h"
+#include "file/filestamp.h"
+#include "file/textformat.h"
+#include "file/textreader.h"
 
 #include <QPlainTextEdit>
 #include <QTextFormat>

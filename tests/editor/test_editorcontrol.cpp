@@ -1,5 +1,5 @@
-#include "platform/cp932.h"
-#include "platform/editorcontrol.h"
+#include "editor/editorcontrol.h"
+#include "file/cp932.h"
 
 #include <QApplication>
 #include <QClipboard>
