@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "document/linebreaks.h"
 
 #include "app/quon3.h"
 #include "app/statusline.h"

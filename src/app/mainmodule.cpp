@@ -13,6 +13,16 @@ QString commandLineText(const QStringList &arguments)
     return arguments.mid(1).join(QLatin1Char(' '));
 }
 
+QString MainModule::GetCurrentFileName() const
+{
+    return m_window.editor().textDocument().fileName();
+}
+
+void MainModule::SetCurrentFileName(const QString &name)
+{
+    m_window.editor().textDocument().setFileName(name);
+}
+
 bool MainModule::isTextName(const QString &name)
 {
     return QFileInfo(name).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;

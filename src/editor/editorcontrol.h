@@ -1,48 +1,44 @@
 #pragma once
 
-#include "file/filestamp.h"
+#include "document/document.h"
+#include "document/piecemap.h"
+#include "document/textsearch.h"
 #include "file/textformat.h"
-#include "file/textreader.h"
 
 #include <QPlainTextEdit>
-#include <QTextFormat>
 #include <QTextCursor>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace vorni {
 
-// RichTextBox1: the editing area. Its text has CR LF line ends and every position
-// counts CR LF as two characters, so string positions and editor positions agree;
-// any CR, LF or CR LF that enters the editor is one line break. Qt keeps one
-// separator per line break; this class maps between the two position spaces.
-//
-// Qt lays out a whole block on every change and repaint, which a line of megabytes
-// makes take seconds. So no block is kept much longer than kPiece characters: a
-// longer line is held as several blocks, "pieces", each after the first marked with
-// the block property kContinues. The separator before such a block is no character
-// of the text: it is never counted, saved, copied or found, and the caret steps over
-// it. Three position spaces follow from this:
-//   contract  what the interface above speaks: CR LF counts two, pieces nothing;
-//   Qt        the document's: every separator counts one;
-//   flat      Qt's without the piece separators (a line break is one U+2029);
-//             the find code searches in it, so matches run across pieces.
+// RichTextBox1: the editing area, a view of its Document. Its text has CR LF line
+// ends and every position counts CR LF as two characters, so string positions and
+// editor positions agree; any CR, LF or CR LF that enters the editor is one line
+// break. The Document keeps the text, its pieces (a long line held as several
+// blocks, piecemap.h) and the mapping between the position spaces; the members of the
+// contract below forward to it. This class adds the keys, typing into pieces (the
+// caret steps over a piece boundary), painting, the clipboard's data, the selection
+// and the edit groups.
 class EditorControl : public QPlainTextEdit
 {
     Q_OBJECT
 public:
     // Find options.
-    enum FindOption { WholeWord = 2, MatchCase = 4 };
+    enum FindOption { WholeWord = TextSearch::WholeWord, MatchCase = TextSearch::MatchCase };
 
     explicit EditorControl(QWidget *parent = nullptr);
 
+    // The document shown: the text, its file and its positions.
+    Document &textDocument() { return *m_document; }
+    const Document &textDocument() const { return *m_document; }
+
     // The whole text with CR LF line ends.
-    QString Text() const;
+    QString Text() const { return m_document->Text(); }
     // Text = "": empties the editor.
-    void ClearText();
+    void ClearText() { m_document->clear(); }
     // Length of Text() without building it.
-    qsizetype TextLength() const;
+    qsizetype TextLength() const { return m_document->TextLength(); }
 
     qsizetype SelStart() const;
     // Puts the caret at pos with nothing selected.
@@ -59,37 +55,34 @@ public:
     // Replaces the whole text with the file's, read in encoding or, without one, in
     // the encoding it is found to be in; the modified flag is clear afterwards.
     // Throws FileError and leaves the text as it was.
-    void LoadFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
+    void LoadFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt)
+    {
+        m_document->load(path, encoding);
+    }
     // Writes the whole text in the encoding and with the line end the document came
     // in; lines not edited keep the bytes they were read from. With an encoding, the
     // file is written in it, which becomes the document's. Throws FileError.
-    void SaveFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
-    TextEncoding encoding() const { return m_encoding; }
-    // False while every line is one block: a block's end is then a line's end.
-    bool mayHoldPieces() const { return m_hasPieces; }
-    // The whole text as the last load set it, its lines ended by '\n' where the
-    // document's raw text has its separators, handed over once: it is the copy a walk
-    // down a page just opened would otherwise make. Null after any change, once taken,
-    // or while lines are held in pieces.
-    QString takeTextAsLoaded() { return std::exchange(m_asLoaded, QString()); }
-    LineEnd lineEnd() const { return m_lineEnd; }
+    void SaveFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt)
+    {
+        m_document->save(path, encoding);
+    }
+    TextEncoding encoding() const { return m_document->encoding(); }
+    LineEnd lineEnd() const { return m_document->lineEnd(); }
     // The file last loaded used more than one kind of line end.
-    bool hadMixedLineEnds() const { return m_mixedLineEnds; }
-    // True when the file at path is the one last loaded or saved here and another
-    // program has changed or replaced it since.
-    bool changedOnDisk(const QString &path) const;
+    bool hadMixedLineEnds() const { return m_document->hadMixedLineEnds(); }
+    // True when path names the document's file, that file was loaded or saved here,
+    // and another program has changed or replaced it since.
+    bool changedOnDisk(const QString &path) const { return m_document->changedOnDisk(path); }
     // The text no longer stands for a file (a new document from the template): it is
     // saved with CR LF line ends and compared with no file.
-    void forgetFile();
+    void forgetFile() { m_document->forgetFile(); }
 
     // Line and column of a position, both from 1; the column counts characters, a
     // pair of surrogates as one. Costs no scan of the whole text.
-    struct LineColumn
-    {
-        qsizetype line = 1;
-        qsizetype column = 1;
-    };
-    LineColumn lineColumn(qsizetype pos) const;
+    using LineColumn = Document::LineColumn;
+    LineColumn lineColumn(qsizetype pos) const { return m_document->lineColumn(pos); }
+    // The caret's position (the moving end of the selection) as the view shows it.
+    qsizetype caretPosition() const { return m_document->fromQt(textCursor().position()); }
 
     bool isModifiedFlag() const;
     void clearModified();
@@ -105,16 +98,13 @@ public:
     void SetFocus();
 
     // Position mapping, exposed for tests and the benchmarks.
-    int toQt(qsizetype pos, bool roundUp = false) const;
-    qsizetype fromQt(int qtPos) const;
+    int toQt(qsizetype pos, bool roundUp = false) const { return m_document->toQt(pos, roundUp); }
+    qsizetype fromQt(int qtPos) const { return m_document->fromQt(qtPos); }
 
-    // Lines longer than kLongestPiece are cut into pieces of about kPiece characters.
-    static constexpr int kPiece = 2048;
-    static constexpr int kLongestPiece = 2 * kPiece;
-    // The block property of a piece that continues the line of the block before it.
-    static constexpr int kContinues = QTextFormat::UserProperty + 0x5601;
+    static constexpr int kPiece = PieceMap::kPiece;
+    static constexpr int kLongestPiece = PieceMap::kLongestPiece;
     // Whether the separator before block number is a piece boundary.
-    bool continuesLine(int blockNumber) const;
+    bool continuesLine(int blockNumber) const { return m_document->continuesLine(blockNumber); }
 
     // Groups every edit made while it lives into one undo step, which typing before
     // or after it never joins. Every write of SelText outside a group is a group too.
@@ -166,25 +156,11 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
-    struct Match
-    {
-        int begin = -1;
-        int end = -1;
-    };
-    Match findForward(const QString &needle, int lo, int hi, int options) const;
-    Match findBackward(const QString &needle, int lo, int top, int options) const;
-    bool wholeTextPays(int ahead, qint64 read) const;
-    bool isWordBoundary(int flatPos) const;
     // The selection the operations work on: the view's, or an open EditGroup's.
     QTextCursor cursor() const;
     void putCursor(const QTextCursor &c);
+    bool holdsPieces() const { return m_document->holdsPieces(); }
 
-    // Pieces: see the class comment.
-    void setHeldText(const QString &text);
-    // Cuts every block between the two Qt positions that grew past kLongestPiece.
-    void cutLongBlocks(int from, int to);
-    // Line breaks typed or inserted in a piece make blocks that inherit its mark.
-    void unmarkBlocks(int firstBlock, int lastBlock);
     // Moves the caret off a piece boundary in the direction a key is about to go.
     void stepOverPieceBoundary(QKeyEvent *event);
     // Types a text key where the document holds pieces; false for other keys.
@@ -200,34 +176,12 @@ private:
     Joined joinedAtSelection() const;
     // After a key or input: mends the marks of joined blocks, cuts what grew too long.
     void afterTyping(const Joined &before);
-    void keepMark(int blockNumber, bool continues);
-    const std::vector<int> &pieceBlocks() const;
-    // Pieces before block number, that block included.
-    int piecesThrough(int blockNumber) const;
-    qsizetype contractStart(int blockNumber) const;
-    int toFlat(int qtPos) const;
-    int fromFlat(int flatPos) const;
-    int flatEnd() const;
-    // The text between two flat positions, line breaks as lineBreak.
-    QString flatText(int begin, int end, const QString &lineBreak) const;
-    QChar flatCharAt(int flatPos) const;
 
-    // Set once a piece may exist; until then every mapping is the plain one.
-    bool m_hasPieces = false;
-    QString m_asLoaded;
-    mutable std::vector<int> m_pieceBlocks;
-    mutable bool m_piecesKnown = false;
-    // Text changes so far; where and after how many the last key typed into pieces ended.
-    quint64 m_changes = 0;
+    Document *m_document;
+    // Where and after how many text changes the last key typed into pieces ended.
     quint64 m_typedChanges = ~quint64(0);
     int m_typedEnd = -1;
 
-    TextEncoding m_encoding = TextEncoding::Cp932;
-    LineEnd m_lineEnd = LineEnd::CrLf;
-    bool m_mixedLineEnds = false;
-    std::shared_ptr<const OriginalText> m_original;
-    QString m_filePath;
-    FileStamp m_fileStamp;
     // Held while an EditGroup is open: the view's cursor must not be set then, since
     // the view would place it with the layout of the text before the change.
     std::optional<QTextCursor> m_held;
@@ -235,18 +189,6 @@ private:
     int m_groups = 0;
     bool m_groupChanged = false;
     bool m_bulk = false;
-    // The characters before a point of one line, so that a caret moving along a very
-    // long line counts only what it passed. Dropped on every change of the text.
-    struct ColumnMark
-    {
-        int block = -1;
-        int offset = 0;      // flat positions into the line
-        qsizetype count = 0; // characters before offset
-    };
-    mutable ColumnMark m_columnMark;
 };
-
-// Turns CR LF, lone CR, lone LF and U+2028 into '\n'.
-QString normaliseLineBreaks(const QString &text);
 
 } // namespace vorni

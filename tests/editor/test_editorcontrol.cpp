@@ -421,20 +421,20 @@ private slots:
         f.close();
         EditorControl e;
         e.LoadFile(path);
-        QCOMPARE(e.mayHoldPieces(), bytes.size() > EditorControl::kPiece);
+        QCOMPARE(e.textDocument().holdsPieces(), bytes.size() > EditorControl::kPiece);
         if (!change.isEmpty()) {
             QTest::keyClick(&e, Qt::Key_X);
             if (change == QLatin1String("undo"))
                 e.Undo();
         }
-        const QString taken = e.takeTextAsLoaded();
+        const QString taken = e.textDocument().takeLoadedText();
         QCOMPARE(!taken.isNull(), handed);
         if (handed) {
             QString raw = e.document()->toRawText();
             raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
             QCOMPARE(taken, raw);
         }
-        QVERIFY(e.takeTextAsLoaded().isNull());
+        QVERIFY(e.textDocument().takeLoadedText().isNull());
     }
 
     // Loading and saving never changes what it does not understand: control
