@@ -20,6 +20,10 @@ namespace vorni {
 
 Document::Document(QObject *parent) : QObject(parent), m_doc(new QTextDocument(this)), m_pieces(*m_doc)
 {
+    // Qt reports a change (contentsChange) only to a document that has a layout, which
+    // one without a view would get only by chance: an undo then went unheard. The view
+    // puts its own in place of this one.
+    m_doc->documentLayout();
     connect(m_doc, &QTextDocument::contentsChange, this, [this] {
         m_columnMark = {};
         m_pieces.forget();

@@ -169,6 +169,24 @@ private slots:
         QVERIFY(d.holdsPieces());
     }
 
+    // An undo is a change like any other: what was worked out for the text before it
+    // (the pieces, the column counted along a long line) does not outlive it.
+    void undoneEditsAgree()
+    {
+        Document d;
+        QString model;
+        replace(d, model, 0, 0, QString(16394, QLatin1Char('"')));
+        const QString before = model;
+        replace(d, model, 16350, 16350, QString(20303, QLatin1Char('~')));
+        QCOMPARE(d.lineColumn(28837).column, 28838);
+        d.document()->undo();
+        d.pieces().forget();
+        QCOMPARE(d.Text(), before);
+        QCOMPARE(d.lineColumn(16350).column, 16351);
+        const QString why = disagreement(d, before);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
     // A selection that begins or ends on a piece boundary covers what the contract
     // positions say, and its text has no trace of the boundary.
     void selectionOverABoundary()
