@@ -1,8 +1,8 @@
 #include "benchregistry.h"
 
 #include "app/quon3.h"
+#include "codec/cp932.h"
 #include "editing/findform.h"
-#include "file/cp932.h"
 #include "highlight/tagcolouring.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 
 #include "app/quon3.h"
 #include "app/statusline.h"
+#include "codec/cp932.h"
 #include "editing/findform.h"
-#include "file/cp932.h"
 
 #include <QApplication>
 #include <QComboBox>

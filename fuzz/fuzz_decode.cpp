@@ -4,7 +4,7 @@
 // bytes that read back as the edited text; and in an encoding without shifts, one
 // piece typed into it adds that piece's bytes and changes no other byte.
 
-#include "file/cp932.h"
+#include "codec/cp932.h"
 #include "file/textformat.h"
 #include "file/textreader.h"
 #include "file/textwriter.h"

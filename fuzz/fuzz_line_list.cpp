@@ -2,7 +2,7 @@
 // SaveLineList coming back whole through LoadLineList (or the write refused with the
 // old file left as it was).
 
-#include "file/cp932.h"
+#include "codec/cp932.h"
 #include "file/linelist.h"
 #include "file/textformat.h"
 #include "fuzztext.h"

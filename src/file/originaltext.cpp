@@ -1,6 +1,6 @@
 #include "file/originaltext.h"
 
-#include "file/cp932.h"
+#include "codec/cp932.h"
 #include "file/textdiff.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "file/textreader.h"
 
 #include "base/messages.h"
-#include "file/codec.h"
+#include "codec/codec.h"
 #include "file/originaltext.h"
 
 #include <QFile>

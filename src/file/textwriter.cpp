@@ -1,8 +1,8 @@
 #include "file/textwriter.h"
 
 #include "base/messages.h"
-#include "file/codec.h"
-#include "file/cp932.h"
+#include "codec/codec.h"
+#include "codec/cp932.h"
 #include "file/originaltext.h"
 
 #include <QHash>

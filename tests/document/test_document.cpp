@@ -2,8 +2,8 @@
 // through the document, saved, and the bytes on disk compared: an unchanged save
 // writes back what was read, an edit changes only what was edited.
 
+#include "codec/cp932.h"
 #include "document/document.h"
-#include "file/cp932.h"
 #include "file/textformat.h"
 #include "iconvtext.h"
 

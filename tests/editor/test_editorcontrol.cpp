@@ -1,5 +1,5 @@
+#include "codec/cp932.h"
 #include "editor/editorcontrol.h"
-#include "file/cp932.h"
 
 #include <QApplication>
 #include <QClipboard>

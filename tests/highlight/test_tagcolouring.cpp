@@ -1,4 +1,4 @@
-#include "file/cp932.h"
+#include "codec/cp932.h"
 #include "harness.h"
 #include "highlight/tagcolouring.h"
 

@@ -1,6 +1,6 @@
-#include "file/codec.h"
+#include "codec/codec.h"
 
-#include "file/cp932.h"
+#include "codec/cp932.h"
 
 #include <QStringDecoder>
 
