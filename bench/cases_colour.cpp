@@ -1,9 +1,9 @@
 #include "benchregistry.h"
 
 #include "app/quon3.h"
+#include "codec/cp932.h"
 #include "editing/findform.h"
 #include "highlight/tagcolouring.h"
-#include "platform/cp932.h"
 
 #include <QApplication>
 #include <QComboBox>

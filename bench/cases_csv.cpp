@@ -1,8 +1,8 @@
 #include "benchregistry.h"
 
 #include "app/quon3.h"
+#include "codec/cp932.h"
 #include "markup/markupmodule.h"
-#include "platform/cp932.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,9 +1,10 @@
 #include "benchregistry.h"
+#include "document/linebreaks.h"
 
 #include "app/quon3.h"
 #include "app/statusline.h"
+#include "codec/cp932.h"
 #include "editing/findform.h"
-#include "platform/cp932.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "benchregistry.h"
 
 #include "app/quon3.h"
-#include "platform/cp932.h"
+#include "codec/cp932.h"
 #include "preview/previewcontroller.h"
 #include "preview/previewview.h"
 

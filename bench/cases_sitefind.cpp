@@ -1,8 +1,8 @@
 #include "benchregistry.h"
 
 #include "app/quon3.h"
-#include "platform/cp932.h"
-#include "platform/messages.h"
+#include "codec/cp932.h"
+#include "base/messages.h"
 #include "sitesearchui/sitefind.h"
 #include "sitesearchui/sitefindpane.h"
 

@@ -3,9 +3,10 @@
 // same refusal.
 
 #include "csvreference.h"
+#include "file/textformat.h"
+#include "file/textreader.h"
 #include "fuzztext.h"
 #include "markup/markupmodule.h"
-#include "platform/textfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,11 @@
 // bytes that read back as the edited text; and in an encoding without shifts, one
 // piece typed into it adds that piece's bytes and changes no other byte.
 
+#include "codec/cp932.h"
+#include "file/textformat.h"
+#include "file/textreader.h"
+#include "file/textwriter.h"
 #include "fuzztext.h"
-#include "platform/cp932.h"
-#include "platform/textfile.h"
 
 #include <algorithm>
 #include <iconv.h>

@@ -5,8 +5,8 @@
 // of characters, so positions deep inside long lines are reached, and the caret is put
 // next to the boundaries where the editor holds such a line in pieces.
 
+#include "editor/editorcontrol.h"
 #include "fuzztext.h"
-#include "platform/editorcontrol.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,10 +2,10 @@
 // SaveLineList coming back whole through LoadLineList (or the write refused with the
 // old file left as it was).
 
-#include "app/linelist.h"
+#include "codec/cp932.h"
+#include "file/linelist.h"
+#include "file/textformat.h"
 #include "fuzztext.h"
-#include "platform/cp932.h"
-#include "platform/textfile.h"
 
 #include <QDir>
 #include <algorithm>

@@ -1,8 +1,9 @@
 #include "app/install.h"
 #include "app/quon3.h"
 #include "app/recentfiles.h"
-#include "platform/vornidialog.h"
-#include "platform/messages.h"
+#include "base/messages.h"
+#include "dialogkit/vornidialog.h"
+#include "file/charset.h"
 
 #include <QComboBox>
 #include <QTextDocument>
@@ -190,10 +191,9 @@ void saveAs(Quon3 &w)
     // The declaration follows the encoding, but only when the text can be written in
     // it: a refusal leaves the document as it was.
     if (*encoding != editor.encoding()) {
-        try {
-            encodeDocument(editor.document()->toRawText(), *encoding, editor.lineEnd(), nullptr);
-        } catch (const FileError &e) {
-            w.message(messages::cannotSave(path, e.message()), MsgIcon::Exclamation);
+        QString why;
+        if (!editor.textDocument().canEncode(*encoding, &why)) {
+            w.message(messages::cannotSave(path, why), MsgIcon::Exclamation);
             return;
         }
     }

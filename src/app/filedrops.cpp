@@ -1,6 +1,6 @@
 #include "app/install.h"
 #include "app/quon3.h"
-#include "platform/logging.h"
+#include "base/logging.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>

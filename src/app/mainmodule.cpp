@@ -2,7 +2,7 @@
 
 #include "app/quon3.h"
 #include "app/recentfiles.h"
-#include "platform/messages.h"
+#include "base/messages.h"
 
 #include <QFileInfo>
 
@@ -11,6 +11,16 @@ namespace vorni {
 QString commandLineText(const QStringList &arguments)
 {
     return arguments.mid(1).join(QLatin1Char(' '));
+}
+
+QString MainModule::GetCurrentFileName() const
+{
+    return m_window.editor().textDocument().fileName();
+}
+
+void MainModule::SetCurrentFileName(const QString &name)
+{
+    m_window.editor().textDocument().setFileName(name);
 }
 
 bool MainModule::isTextName(const QString &name)

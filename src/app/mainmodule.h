@@ -17,8 +17,9 @@ public:
     static inline const QString kUntitledHtml = QStringLiteral("NoName.htm");
     static inline const QString kUntitledText = QStringLiteral("NoName.txt");
 
-    QString GetCurrentFileName() const { return m_currentFileName; }
-    void SetCurrentFileName(const QString &name) { m_currentFileName = name; }
+    // CurrentFileName: the document's name, which the document keeps (Document::fileName).
+    QString GetCurrentFileName() const;
+    void SetCurrentFileName(const QString &name);
     static bool isPlaceholder(const QString &name) { return name == kUntitledHtml || name == kUntitledText; }
     // A document under name is text, not a page, when the name's suffix is "txt" in
     // any letter case; so is the untitled text document.
@@ -35,7 +36,6 @@ public:
 
 private:
     Quon3 &m_window;
-    QString m_currentFileName;
 };
 
 // The command line's argument text from the program's arguments (its own name first):

@@ -1,12 +1,13 @@
 #include "app/quon3.h"
 
 #include "app/install.h"
-#include "app/linelist.h"
 #include "app/menutable.h"
 #include "app/recentfiles.h"
 #include "app/statusline.h"
-#include "platform/logging.h"
-#include "platform/messages.h"
+#include "base/logging.h"
+#include "base/messages.h"
+#include "file/linelist.h"
+#include "file/safewrite.h"
 
 #include <QAction>
 #include <QApplication>

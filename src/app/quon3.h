@@ -2,9 +2,9 @@
 
 #include "app/dialogregistry.h"
 #include "app/mainmodule.h"
+#include "editor/editorcontrol.h"
 #include "markup/markupmodule.h"
 #include "platform/commondialog.h"
-#include "platform/editorcontrol.h"
 #include "platform/platform.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "app/recentfiles.h"
 
 #include "app/install.h"
-#include "app/linelist.h"
 #include "app/quon3.h"
+#include "file/linelist.h"
 
 #include <QAction>
 

@@ -1,7 +1,7 @@
 #include "app/statusline.h"
 
-#include "platform/editorcontrol.h"
-#include "platform/messages.h"
+#include "base/messages.h"
+#include "editor/editorcontrol.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -83,7 +83,7 @@ void StatusLine::refresh()
     m_lastRefresh.start();
     if (!m_bar.isVisibleTo(m_bar.window()))
         return;
-    const EditorControl::LineColumn at = m_editor.lineColumn(m_editor.fromQt(m_editor.textCursor().position()));
+    const EditorControl::LineColumn at = m_editor.lineColumn(m_editor.caretPosition());
     setText(m_position, messages::caretAt(at.line, at.column));
     setText(m_encoding, encodingName(m_editor.encoding()));
     setText(m_lineEnd, lineEndName(m_editor.lineEnd()));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/textfile.h"
+#include "file/textformat.h"
 
 #include <QElapsedTimer>
 #include <QObject>

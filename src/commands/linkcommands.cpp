@@ -1,8 +1,8 @@
 #include "app/install.h"
 #include "app/quon3.h"
+#include "base/messages.h"
 #include "dialogs/addressform.h"
 #include "dialogs/jumpform.h"
-#include "platform/messages.h"
 
 #include <QAction>
 

@@ -1,7 +1,7 @@
 #include "app/install.h"
 #include "app/quon3.h"
+#include "base/messages.h"
 #include "commands/selectionedit.h"
-#include "platform/messages.h"
 
 namespace vorni {
 

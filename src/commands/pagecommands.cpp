@@ -1,7 +1,9 @@
 #include "app/install.h"
 #include "app/quon3.h"
+#include "base/messages.h"
 #include "commands/selectionedit.h"
-#include "platform/messages.h"
+#include "file/charset.h"
+#include "file/textwriter.h"
 
 #include <QAction>
 #include <QDir>

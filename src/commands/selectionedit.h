@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/editorcontrol.h"
+#include "editor/editorcontrol.h"
 
 namespace vorni {
 

@@ -1,7 +1,7 @@
 #include "dialogs/fontsizeform.h"
 
 #include "app/quon3.h"
-#include "platform/keyfilter.h"
+#include "dialogkit/keyfilter.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

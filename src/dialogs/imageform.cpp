@@ -1,8 +1,8 @@
 #include "dialogs/imageform.h"
 
 #include "app/quon3.h"
-#include "platform/keyfilter.h"
-#include "platform/messages.h"
+#include "base/messages.h"
+#include "dialogkit/keyfilter.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "dialogs/listform.h"
 
-#include "platform/entrylist.h"
-#include "platform/keyfilter.h"
+#include "dialogkit/entrylist.h"
+#include "dialogkit/keyfilter.h"
 
 #include "app/quon3.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/dialogregistry.h"
-#include "platform/vornidialog.h"
+#include "dialogkit/vornidialog.h"
 
 class QLineEdit;
 class QListWidget;

@@ -1,8 +1,8 @@
 #include "dialogs/tableform.h"
 
 #include "app/quon3.h"
-#include "platform/logging.h"
-#include "platform/messages.h"
+#include "base/logging.h"
+#include "base/messages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

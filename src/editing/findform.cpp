@@ -2,7 +2,7 @@
 
 #include "app/install.h"
 #include "app/quon3.h"
-#include "platform/messages.h"
+#include "base/messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/dialogregistry.h"
+#include "dialogkit/vornidialog.h"
 #include "editing/searchrange.h"
-#include "platform/vornidialog.h"
 
 class QCheckBox;
 class QComboBox;

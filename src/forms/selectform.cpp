@@ -1,8 +1,8 @@
 #include "forms/selectform.h"
 
 #include "app/quon3.h"
-#include "platform/entrylist.h"
-#include "platform/keyfilter.h"
+#include "dialogkit/entrylist.h"
+#include "dialogkit/keyfilter.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -26,7 +26,7 @@ bool isHtmlName(const QString &name)
 
 void installTagColouring(Quon3 &window)
 {
-    auto *colouring = new TagColouring(window.editor(), [&window] {
+    auto *colouring = new TagColouring(window.editor(), window.editor().textDocument(), [&window] {
         return isHtmlName(window.mainModule().GetCurrentFileName());
     });
     const bool on = userSettings().value(kSettingKey, true).toBool();

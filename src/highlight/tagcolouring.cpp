@@ -1,7 +1,7 @@
 #include "highlight/tagcolouring.h"
 
-#include "platform/editorcontrol.h"
-#include "platform/editorlayout.h"
+#include "document/blockstate.h"
+#include "document/document.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -34,25 +34,16 @@ constexpr int kSharedWalk = 4096;
 // An edit over more lines than this marks all colours at once rather than line by line.
 constexpr int kMostMarkedByEdit = 256;
 
-// Marks a block coloured (or found to need no colours): for which start state and
-// colour set, and whether its text changed since. Switching off finds all colours
-// through it.
-struct ColouredMark : QTextBlockUserData
-{
-    TagScanState start = TagScanState::Text;
-    int generation = 0;
-    bool stale = false;
-};
+using blockstate::ColourMark;
 
 bool isState(int value)
 {
     return value >= 0 && value < kTagScanStateCount;
 }
 
-ColouredMark *markOf(const QTextBlock &block)
+ColourMark *markOf(const QTextBlock &block)
 {
-    QTextBlockUserData *data = block.userData();
-    return data ? dynamic_cast<ColouredMark *>(data) : nullptr;
+    return blockstate::colourMark(block);
 }
 
 double luminance(const QColor &c)
@@ -100,7 +91,7 @@ QColor mutedText(const QColor &text, const QColor &base, double wanted)
 // longer vouches for the state after it.
 void walkedFrom(const QTextBlock &block, TagScanState state)
 {
-    if (ColouredMark *mark = markOf(block); mark && mark->start != state)
+    if (ColourMark *mark = markOf(block); mark && mark->start != state)
         mark->stale = true;
 }
 
@@ -111,11 +102,11 @@ bool blockEndsLine(const QTextBlock &block)
     // A long line is shown in several blocks: all of them but the last answer false, so
     // that a tag cut there goes on in the next.
     const QTextBlock next = block.next();
-    return !(next.isValid() && next.blockFormat().boolProperty(EditorControl::kContinues));
+    return !(next.isValid() && blockstate::continuesLine(next));
 }
 
-TagColouring::TagColouring(QPlainTextEdit &editor, std::function<bool()> isHtml)
-    : QObject(&editor), m_editor(editor), m_control(qobject_cast<EditorControl *>(&editor)),
+TagColouring::TagColouring(QPlainTextEdit &editor, Document &document, std::function<bool()> isHtml)
+    : QObject(&editor), m_editor(editor), m_document(document),
       m_viewport(editor.viewport()), m_isHtml(std::move(isHtml))
 {
     setObjectName(QStringLiteral("tagColouring"));
@@ -147,7 +138,7 @@ void TagColouring::forgetFrom(int position, int added)
     // A change made while the last one is still being settled (by someone answering
     // it) must find the document layout's signals free.
     settleEdit();
-    QTextDocument *doc = m_editor.document();
+    QTextDocument *doc = m_document.document();
     QTextBlock block = doc->findBlock(position);
     if (!block.isValid())
         block = doc->lastBlock();
@@ -171,7 +162,7 @@ void TagColouring::forgetFrom(int position, int added)
     if (block.previous().isValid())
         block = block.previous();
     for (; block.isValid(); block = block.next()) {
-        if (ColouredMark *mark = markOf(block))
+        if (ColourMark *mark = markOf(block))
             mark->stale = true;
         if (block == last)
             break;
@@ -186,12 +177,12 @@ void TagColouring::recolourInEdit(QTextBlock &block)
     // given before the document layout hears of the edit, so the line is laid out once,
     // with them, rather than first with colours that no longer fit it and again at the
     // paint.
-    QTextDocument *doc = m_editor.document();
+    QTextDocument *doc = m_document.document();
     if (m_heldBlock >= 0 || !isActive() || !m_window || m_window->generation != m_generation
         || m_window->blocks != doc->blockCount())
         return;
     const int number = block.blockNumber();
-    ColouredMark *mark = markOf(block);
+    ColourMark *mark = markOf(block);
     QTextLayout *layout = block.layout();
     if (number < m_windowFirst || number >= m_windowEnd || !mark || mark->generation != m_generation || !layout
         || layout->lineCount() == 0)
@@ -213,21 +204,20 @@ void TagColouring::recolourInEdit(QTextBlock &block)
         m_heldBlock = number;
         m_heldWasBlocked = docLayout->blockSignals(true);
         layout->setFormats(ranges);
-        if (auto *editorLayout = qobject_cast<EditorLayout *>(docLayout))
-            editorLayout->layOutAlone(block);
+        m_document.layOutAlone(block);
     }
     mark->start = start;
     mark->generation = m_generation;
     mark->stale = false;
     if (QTextBlock next = block.next(); next.isValid())
-        next.setUserState(int(end));
+        blockstate::setScanState(next, end);
 }
 
 void TagColouring::settleEdit()
 {
     if (m_heldBlock < 0)
         return;
-    QTextDocument *doc = m_editor.document();
+    QTextDocument *doc = m_document.document();
     QAbstractTextDocumentLayout *docLayout = doc->documentLayout();
     docLayout->blockSignals(m_heldWasBlocked);
     const QTextBlock block = doc->findBlockByNumber(m_heldBlock);
@@ -243,7 +233,7 @@ void TagColouring::settleEdit()
 TagScanState TagColouring::scanWalked(const QTextBlock &block, QStringView text, TagScanState state)
 {
     walkedFrom(block, state);
-    return scanTags(text, state, (m_control && !m_control->mayHoldPieces()) || blockEndsLine(block));
+    return scanTags(text, state, !m_document.holdsPieces() || blockEndsLine(block));
 }
 
 TagScanState TagColouring::stateAt(const QTextBlock &target)
@@ -251,16 +241,18 @@ TagScanState TagColouring::stateAt(const QTextBlock &target)
     const int number = target.blockNumber();
     if (number <= 0)
         return TagScanState::Text;
-    if (number < m_known && isState(target.userState()))
-        return TagScanState(target.userState());
+    if (number < m_known) {
+        if (const std::optional<TagScanState> known = blockstate::scanState(target))
+            return *known;
+    }
     m_known = std::min(m_known, number);
-    QTextDocument *doc = m_editor.document();
+    QTextDocument *doc = m_document.document();
     QTextBlock block = doc->findBlockByNumber(m_known - 1);
-    while (m_known > 1 && !isState(block.userState())) {
+    while (m_known > 1 && !blockstate::scanState(block)) {
         block = block.previous();
         --m_known;
     }
-    TagScanState state = m_known == 1 ? TagScanState::Text : TagScanState(block.userState());
+    TagScanState state = m_known == 1 ? TagScanState::Text : *blockstate::scanState(block);
     int current = m_known - 1;
     // A walk over much of the document copies all of it at once, which is several times
     // cheaper per character than copying stretches of it (and a page unchanged since it
@@ -269,13 +261,13 @@ TagScanState TagColouring::stateAt(const QTextBlock &target)
     const bool whole = qint64(target.position() - block.position()) * 8 > doc->characterCount();
     QString all;
     QChar separator = QChar::ParagraphSeparator;
-    if (whole && m_control)
-        all = m_control->takeTextAsLoaded();
+    if (whole)
+        all = m_document.takeLoadedText();
     if (!all.isNull())
         separator = QLatin1Char('\n');
     else if (whole)
-        all = doc->toRawText();
-    if (whole && m_control && !m_control->mayHoldPieces() && number - current >= kSharedWalk) {
+        all = m_document.blockText();
+    if (whole && !m_document.holdsPieces() && number - current >= kSharedWalk) {
         if (const TagScanState end = walkShared(block, number, state, all, separator); isState(int(end)))
             return end;
     }
@@ -306,7 +298,7 @@ TagScanState TagColouring::stateAt(const QTextBlock &target)
             state = scanWalked(block, piece.mid(offset, lineLength), state);
             offset += lineLength + 1;
             block = block.next();
-            block.setUserState(int(state));
+            blockstate::setScanState(block, state);
             ++current;
         }
         m_known = current + 1;
@@ -321,7 +313,7 @@ TagScanState TagColouring::walkShared(QTextBlock block, int number, TagScanState
     // holds as separator: the lines from block to the target are found in it without a
     // walk through the blocks, and shared out among the cores by length.
     const int count = number - block.blockNumber();
-    const QStringView lines = all.sliced(block.position(), m_editor.document()->findBlockByNumber(number).position()
+    const QStringView lines = all.sliced(block.position(), m_document.document()->findBlockByNumber(number).position()
                                                                 - block.position());
     const int shares = std::clamp(QThread::idealThreadCount(), 1, 8);
     struct Share
@@ -382,7 +374,7 @@ TagScanState TagColouring::walkShared(QTextBlock block, int number, TagScanState
     for (int i = 0; i < count; ++i) {
         walkedFrom(block, before);
         block = block.next();
-        block.setUserState(int(after[i]));
+        blockstate::setScanState(block, after[i]);
         before = after[i];
     }
     m_known = number + 1;
@@ -450,7 +442,7 @@ void TagColouring::applyRanges(QTextBlock &block, const QList<QTextLayout::Forma
     // Lines without colours are marked too, so that they are not scanned again while
     // they stay as they are.
     if (!markOf(block)) {
-        block.setUserData(new ColouredMark);
+        blockstate::putColourMark(block);
         ++m_coloured;
     }
 }
@@ -463,7 +455,7 @@ void TagColouring::setLayoutFormats(const QTextBlock &block, const QList<QTextLa
     // repainted whole). Settle it now: the document layout drops the lines of this
     // block (and of the next, by its reckoning) for the paint to lay out again. Its
     // own repaint request is held back: the view is painting, or updated by the caller.
-    QTextDocument *doc = m_editor.document();
+    QTextDocument *doc = m_document.document();
     const QSignalBlocker quiet(doc->documentLayout());
     doc->markContentsDirty(block.position(), block.length());
 }
@@ -471,14 +463,14 @@ void TagColouring::setLayoutFormats(const QTextBlock &block, const QList<QTextLa
 TagScanState TagColouring::colourBlock(QTextBlock &block, TagScanState start)
 {
     QTextBlock next = block.next();
-    ColouredMark *mark = markOf(block);
+    ColourMark *mark = markOf(block);
     if (mark && !mark->stale && mark->start == start && mark->generation == m_generation) {
         // Unchanged since it was coloured from this same state: so is the state after it,
         // which was noted in the next block then.
         if (!next.isValid())
             return start;
-        if (isState(next.userState()))
-            return TagScanState(next.userState());
+        if (const std::optional<TagScanState> after = blockstate::scanState(next))
+            return *after;
     }
     const QString text = block.text();
     const bool lineEnds = blockEndsLine(block);
@@ -495,14 +487,14 @@ TagScanState TagColouring::colourBlock(QTextBlock &block, TagScanState start)
         mark->stale = false;
     }
     if (next.isValid())
-        next.setUserState(int(end));
+        blockstate::setScanState(next, end);
     return end;
 }
 
 TagColouring::Window TagColouring::currentWindow() const
 {
     return Window{m_editor.verticalScrollBar()->value(), m_editor.horizontalScrollBar()->value(),
-                  m_editor.viewport()->size(), m_editor.document()->blockCount(), m_generation};
+                  m_editor.viewport()->size(), m_document.document()->blockCount(), m_generation};
 }
 
 void TagColouring::colourShownBlocks()
@@ -513,8 +505,7 @@ void TagColouring::colourShownBlocks()
             clearColours();
         m_window.reset();
         // Nothing uncoloured walks down the page: the text kept for it goes.
-        if (m_control)
-            m_control->takeTextAsLoaded();
+        m_document.takeLoadedText();
         return;
     }
     const Window window = currentWindow();
@@ -526,7 +517,7 @@ void TagColouring::colourShownBlocks()
             return;
     }
     m_editedFirst = m_editedLast = kNoEdit;
-    QTextDocument *doc = m_editor.document();
+    QTextDocument *doc = m_document.document();
     const QTextBlock first = m_editor.cursorForPosition(QPoint(0, 0)).block();
     if (!first.isValid())
         return;
@@ -569,13 +560,13 @@ bool TagColouring::recolourEdited()
 {
     // From the block above the first edited one (an edit may have taken what it
     // vouched for) down to where the states meet the old ones again.
-    QTextBlock block = m_editor.document()->findBlockByNumber(m_editedFirst - 1);
+    QTextBlock block = m_document.document()->findBlockByNumber(m_editedFirst - 1);
     if (!block.isValid())
         return false;
     int number = m_editedFirst - 1;
     TagScanState state = stateAt(block);
     for (; block.isValid() && number < m_windowEnd; block = block.next(), ++number) {
-        const ColouredMark *mark = markOf(block);
+        const ColourMark *mark = markOf(block);
         const bool unchanged = mark && !mark->stale && mark->start == state && mark->generation == m_generation;
         if (unchanged && number > m_editedLast)
             break;
@@ -589,12 +580,12 @@ bool TagColouring::recolourEdited()
 
 void TagColouring::clearColours()
 {
-    for (QTextBlock block = m_editor.document()->begin(); block.isValid() && m_coloured > 0; block = block.next()) {
+    for (QTextBlock block = m_document.document()->begin(); block.isValid() && m_coloured > 0; block = block.next()) {
         if (!markOf(block))
             continue;
         if (!block.layout()->formats().isEmpty())
             setLayoutFormats(block, {});
-        block.setUserData(nullptr);
+        blockstate::dropColourMark(block);
         --m_coloured;
     }
     m_coloured = 0;

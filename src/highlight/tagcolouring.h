@@ -16,22 +16,22 @@ class QTextBlock;
 
 namespace vorni {
 
-class EditorControl;
+class Document;
 
 // Colours HTML in an editing area without touching its text: the colours live in the
 // layouts of the lines being shown (never in the document's character formats), so
 // the text, positions, undo record, modified flag and saved bytes stay as they are.
 // Only the lines about to be painted (and a screen's worth around them) are coloured,
 // and the scanner state at a line is worked out only as far down as a painted line
-// needs it; an edit forgets the states below it. It keeps those states in the blocks'
-// userState() and its marks in their userData(): nothing else may use either.
+// needs it; an edit forgets the states below it. It keeps those states and its marks
+// in the blocks, through blockstate.h.
 class TagColouring : public QObject
 {
     Q_OBJECT
 public:
     // isHtml tells whether the current document is one to colour; it is asked before
     // every paint, so a change of document needs no call here.
-    TagColouring(QPlainTextEdit &editor, std::function<bool()> isHtml);
+    TagColouring(QPlainTextEdit &editor, Document &document, std::function<bool()> isHtml);
 
     // The user's switch (on by default).
     void setEnabled(bool on);
@@ -83,12 +83,12 @@ private:
     void setLayoutFormats(const QTextBlock &block, const QList<QTextLayout::FormatRange> &ranges);
 
     QPlainTextEdit &m_editor;
-    // The same editor when it is the program's, which knows whether it holds pieces.
-    EditorControl *m_control;
+    // The document the editor shows.
+    Document &m_document;
     QObject *m_viewport; // compared with, never used: it goes before this does
     std::function<bool()> m_isHtml;
     bool m_enabled = true;
-    int m_known = 1;       // blocks [0, m_known) hold their start state in userState()
+    int m_known = 1;       // blocks [0, m_known) hold their start state
     int m_coloured = 0;    // blocks marked since the last clear (an upper bound)
     int m_generation = 0;  // the colour set in use; a new palette makes a new one
     static constexpr int kNoEdit = std::numeric_limits<int>::max();

@@ -1,6 +1,6 @@
 #include "markup/markupmodule.h"
 
-#include "platform/textfile.h"
+#include "file/textreader.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/textfile.h"
+#include "file/charset.h"
+#include "file/textformat.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,3 +1,4 @@
+#include "file/charset.h"
 #include "markup/markupmodule.h"
 
 #include <QUrl>

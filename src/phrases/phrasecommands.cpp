@@ -1,7 +1,7 @@
 #include "app/install.h"
-#include "app/linelist.h"
 #include "app/quon3.h"
 #include "app/recentfiles.h"
+#include "file/linelist.h"
 #include "phrases/pieceform.h"
 
 namespace vorni {

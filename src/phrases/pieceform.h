@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/dialogregistry.h"
-#include "app/linelist.h"
-#include "platform/vornidialog.h"
+#include "dialogkit/vornidialog.h"
+#include "file/linelist.h"
 
 #include <QStringList>
 

@@ -1,5 +1,7 @@
 #include "preview/previewcontroller.h"
-#include "platform/messages.h"
+#include "base/messages.h"
+#include "file/charset.h"
+#include "file/textwriter.h"
 
 #include "app/install.h"
 #include "app/quon3.h"

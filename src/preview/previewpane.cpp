@@ -1,5 +1,5 @@
 #include "preview/previewpane.h"
-#include "platform/messages.h"
+#include "base/messages.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "platform/textfile.h"
+#include "file/textreader.h"
+#include "file/textwriter.h"
+#include "file/safewrite.h"
+#include "file/filestamp.h"
 #include "sitesearch/sitematcher.h"
 
 #include <QList>

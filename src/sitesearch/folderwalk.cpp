@@ -1,6 +1,6 @@
 #include "sitesearch/folderwalk.h"
 
-#include "platform/messages.h"
+#include "base/messages.h"
 
 #include <QFile>
 #include <QFileInfo>

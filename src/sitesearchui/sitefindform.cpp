@@ -1,7 +1,7 @@
 #include "sitesearchui/sitefindform.h"
 
 #include "app/quon3.h"
-#include "platform/messages.h"
+#include "base/messages.h"
 #include "sitesearchui/sitefind.h"
 #include "sitesearchui/sitefindpane.h"
 

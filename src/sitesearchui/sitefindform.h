@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/vornidialog.h"
+#include "dialogkit/vornidialog.h"
 #include "sitesearch/folderwalk.h"
 #include "sitesearch/sitematcher.h"
 

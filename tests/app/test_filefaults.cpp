@@ -1,5 +1,5 @@
+#include "codec/cp932.h"
 #include "harness.h"
-#include "platform/cp932.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/linelist.h"
+#include "file/linelist.h"
 #include "harness.h"
 
 #include <QAction>

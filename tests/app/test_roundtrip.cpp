@@ -5,7 +5,6 @@
 #include "editing/findform.h"
 #include "harness.h"
 #include "iconvtext.h"
-#include "platform/cp932.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -34,106 +33,6 @@ QString statusField(Harness &h, const char *name)
 
 QByteArray sjis(const QString &text) { return iconvFromUtf8("CP932", text); }
 QByteArray euc(const QString &text) { return iconvFromUtf8("EUC-JP", text); }
-QByteArray jis(const QString &text) { return iconvFromUtf8("ISO-2022-JP", text); }
-
-// Every valid CP932 code, 32 to a line, CR LF between lines; NUL, CR and LF apart.
-QByteArray everyCp932Code()
-{
-    QByteArray bytes;
-    int onLine = 0;
-    auto add = [&](int code) {
-        if (code < 0x100) {
-            bytes += char(code);
-        } else {
-            bytes += char(code >> 8);
-            bytes += char(code & 0xFF);
-        }
-        if (++onLine == 32) {
-            bytes += "\r\n";
-            onLine = 0;
-        }
-    };
-    const Cp932 &table = Cp932::instance();
-    for (int b = 1; b < 0x100; ++b)
-        if (b != '\r' && b != '\n' && table.charOf(b) >= 0)
-            add(b);
-    for (int code = 0x8100; code <= 0xFFFF; ++code)
-        if (table.charOf(code) >= 0)
-            add(code);
-    return bytes;
-}
-
-// Every code glibc's EUC-JP reads (JIS X 0208, half-width katakana, JIS X 0212),
-// 32 to a line, LF between lines.
-QByteArray everyEucJpCode()
-{
-    iconv_t cd = iconv_open("UTF-16LE", "EUC-JP");
-    QByteArray bytes;
-    int onLine = 0;
-    auto tryCode = [&](const QByteArray &code) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char out[16];
-        char *inPtr = const_cast<char *>(code.constData());
-        size_t inLeft = size_t(code.size());
-        char *outPtr = out;
-        size_t outLeft = sizeof out;
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0)
-            return;
-        bytes += code;
-        if (++onLine == 32) {
-            bytes += '\n';
-            onLine = 0;
-        }
-    };
-    for (int a = 0xA1; a <= 0xFE; ++a) {
-        for (int b = 0xA1; b <= 0xFE; ++b) {
-            const char two[] = {char(a), char(b)};
-            const char three[] = {char(0x8F), char(a), char(b)};
-            tryCode(QByteArray(two, 2));
-            tryCode(QByteArray(three, 3));
-        }
-    }
-    for (int b = 0xA1; b <= 0xDF; ++b) {
-        const char kana[] = {char(0x8E), char(b)};
-        tryCode(QByteArray(kana, 2));
-    }
-    iconv_close(cd);
-    return bytes;
-}
-
-// Every JIS X 0208 code glibc's ISO-2022-JP reads, 32 to a line, each line shifted in
-// with ESC $ B and back with ESC ( B before its CR LF.
-QByteArray everyJisCode()
-{
-    iconv_t cd = iconv_open("UTF-16LE", "ISO-2022-JP");
-    QByteArray bytes;
-    QByteArray line;
-    auto flush = [&] {
-        if (!line.isEmpty())
-            bytes += "\x1b$B" + line + "\x1b(B\r\n";
-        line.clear();
-    };
-    for (int a = 0x21; a <= 0x7E; ++a) {
-        for (int b = 0x21; b <= 0x7E; ++b) {
-            const char code[] = {'\x1b', '$', 'B', char(a), char(b)};
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            char out[16];
-            char *inPtr = const_cast<char *>(code);
-            size_t inLeft = sizeof code;
-            char *outPtr = out;
-            size_t outLeft = sizeof out;
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0)
-                continue;
-            line += char(a);
-            line += char(b);
-            if (line.size() == 64)
-                flush();
-        }
-    }
-    flush();
-    iconv_close(cd);
-    return bytes;
-}
 
 QByteArray readBytes(const QString &path)
 {
@@ -194,124 +93,10 @@ private slots:
         QTest::addColumn<TextEncoding>("encoding");
         QTest::addColumn<LineEnd>("lineEnd");
 
-        const QString hello = QStringLiteral("こんにちは\r\n");
-        const QByteArray u(hello.toUtf8());
-        QTest::newRow("short UTF-8, unchanged") << u << QString() << u << TextEncoding::Utf8 << LineEnd::CrLf;
-        QTest::newRow("short UTF-8, typed at the end")
-            << u << QStringLiteral("end:追加") << QStringLiteral("こんにちは\r\n追加").toUtf8() << TextEncoding::Utf8 << LineEnd::CrLf;
-        QTest::newRow("two UTF-8 bytes that are CP932 too") << QByteArray("caf\xc3\xa9\r\n") << QString()
-                                                            << QByteArray("caf\xc3\xa9\r\n") << TextEncoding::Utf8 << LineEnd::CrLf;
-        QByteArray longUtf8;
-        for (int i = 0; i < 2000; ++i)
-            longUtf8 += QStringLiteral("<p>第%1段落: 日本語の文章と English text ☃</p>\n").arg(i).toUtf8();
-        QTest::newRow("long UTF-8, LF, unchanged") << longUtf8 << QString() << longUtf8 << TextEncoding::Utf8 << LineEnd::Lf;
-        const QByteArray bom("\xef\xbb\xbf");
-        QTest::newRow("UTF-8 with BOM, unchanged") << bom + u << QString() << bom + u << TextEncoding::Utf8Bom << LineEnd::CrLf;
-        QTest::newRow("long UTF-8 with BOM, unchanged") << bom + longUtf8 << QString() << bom + longUtf8 << TextEncoding::Utf8Bom
-                                                        << LineEnd::Lf;
-        QTest::newRow("long UTF-8 with BOM, edited at the start")
-            << bom + longUtf8 << QStringLiteral("at:0:3:<P>") << bom + "<P>" + longUtf8.sliced(3) << TextEncoding::Utf8Bom
-            << LineEnd::Lf;
-
-        const QByteArray every = everyCp932Code();
-        QTest::newRow("every valid CP932 code, unchanged") << every << QString() << every << TextEncoding::Cp932 << LineEnd::CrLf;
-        QTest::newRow("every valid CP932 code, typed at the end")
-            << every << QStringLiteral("end:新") << every + sjis(QStringLiteral("新")) << TextEncoding::Cp932 << LineEnd::CrLf;
-
-        // The NEC-selected IBM extension, the NEC row 13 and the IBM extension spellings
-        // of characters that have a standard code elsewhere.
-        const QByteArray dups("\xed\x40\x87\x90\xfa\x4a\r\n\xed\x40 \x87\x90 \xfa\x4a\r\n");
-        QTest::newRow("duplicate codes, unchanged") << dups << QString() << dups << TextEncoding::Cp932 << LineEnd::CrLf;
-        QTest::newRow("duplicate codes, one typed between them")
-            << dups << QStringLiteral("at:1:0:x") << QByteArray("\xed\x40x\x87\x90\xfa\x4a\r\n\xed\x40 \x87\x90 \xfa\x4a\r\n")
-            << TextEncoding::Cp932 << LineEnd::CrLf;
-        QTest::newRow("duplicate codes, lines swapped")
-            << dups << QStringLiteral("at:0:5:") << QByteArray("\xed\x40 \x87\x90 \xfa\x4a\r\n") << TextEncoding::Cp932
-            << LineEnd::CrLf;
-        // Edits that move a duplicate to another line or place in its line keep its code.
-        QTest::newRow("duplicate codes, Enter before one")
-            << dups << QStringLiteral("at:1:0:\r\n") << QByteArray("\xed\x40\r\n\x87\x90\xfa\x4a\r\n\xed\x40 \x87\x90 \xfa\x4a\r\n")
-            << TextEncoding::Cp932 << LineEnd::CrLf;
-        QTest::newRow("duplicate codes, two lines joined")
-            << dups << QStringLiteral("at:3:2:") << QByteArray("\xed\x40\x87\x90\xfa\x4a\xed\x40 \x87\x90 \xfa\x4a\r\n")
-            << TextEncoding::Cp932 << LineEnd::CrLf;
-        QTest::newRow("duplicate codes, edits on both sides of one")
-            << dups << QStringLiteral("at:6:1:x|at:8:1:y") << QByteArray("\xed\x40\x87\x90\xfa\x4a\r\n\xed\x40x\x87\x90y\xfa\x4a\r\n")
-            << TextEncoding::Cp932 << LineEnd::CrLf;
+        // The rows where the window adds nothing are the document's own: tests/document.
         QTest::newRow("duplicate code, Replace All around it")
             << QByteArray("a\xed\x40" "a\r\n") << QStringLiteral("all:a:bc") << QByteArray("bc\xed\x40" "bc\r\n") << TextEncoding::Cp932
             << LineEnd::CrLf;
-        QTest::newRow("duplicate codes, new one typed gets the standard code")
-            << dups << QStringLiteral("end:") + QString(QChar(0x7E8A)) << dups + QByteArray("\xfa\x5c") << TextEncoding::Cp932
-            << LineEnd::CrLf;
-
-        const QByteArray eucBytes = euc(QStringLiteral("<p>日本語のページです。</p>\n<p>ひらがな、カタカナ、漢字</p>\n"));
-        const QByteArray everyEuc = everyEucJpCode();
-        QTest::newRow("every EUC-JP code, unchanged") << everyEuc << QString() << everyEuc << TextEncoding::EucJp << LineEnd::Lf;
-        QTest::newRow("every EUC-JP code, typed at the end")
-            << everyEuc << QStringLiteral("end:新") << everyEuc + euc(QStringLiteral("新")) << TextEncoding::EucJp << LineEnd::Lf;
-        QTest::newRow("EUC-JP, unchanged") << eucBytes << QString() << eucBytes << TextEncoding::EucJp << LineEnd::Lf;
-        QTest::newRow("EUC-JP, typed at the end") << eucBytes << QStringLiteral("end:追加") << eucBytes + euc(QStringLiteral("追加"))
-                                                  << TextEncoding::EucJp << LineEnd::Lf;
-        const QByteArray jisBytes = jis(QStringLiteral("<p>日本語のページです。</p>\r\n<p>ひらがな、カタカナ</p>\r\n"));
-        QTest::newRow("ISO-2022-JP, unchanged") << jisBytes << QString() << jisBytes << TextEncoding::Iso2022Jp << LineEnd::CrLf;
-        QTest::newRow("ISO-2022-JP, typed at the end") << jisBytes << QStringLiteral("end:追加")
-                                                       << jisBytes + jis(QStringLiteral("追加")) << TextEncoding::Iso2022Jp
-                                                       << LineEnd::CrLf;
-        const QByteArray everyJis = everyJisCode();
-        QTest::newRow("every ISO-2022-JP code, unchanged") << everyJis << QString() << everyJis << TextEncoding::Iso2022Jp
-                                                           << LineEnd::CrLf;
-        // The older escape ESC $ @ and a shift state carried over a line end.
-        const QByteArray oldJis("\x1b$@$3$s\r\n$K$A$O\x1b(B\r\nabc\r\n");
-        QTest::newRow("ISO-2022-JP with old escapes, unchanged") << oldJis << QString() << oldJis << TextEncoding::Iso2022Jp
-                                                                 << LineEnd::CrLf;
-        QTest::newRow("ISO-2022-JP with old escapes, last line edited")
-            << oldJis << QStringLiteral("at:9:3:xyz") << QByteArray("\x1b$@$3$s\r\n$K$A$O\x1b(B\r\nxyz\r\n")
-            << TextEncoding::Iso2022Jp << LineEnd::CrLf;
-        // Kept kanji stay in the older set; new ones go in the standard one.
-        QTest::newRow("ISO-2022-JP with old escapes, ASCII typed between kanji")
-            << oldJis << QStringLiteral("at:1:0:X") << QByteArray("\x1b$@$3\x1b(BX\x1b$@$s\r\n$K$A$O\x1b(B\r\nabc\r\n")
-            << TextEncoding::Iso2022Jp << LineEnd::CrLf;
-        QTest::newRow("ISO-2022-JP with old escapes, a kanji typed between kanji")
-            << oldJis << QStringLiteral("at:1:0:新") << QByteArray("\x1b$@$3\x1b$B?7\x1b$@$s\r\n$K$A$O\x1b(B\r\nabc\r\n")
-            << TextEncoding::Iso2022Jp << LineEnd::CrLf;
-        // In JIS X 0201 Roman a letter reads as in ASCII: no shift is needed for it.
-        QTest::newRow("ISO-2022-JP, a letter typed into a Roman run")
-            << QByteArray("\x1b(Jab\\c\x1b(B\r\n") << QStringLiteral("at:1:0:x") << QByteArray("\x1b(Jaxb\\c\x1b(B\r\n")
-            << TextEncoding::Iso2022Jp << LineEnd::CrLf;
-        QTest::newRow("ISO-2022-JP with old escapes, lines joined")
-            << oldJis << QStringLiteral("at:2:2:") << QByteArray("\x1b$@$3$s$K$A$O\x1b(B\r\nabc\r\n") << TextEncoding::Iso2022Jp
-            << LineEnd::CrLf;
-
-        const QByteArray lf = sjis(QStringLiteral("一\n二\n三\n"));
-        QTest::newRow("LF, unchanged") << lf << QString() << lf << TextEncoding::Cp932 << LineEnd::Lf;
-        QTest::newRow("LF, a line typed") << lf << QStringLiteral("end:四\r\n") << sjis(QStringLiteral("一\n二\n三\n四\n"))
-                                          << TextEncoding::Cp932 << LineEnd::Lf;
-        const QByteArray cr = sjis(QStringLiteral("一\r二\r三"));
-        QTest::newRow("CR, unchanged") << cr << QString() << cr << TextEncoding::Cp932 << LineEnd::Cr;
-        const QByteArray crlf = sjis(QStringLiteral("一\r\n二\r\n"));
-        QTest::newRow("CR LF, unchanged") << crlf << QString() << crlf << TextEncoding::Cp932 << LineEnd::CrLf;
-        const QByteArray utf8Lf = QStringLiteral("一\n二\n").toUtf8();
-        QTest::newRow("UTF-8 LF, unchanged") << utf8Lf << QString() << utf8Lf << TextEncoding::Utf8 << LineEnd::Lf;
-        const QByteArray utf8Cr = QStringLiteral("一\r二\r").toUtf8();
-        QTest::newRow("UTF-8 CR, unchanged") << utf8Cr << QString() << utf8Cr << TextEncoding::Utf8 << LineEnd::Cr;
-        QTest::newRow("UTF-8 CR, a line typed") << utf8Cr << QStringLiteral("end:三\r\n") << QStringLiteral("一\r二\r三\r").toUtf8()
-                                                << TextEncoding::Utf8 << LineEnd::Cr;
-        QTest::newRow("no line end at all") << QByteArray("abc") << QStringLiteral("end:\r\nd") << QByteArray("abc\r\nd")
-                                            << TextEncoding::Cp932 << LineEnd::CrLf;
-        // The one case where an unchanged save may differ: all line ends become the first kind.
-        QTest::newRow("mixed, first LF") << sjis(QStringLiteral("一\n二\r\n三\r四\n")) << QString()
-                                         << sjis(QStringLiteral("一\n二\n三\n四\n")) << TextEncoding::Cp932 << LineEnd::Lf;
-        QTest::newRow("mixed UTF-8, first CR LF") << QStringLiteral("一\r\n二\n").toUtf8() << QString()
-                                                  << QStringLiteral("一\r\n二\r\n").toUtf8() << TextEncoding::Utf8
-                                                  << LineEnd::CrLf;
-        QTest::newRow("mixed with a duplicate code") << QByteArray("\xed\x40\n\x87\x90\r\n") << QString()
-                                                     << QByteArray("\xed\x40\n\x87\x90\n") << TextEncoding::Cp932 << LineEnd::Lf;
-
-        const QByteArray nul("a\0b\r\n\0\r\n", 8);
-        QTest::newRow("NUL bytes, unchanged") << nul << QString() << nul << TextEncoding::Cp932 << LineEnd::CrLf;
-        QTest::newRow("NUL bytes, typed after") << nul << QStringLiteral("end:c") << nul + "c" << TextEncoding::Cp932
-                                                << LineEnd::CrLf;
     }
     void savedAsRead()
     {

@@ -157,12 +157,24 @@ private slots:
         QCOMPARE(readBytes(target), inEncoding(to, text));
     }
 
-    // Shift-JIS cannot hold every character: the first one is named, nothing is
-    // written, and the document keeps its encoding and its declaration.
+    // Shift-JIS cannot hold every character: the first one is named with its line,
+    // nothing is written, and the document keeps its encoding and its declaration.
+    // A line long enough to be held in pieces is still one line.
+    void refusedIntoShiftJis_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("line");
+        QTest::newRow("short lines") << QString() << 10;
+        QTest::newRow("after a long line")
+            << QStringLiteral("<!-- ") + QString(20000, QLatin1Char('x')) + QStringLiteral(" -->\r\n") << 11;
+    }
+
     void refusedIntoShiftJis()
     {
+        QFETCH(QString, before);
+        QFETCH(int, line);
         Harness h;
-        const QString text = page(QStringLiteral("<meta charset=\"UTF-8\">")) + QStringLiteral("😀 and é\r\n");
+        const QString text = page(QStringLiteral("<meta charset=\"UTF-8\">")) + before + QStringLiteral("😀 and é\r\n");
         h.writeFile(QStringLiteral("page.htm"), text.toUtf8());
         h.start(h.path(QStringLiteral("page.htm")));
         const QString target = h.path(QStringLiteral("saved.htm"));
@@ -174,7 +186,7 @@ private slots:
         h.window().click(QStringLiteral("mnuSaveAs"));
         const QStringList shown = h.fakes().messages->texts();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].contains(QStringLiteral("10 行目の文字 「😀」(U+1F600) は Shift-JIS で保存できません")), qPrintable(shown[0]));
+        QVERIFY2(shown[0].contains(QStringLiteral("%1 行目の文字 「😀」(U+1F600) は Shift-JIS で保存できません").arg(line)), qPrintable(shown[0]));
         QVERIFY(!QFile::exists(target));
         QCOMPARE(h.editor().Text(), text);
         QCOMPARE(h.editor().encoding(), TextEncoding::Utf8);

@@ -1,7 +1,7 @@
 #include "app/menutable.h"
+#include "dialogkit/keyfilter.h"
 #include "dialogtest.h"
 #include "harness.h"
-#include "platform/keyfilter.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

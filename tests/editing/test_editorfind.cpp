@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "document/linebreaks.h"
 
 #include <QApplication>
 #include <QtTest>

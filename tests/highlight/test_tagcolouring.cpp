@@ -1,6 +1,6 @@
+#include "codec/cp932.h"
 #include "harness.h"
 #include "highlight/tagcolouring.h"
-#include "platform/cp932.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
+#include "file/textformat.h"
 #include "markup/markupmodule.h"
-#include "platform/textfile.h"
 
 #include <QApplication>
 #include <QDir>

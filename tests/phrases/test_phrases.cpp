@@ -1,6 +1,6 @@
+#include "file/linelist.h"
 #include "harness.h"
 #include "phrases/pieceform.h"
-#include "app/linelist.h"
 
 #include <QAction>
 #include <QApplication>

@@ -23,7 +23,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/cp932.h"
+#include "codec/cp932.h"
 
 using namespace vorni;
 using namespace vorni::test;

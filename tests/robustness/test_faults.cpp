@@ -4,9 +4,11 @@
 // After every failed write the old file is there byte for byte and a message says why.
 
 #include "faultfs.h"
+#include "file/linelist.h"
+#include "file/safewrite.h"
+#include "file/textformat.h"
+#include "file/textwriter.h"
 #include "harness.h"
-#include "platform/textfile.h"
-#include "app/linelist.h"
 
 #include <QApplication>
 #include <QRandomGenerator>

@@ -3,8 +3,10 @@
 // the middle, again and again. The file on disk is always the old text or the new
 // one, whole, never a mix.
 
+#include "file/safewrite.h"
+#include "file/textformat.h"
+#include "file/textwriter.h"
 #include "harness.h"
-#include "platform/textfile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,8 @@
 // each save in a helper process under that user (setpriv); as a normal user it saves
 // itself and skips, saying why, the cases that need a second owner.
 
-#include "platform/textfile.h"
+#include "file/safewrite.h"
+#include "file/textformat.h"
 
 #include <QCoreApplication>
 #include <QDir>

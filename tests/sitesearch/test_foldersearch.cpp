@@ -1,6 +1,6 @@
 #include "sitefixture.h"
 
-#include "platform/messages.h"
+#include "base/messages.h"
 #include "sitesearch/sitejob.h"
 
 #include <QCoreApplication>

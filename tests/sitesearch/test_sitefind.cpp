@@ -1,7 +1,7 @@
 #include "harness.h"
 #include "sitefixture.h"
 
-#include "platform/messages.h"
+#include "base/messages.h"
 #include "sitesearchui/sitefind.h"
 #include "sitesearchui/sitefindform.h"
 #include "sitesearchui/sitefindpane.h"

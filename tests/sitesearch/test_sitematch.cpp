@@ -1,4 +1,4 @@
-#include "platform/editorcontrol.h"
+#include "editor/editorcontrol.h"
 #include "sitesearch/filesearch.h"
 #include "sitesearch/sitematcher.h"
 

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "file/safewrite.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>

@@ -1,3 +1,4 @@
+#include "file/textwriter.h"
 #include "harness.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+#include "file/charset.h"
+#include "file/textwriter.h"
 #include "harness.h"
 #include "iconvtext.h"
 

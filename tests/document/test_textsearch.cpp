@@ -1,0 +1,124 @@
+// The plain-text search of a document, without a view: the occurrence a range and
+// options give, as contract positions, across piece boundaries and line breaks.
+
+#include "document/document.h"
+#include "document/textsearch.h"
+
+#include <QtTest>
+
+using namespace vorni;
+
+namespace {
+
+// The contract position of what the document's search finds, or -1.
+qsizetype found(const Document &d, const QString &needle, qsizetype start, qsizetype end, int options)
+{
+    const std::optional<std::pair<int, int>> m = d.find(needle, start, end, options, false);
+    return m ? d.fromQt(m->first) : -1;
+}
+
+// The same search done the plain way over the contract text.
+qsizetype naive(const QString &text, const QString &needle, qsizetype start, qsizetype end, Qt::CaseSensitivity cs)
+{
+    QString n = needle;
+    n.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    n.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const qsizetype lo = std::clamp<qsizetype>(std::min(start, end), 0, text.size());
+    const qsizetype hi = std::clamp<qsizetype>(std::max(start, end), 0, text.size());
+    if (end >= start) {
+        const qsizetype at = text.indexOf(n, lo, cs);
+        return at >= 0 && at + n.size() <= hi ? at : -1;
+    }
+    const qsizetype from = hi - n.size();
+    if (from < lo)
+        return -1;
+    const qsizetype at = text.lastIndexOf(n, from, cs);
+    return at >= lo ? at : -1;
+}
+
+} // namespace
+
+class TextSearchTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void finds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<qsizetype>("start");
+        QTest::addColumn<qsizetype>("end");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<qsizetype>("expected");
+        const QString page = QStringLiteral("<p>Word word</p>\n<P>sword words</P>\n");
+        QTest::newRow("forward, ignoring case") << page << QStringLiteral("WORD") << qsizetype(0) << qsizetype(100) << 0 << qsizetype(3);
+        QTest::newRow("forward, matching case") << page << QStringLiteral("word") << qsizetype(0) << qsizetype(100)
+                                                << int(TextSearch::MatchCase) << qsizetype(8);
+        QTest::newRow("whole words only") << page << QStringLiteral("word") << qsizetype(9) << qsizetype(100)
+                                          << int(TextSearch::WholeWord) << qsizetype(-1);
+        QTest::newRow("whole word at a line start") << page << QStringLiteral("p") << qsizetype(5) << qsizetype(100)
+                                                    << int(TextSearch::WholeWord) << qsizetype(14);
+        QTest::newRow("upward, the last ending by the start")
+            << page << QStringLiteral("word") << qsizetype(31) << qsizetype(0) << 0 << qsizetype(27);
+        QTest::newRow("upward, cut off by the start") << page << QStringLiteral("words") << qsizetype(31) << qsizetype(0) << 0
+                                                      << qsizetype(-1);
+        QTest::newRow("across a line break, any kind") << page << QStringLiteral("</p>\r<P>") << qsizetype(0) << qsizetype(100)
+                                                       << 0 << qsizetype(12);
+        QTest::newRow("not past the end of the range") << page << QStringLiteral("sword") << qsizetype(0) << qsizetype(22) << 0
+                                                       << qsizetype(-1);
+        QTest::newRow("range beyond the text") << page << QStringLiteral("</P>") << qsizetype(-5) << qsizetype(1000)
+                                               << int(TextSearch::MatchCase) << qsizetype(32);
+        QTest::newRow("empty needle") << page << QString() << qsizetype(0) << qsizetype(100) << 0 << qsizetype(-1);
+        const QString longLine = QString(5000, QLatin1Char('a')) + QStringLiteral("needle") + QString(5000, QLatin1Char('b'));
+        QTest::newRow("in a long line") << longLine << QStringLiteral("aneedleb") << qsizetype(0) << qsizetype(20000) << 0
+                                        << qsizetype(4999);
+        // The cut falls at about the piece size: a needle over it is found whole.
+        const QString cutHere = QString(2047, QLatin1Char('c')) + QStringLiteral("0123456789") + QString(4000, QLatin1Char('d'));
+        QTest::newRow("over a piece boundary") << cutHere << QStringLiteral("c0123456789d") << qsizetype(0) << qsizetype(9000)
+                                               << 0 << qsizetype(2046);
+        QTest::newRow("over a piece boundary, upward") << cutHere << QStringLiteral("c0123456789d") << qsizetype(9000)
+                                                       << qsizetype(0) << 0 << qsizetype(2046);
+        QTest::newRow("whole word over a piece boundary") << cutHere << QStringLiteral("0123456789") << qsizetype(0)
+                                                          << qsizetype(9000) << int(TextSearch::WholeWord) << qsizetype(-1);
+    }
+    void finds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, needle);
+        QFETCH(qsizetype, start);
+        QFETCH(qsizetype, end);
+        QFETCH(int, options);
+        QFETCH(qsizetype, expected);
+        Document d;
+        d.setText(text);
+        QCOMPARE(found(d, needle, start, end, options), expected);
+    }
+
+    // Over a long page held in pieces, every search from many starts, both ways, finds
+    // what a plain search of the contract text finds.
+    void agreesWithAPlainSearch()
+    {
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += QStringLiteral("<td>項目%1</td>").arg(i % 17) + (i % 50 == 49 ? QStringLiteral("\n") : QString());
+        text += QStringLiteral("\n") + QStringLiteral("<TD>x</TD>").repeated(800);
+        Document d;
+        d.setText(text);
+        QVERIFY(d.holdsPieces());
+        const QString contract = d.Text();
+        for (const QString &needle : {QStringLiteral("項目1</td>"), QStringLiteral("</td>\n<td>"), QStringLiteral("<td>x")}) {
+            for (qsizetype start = 0; start < contract.size(); start += 977) {
+                for (const qsizetype end : {qsizetype(contract.size()), qsizetype(0), start + 3000, start - 3000}) {
+                    for (const int options : {0, int(TextSearch::MatchCase)}) {
+                        const Qt::CaseSensitivity cs = options ? Qt::CaseSensitive : Qt::CaseInsensitive;
+                        QVERIFY2(found(d, needle, start, end, options) == naive(contract, needle, start, end, cs),
+                                 qPrintable(QStringLiteral("%1 from %2 to %3, options %4").arg(needle).arg(start).arg(end).arg(options)));
+                    }
+                }
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TextSearchTest)
+#include "test_textsearch.moc"
