@@ -11,7 +11,11 @@ namespace vorni {
 // text is looked at, so this is cheap enough to ask on every command.
 enum class DocumentKind { Classic, Html5 };
 
-DocumentKind documentKind(const QString &text);
+DocumentKind documentKind(QStringView text);
+// The same, also telling how much of the text decided: the kind depends on the first
+// *reach characters alone, so an edit that starts at or after *reach keeps it. Where
+// the text ran out before a decision, *reach is one past its end.
+DocumentKind documentKind(QStringView text, qsizetype *reach);
 
 // Whether a file name (or the untitled placeholder) names a text document rather than a page.
 bool isTextDocumentName(const QString &fileName);
