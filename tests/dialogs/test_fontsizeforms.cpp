@@ -168,7 +168,7 @@ private slots:
         QTest::newRow("font size option") << QStringLiteral("mnuFontSize") << QStringLiteral("Option1(2)")
                                           << QStringLiteral("<font size = -2>t</font>\r\n");
         QTest::newRow("base font slider") << QStringLiteral("mnuBaseFont") << QStringLiteral("Slider1")
-                                          << QStringLiteral("<base font = 3>\r\n");
+                                          << QStringLiteral("<basefont size = 3>\r\n");
     }
     void enterActsAsOk()
     {
@@ -209,7 +209,7 @@ private slots:
         BaseFontForm &b = openBaseFont(h);
         slider(b).setValue(4);
         press(b, "Command1(0)");
-        QCOMPARE(h.editor().Text(), QStringLiteral("<base font = 4>\r\n <font size = 2>two</font>\r\n"));
+        QCOMPARE(h.editor().Text(), QStringLiteral("<basefont size = 4>\r\n <font size = 2>two</font>\r\n"));
         QCOMPARE(h.window().markup().BaseFontSize(), 4);
     }
 
