@@ -1,6 +1,8 @@
 #include "app/install.h"
 #include "app/quon3.h"
+#include "commands/pagekind.h"
 #include "commands/selectionedit.h"
+#include "markup/html5markup.h"
 #include "platform/messages.h"
 
 #include <QAction>
@@ -51,7 +53,8 @@ private:
 
 void insertCharsetDeclaration(Quon3 &w)
 {
-    replaceSelection(w.editor(), MarkupModule::CharsetDeclaration(w.editor().encoding()));
+    const TextEncoding encoding = w.editor().encoding();
+    replaceSelection(w.editor(), isHtml5Page(w) ? html5::charsetDeclaration(encoding) : MarkupModule::CharsetDeclaration(encoding));
 }
 
 // Only reads the document: its text, modified flag and undo history stay as they are.

@@ -46,6 +46,8 @@ QString urlPath(const QString &path)
 
 QString fileReference(const QString &pageFile, const QString &file, bool sameVolume)
 {
+    if (QFileInfo(file).fileName().isEmpty())
+        return QString();
     const QString target = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
     if (pageFile.isEmpty())
         return urlPath(QFileInfo(target).fileName());

@@ -10,7 +10,8 @@ namespace vorni {
 //   "../b.gif"), '/' between folders; a file on another volume than the page's, which no
 //   path from the page's folder would reach once the site moves, by its file URL.
 // - A page without a file: the file's name alone, there being no folder to go from.
-// Either way the reference is written as a URL path holds it (urlPath).
+// Either way the reference is written as a URL path holds it (urlPath). A path that
+// names no file (a folder's, ending in '/') gives "".
 QString fileReference(const QString &pageFile, const QString &file);
 // The same with the volumes compared by the caller.
 QString fileReference(const QString &pageFile, const QString &file, bool sameVolume);

@@ -34,6 +34,8 @@ private slots:
         QTest::newRow("Japanese stays readable") << "/site/index.htm" << "/site/画像/写真 1.png" << true << "画像/写真%201.png";
         QTest::newRow("unsaved page: the name alone") << "" << "/anywhere/deep/a.png" << true << "a.png";
         QTest::newRow("unsaved page, escaped") << "" << "/anywhere/deep/a b#.png" << true << "a%20b%23.png";
+        QTest::newRow("no file name: nothing") << "/site/index.htm" << "/site/img/" << true << "";
+        QTest::newRow("unsaved page, no file name") << "" << "/site/img/" << true << "";
         QTest::newRow("unsaved page, another volume") << "" << "/media/usb/a.png" << false << "a.png";
     }
     void reference()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/quon3.h"
+#include "markup/documentkind.h"
+#include "markup/filereference.h"
+
+namespace vorni {
+
+// The file the page in the main window is kept in, or "" while it has none (a new
+// page under the untitled name). A page named on the command line before its file
+// existed has one: its folder is known.
+inline QString pageFile(Quon3 &w)
+{
+    const QString name = w.mainModule().GetCurrentFileName();
+    return MainModule::isPlaceholder(name) ? QString() : name;
+}
+
+// The markup the document in the main window takes, read from its text as it is now;
+// a text document gets what it always got.
+inline DocumentKind pageKind(Quon3 &w)
+{
+    if (isTextDocumentName(w.mainModule().GetCurrentFileName()))
+        return DocumentKind::Classic;
+    return documentKind(w.editor().Text());
+}
+
+inline bool isHtml5Page(Quon3 &w)
+{
+    return pageKind(w) == DocumentKind::Html5;
+}
+
+// How the page in the main window refers to a file the user picked.
+inline QString referenceTo(Quon3 &w, const QString &file)
+{
+    return fileReference(pageFile(w), file);
+}
+
+} // namespace vorni
