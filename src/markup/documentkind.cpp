@@ -106,10 +106,13 @@ DocumentKind scan(Scanner &s)
 
 DocumentKind documentKind(QStringView text, qsizetype *reach)
 {
-    Scanner s(text);
+    // Past the top, the scan meets the end of what it may read: what follows there
+    // cannot matter.
+    const bool cut = text.size() > kDocumentKindTop;
+    Scanner s(cut ? text.first(kDocumentKindTop) : text);
     const DocumentKind kind = scan(s);
     if (reach)
-        *reach = s.reach();
+        *reach = cut ? std::min(s.reach(), kDocumentKindTop) : s.reach();
     return kind;
 }
 

@@ -43,6 +43,9 @@ private slots:
         QTest::newRow("public identifier of HTML5's own spelling")
             << "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">" << false;
         QTest::newRow("XML declaration and comment") << "<?xml version=\"1.0\"?>\r\n<!-- x -->\r\n<!DOCTYPE html>" << true;
+        const QString longComment = QStringLiteral("<!--") + QString(kDocumentKindTop - 30, u'x') + QStringLiteral("-->");
+        QTest::newRow("long comment, doctype just within the top") << longComment + "<!DOCTYPE html>" + QString(100, u' ') << true;
+        QTest::newRow("long comment, doctype past the top") << longComment + QString(20, u' ') + "<!DOCTYPE html>" << false;
         QTest::newRow("BOM then text") << QString(QChar(0xFEFF)) + "x<!DOCTYPE html>" << false;
     }
     void kind()
@@ -76,6 +79,7 @@ private slots:
         QTest::newRow("empty") << "" << qsizetype(1);
         QTest::newRow("cut short") << "<!DOCTYPE html" << qsizetype(15);
         QTest::newRow("unclosed comment") << "<!-- <!DOCTYPE html>" << qsizetype(21);
+        QTest::newRow("unclosed comment past the top") << "<!--" + QString(kDocumentKindTop, u'x') << kDocumentKindTop;
     }
     void reach()
     {
