@@ -15,15 +15,6 @@ QString styled(const char *element, const QString &declarations, const QString &
         + QStringLiteral("</") + name + QLatin1Char('>') + kCrLf;
 }
 
-QString floatOf(Alignment alignment)
-{
-    switch (alignment) {
-    case Alignment::Left: return QStringLiteral("float: left");
-    case Alignment::Right: return QStringLiteral("float: right");
-    case Alignment::None: break;
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -129,9 +120,11 @@ QString image(const QString &source, const QString &alt, QSize size, Alignment a
     QString tag = QStringLiteral("<img src=\"") + source + QStringLiteral("\" alt=\"") + alt.toHtmlEscaped() + QLatin1Char('"');
     if (size.isValid() && !size.isEmpty())
         tag += QStringLiteral(" width=\"%1\" height=\"%2\"").arg(size.width()).arg(size.height());
-    const QString side = floatOf(alignment);
-    if (!side.isEmpty())
-        tag += QStringLiteral(" style=\"") + side + QLatin1Char('"');
+    // As browsers show an aligned picture: beside the text, a little apart from it.
+    if (alignment == Alignment::Left)
+        tag += QStringLiteral(" style=\"float: left; margin-right: 3px\"");
+    else if (alignment == Alignment::Right)
+        tag += QStringLiteral(" style=\"float: right; margin-left: 3px\"");
     return tag + QLatin1Char('>');
 }
 

@@ -41,7 +41,8 @@ QString fontSize(const QString &text, int size);
 // <span style="color: #RRGGBB">text</span> CR LF.
 QString fontColour(const QString &text, qint32 colour);
 // <img src="source" alt="alt" width="W" height="H"> with the size left out when it is
-// not known, and a float for Left and Right; "" for an empty source. The alternative
+// not known, and for Left and Right a float 3 pixels apart from the text, as the align
+// attribute gave; "" for an empty source. The alternative
 // text is a plain text and is escaped for the attribute; no CR LF.
 QString image(const QString &source, const QString &alt, QSize size, Alignment alignment);
 // <a id="name">text</a> CR LF, also for an empty name.

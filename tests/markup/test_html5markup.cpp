@@ -61,9 +61,9 @@ private slots:
                                << s("<img src=\"a.png\" alt=\"Logo\" width=\"40\" height=\"30\">");
         QTest::newRow("image, left, alt escaped") << image(s("img/a.png"), s("\"A\" & <B>"), QSize(1, 2), Alignment::Left)
                                                   << s("<img src=\"img/a.png\" alt=\"&quot;A&quot; &amp; &lt;B&gt;\" width=\"1\" "
-                                                       "height=\"2\" style=\"float: left\">");
+                                                       "height=\"2\" style=\"float: left; margin-right: 3px\">");
         QTest::newRow("image, size not known, right") << image(s("a.svg"), QString(), QSize(), Alignment::Right)
-                                                      << s("<img src=\"a.svg\" alt=\"\" style=\"float: right\">");
+                                                      << s("<img src=\"a.svg\" alt=\"\" style=\"float: right; margin-left: 3px\">");
         QTest::newRow("image, empty") << image(QString(), s("x"), QSize(1, 1), Alignment::None) << QString();
         QTest::newRow("jump target") << jumpTarget(s("top"), s("Top")) << s("<a id=\"top\">Top</a>") + crlf;
         QTest::newRow("sound") << sound(s("tune.mp3")) << s("<audio src=\"tune.mp3\" controls loop></audio>") + crlf;
