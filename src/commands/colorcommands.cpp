@@ -43,10 +43,9 @@ qint32 pickColour(CommonDialog &picker)
     return picker.Color;
 }
 
-void pageColour5(Quon3 &w, const PageColour &row, qint32 colour)
+void pageColour5(Quon3 &w, const PageColour &row, qint32 colour, const QString &text)
 {
     EditorControl &editor = w.editor();
-    const QString text = editor.Text();
     const QList<CssDeclaration> declaration{{QStringLiteral("color"), html5::cssColour(colour)}};
     if (row.bodyProperty) {
         const QString property = QLatin1String(row.bodyProperty);
@@ -76,12 +75,13 @@ void pageColour(Quon3 &w, const PageColour &row)
 {
     CancelErrorScope scope(w.commonDialog());
     const qint32 colour = pickColour(w.commonDialog());
-    if (isHtml5Page(w)) {
-        pageColour5(w, row, colour);
+    EditorControl &editor = w.editor();
+    const QString text = editor.Text();
+    if (isHtml5Page(w, text)) {
+        pageColour5(w, row, colour, text);
         return;
     }
-    EditorControl &editor = w.editor();
-    const qsizetype at = editor.Text().indexOf(kBody, 0, Qt::CaseSensitive);
+    const qsizetype at = text.indexOf(kBody, 0, Qt::CaseSensitive);
     if (at >= 0)
         insertAt(editor, at + kBody.size(), QLatin1String(row.attribute) + MarkupModule::ColorAttribute(colour));
     else

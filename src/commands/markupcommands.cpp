@@ -25,7 +25,8 @@ struct Wrapping
 void wrapSelection(Quon3 &w, const Wrapping &row)
 {
     EditorControl &editor = w.editor();
-    if (!row.html5 || !isHtml5Page(w)) {
+    const QString text = row.html5 ? editor.Text() : QString();
+    if (!row.html5 || !isHtml5Page(w, text)) {
         replaceSelection(editor, row.classic(editor.SelText()));
         return;
     }
@@ -37,7 +38,7 @@ void wrapSelection(Quon3 &w, const Wrapping &row)
     // A page without a head to hold the rules gets them right before the element.
     const QString marker = *row.marker;
     const QString rules = *row.rules;
-    const std::optional<TextEdit> probe = headRulesOnceEdit(editor.Text(), marker, rules);
+    const std::optional<TextEdit> probe = headRulesOnceEdit(text, marker, rules);
     if (!probe) {
         replaceSelection(editor, QStringLiteral("<style>\r\n") + rules + QStringLiteral("</style>\r\n") + markup);
         return;

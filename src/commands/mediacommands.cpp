@@ -36,7 +36,8 @@ void backgroundImage(Quon3 &w, bool fixed)
     CancelErrorScope scope(w.commonDialog());
     const QString reference = pickReference(w, kImageFilter);
     EditorControl &editor = w.editor();
-    if (!isHtml5Page(w)) {
+    const QString text = editor.Text();
+    if (!isHtml5Page(w, text)) {
         replaceSelection(editor, MarkupModule::BodyBackgroundImage(reference, fixed));
         return;
     }
@@ -46,7 +47,6 @@ void backgroundImage(Quon3 &w, bool fixed)
         set.append({QStringLiteral("background-attachment"), QStringLiteral("fixed")});
     else
         remove << QStringLiteral("background-attachment");
-    const QString text = editor.Text();
     if (const std::optional<StartTag> body = findStartTag(text, QLatin1StringView("body")))
         applyEdit(editor, styleAttributeEdit(text, *body, set, remove));
     else

@@ -15,18 +15,17 @@ inline QString pageFile(Quon3 &w)
     return MainModule::isPlaceholder(name) ? QString() : name;
 }
 
-// The markup the document in the main window takes, read from its text as it is now;
-// a text document gets what it always got.
-inline DocumentKind pageKind(Quon3 &w)
+// Whether the document in the main window takes HTML5 markup, read from text, its text
+// as it is now (for a command that needs the text anyway); a text document gets what it
+// always got.
+inline bool isHtml5Page(Quon3 &w, QStringView text)
 {
-    if (isTextDocumentName(w.mainModule().GetCurrentFileName()))
-        return DocumentKind::Classic;
-    return documentKind(w.editor().Text());
+    return !isTextDocumentName(w.mainModule().GetCurrentFileName()) && documentKind(text) == DocumentKind::Html5;
 }
 
 inline bool isHtml5Page(Quon3 &w)
 {
-    return pageKind(w) == DocumentKind::Html5;
+    return isHtml5Page(w, w.editor().Text());
 }
 
 // How the page in the main window refers to a file the user picked.

@@ -51,7 +51,8 @@ void BaseFontForm::ok()
     m_slider->setFocus();
     const qint16 size = qint16(m_slider->value());
     EditorControl &editor = m_window.editor();
-    if (!isHtml5Page(m_window)) {
+    const QString text = editor.Text();
+    if (!isHtml5Page(m_window, text)) {
         editor.setSelText(m_window.markup().BaseFontTag(size));
         hide();
         return;
@@ -59,7 +60,6 @@ void BaseFontForm::ok()
     // The page's base size is the body's font size; relative sizes count from it.
     m_window.markup().SetBaseFontSize(size);
     const CssDeclaration declaration{QStringLiteral("font-size"), html5::fontSizeKeyword(size)};
-    const QString text = editor.Text();
     if (const std::optional<StartTag> body = findStartTag(text, QLatin1StringView("body")))
         applyEdit(editor, styleAttributeEdit(text, *body, {declaration}));
     else
