@@ -88,18 +88,44 @@ void pageColour(Quon3 &w, const PageColour &row)
         replaceSelection(editor, row.build(editor.SelText(), colour));
 }
 
-// A selection that is a whole span element takes the colour into its style.
+// Whether element, from its start to its end, is one span element: the span it starts
+// with ends where it ends, other spans nested inside.
+bool isOneSpan(QStringView element)
+{
+    if (!element.endsWith(QLatin1StringView("</span>"), Qt::CaseInsensitive))
+        return false;
+    const std::optional<StartTag> first = findStartTag(element, QLatin1StringView("span"));
+    if (!first || first->position != 0)
+        return false;
+    int depth = 1;
+    qsizetype at = first->end;
+    for (;;) {
+        const std::optional<StartTag> open = findStartTag(element, QLatin1StringView("span"), at);
+        const qsizetype close = element.indexOf(QLatin1StringView("</span"), at, Qt::CaseInsensitive);
+        if (close < 0)
+            return false;
+        if (open && open->position < close) {
+            ++depth;
+            at = open->end;
+            continue;
+        }
+        if (--depth == 0)
+            return close == element.size() - 7;
+        at = close + 6;
+    }
+}
+
+// A selection that is a whole span element (a line end after it aside) takes the
+// colour into its style.
 bool colourSpan5(EditorControl &editor, qint32 colour)
 {
     const QString selected = editor.SelText();
     QStringView element(selected);
     while (element.endsWith(u'\n') || element.endsWith(u'\r'))
         element.chop(1);
-    if (!element.endsWith(QLatin1StringView("</span>"), Qt::CaseInsensitive))
+    if (!isOneSpan(element))
         return false;
     const std::optional<StartTag> span = findStartTag(selected, QLatin1StringView("span"));
-    if (!span || span->position != 0)
-        return false;
     TextEdit edit = styleAttributeEdit(selected, *span, {{QStringLiteral("color"), html5::cssColour(colour)}});
     edit.position += editor.SelStart();
     applyEdit(editor, edit);

@@ -124,6 +124,12 @@ private slots:
         QTest::newRow("font colour, a span with no style")
             << s("mnuFontColor") << page(s("<span>abc</span>")) << kAbc << 16 << QVariant(kBlue)
             << abc("<span style=\"color: #0000FF\">abc</span>") << -2;
+        QTest::newRow("font colour, a span with one inside")
+            << s("mnuFontColor") << page(s("<span><span>a</span>b</span>")) << kAbc << 28 << QVariant(kBlue)
+            << abc("<span style=\"color: #0000FF\"><span>a</span>b</span>") << -2;
+        QTest::newRow("font colour, two spans: wrapped")
+            << s("mnuFontColor") << page(s("<span>a</span><span>b</span>")) << kAbc << 28 << QVariant(kRed)
+            << abc("<span style=\"color: #FF0000\"><span>a</span><span>b</span></span>\r\n") << -1;
         QTest::newRow("font colour, more than a span: wrapped")
             << s("mnuFontColor") << page(s("<span>a</span>b")) << kAbc << 15 << QVariant(kRed)
             << abc("<span style=\"color: #FF0000\"><span>a</span>b</span>\r\n") << -1;
