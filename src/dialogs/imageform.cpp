@@ -154,6 +154,7 @@ ImageForm::ImageForm(Quon3 &window, QStringList driveRoots)
     altLabel->setObjectName(QStringLiteral("Label2"));
     m_alt = new QLineEdit(this);
     m_alt->setObjectName(QStringLiteral("Text1"));
+    m_alt->setAccessibleName(altLabel->text());
     altLabel->setBuddy(m_alt);
     auto *altRow = new QHBoxLayout;
     altRow->addWidget(altLabel);
@@ -186,6 +187,7 @@ ImageForm::ImageForm(Quon3 &window, QStringList driveRoots)
     connect(m_fileList, &QListWidget::itemDoubleClicked, this, &ImageForm::ok);
     connect(m_fileList, &QListWidget::itemSelectionChanged, this, &ImageForm::selectionChanged);
     onEnter(*m_fileList, [this] { ok(); });
+    onEnter(*m_alt, [this] { ok(); });
     connect(okButton, &QPushButton::clicked, this, &ImageForm::ok);
     connect(cancel, &QPushButton::clicked, this, &ImageForm::onCancel);
 
@@ -411,6 +413,8 @@ void ImageForm::ok()
                                            : option == 2 ? html5::Alignment::Right
                                                          : html5::Alignment::None;
         tag = html5::image(reference, m_alt->text(), displaySize(path), alignment);
+        // The text describes that one picture.
+        m_alt->clear();
     } else {
         tag = MarkupModule::ImageTag(reference, alignmentAttribute(m_alignment->checkedId()));
     }

@@ -186,6 +186,31 @@ private slots:
         }
     }
 
+    // Enter in the alternative text is OK; the next picture starts without one.
+    void alternativeTextEnterAndNext()
+    {
+        Site site;
+        const std::unique_ptr<Harness> h = open(site, "site/index.htm");
+        h->setText(QStringLiteral("<!DOCTYPE html>\r\nx"));
+        selectX(*h);
+        h->fakes().modal->scripts << [](QDialog &d) {
+            files(d)->setCurrentItem(files(d)->findItems(QStringLiteral("a.png"), Qt::MatchExactly).value(0));
+            auto *alt = d.findChild<QLineEdit *>(QStringLiteral("Text1"));
+            alt->setText(QStringLiteral("赤"));
+            QTest::keyClick(alt, Qt::Key_Return);
+        };
+        h->window().click(QStringLiteral("mnuImage"));
+        QVERIFY(!h->fakes().modal->leftOpen);
+        QCOMPARE(h->editor().Text(), QStringLiteral("<!DOCTYPE html>\r\n<img src=\"a.png\" alt=\"赤\" width=\"4\" height=\"3\">"));
+        QString next = QStringLiteral("<none>");
+        h->fakes().modal->scripts << [&next](QDialog &d) {
+            next = d.findChild<QLineEdit *>(QStringLiteral("Text1"))->text();
+            d.findChild<QPushButton *>(QStringLiteral("Command1(1)"))->click();
+        };
+        h->window().click(QStringLiteral("mnuImage"));
+        QCOMPARE(next, QString());
+    }
+
     // The size a browser shows: a photo stored on its side is written upright.
     void imageSizeAsShown_data()
     {
