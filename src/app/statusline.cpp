@@ -1,7 +1,9 @@
 #include "app/statusline.h"
 
+#include "app/quon3.h"
 #include "base/messages.h"
 #include "editor/editorcontrol.h"
+#include "markup/documentkind.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -38,12 +40,21 @@ StatusLine::StatusLine(QStatusBar &bar, EditorControl &editor) : QObject(&bar), 
     m_modified = field(QStringLiteral("staModified"), bar, messages::modified());
     m_encoding = field(QStringLiteral("staEncoding"), bar, QStringLiteral("UTF-8 (BOM付き)"));
     m_lineEnd = field(QStringLiteral("staLineEnd"), bar, QStringLiteral("CR LF"));
+    m_kind = field(QStringLiteral("staKind"), bar, messages::pageKindClassic());
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &StatusLine::refresh);
     connect(&editor, &QPlainTextEdit::cursorPositionChanged, this, &StatusLine::schedule);
     connect(editor.document(), &QTextDocument::contentsChanged, this, &StatusLine::schedule);
     connect(editor.document(), &QTextDocument::modificationChanged, this, &StatusLine::schedule);
+    // A Qt position is never beyond the text position it stands for, so comparing it
+    // with the reach errs on the side of reading again.
+    connect(editor.document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
+        if (position < m_kindReach)
+            m_kindStale = true;
+    });
+    // The window's caption names the document: a new name may make it a text document.
+    connect(bar.window(), &QWidget::windowTitleChanged, this, &StatusLine::schedule);
     bar.installEventFilter(this);
     refresh();
 }
@@ -88,6 +99,13 @@ void StatusLine::refresh()
     setText(m_encoding, encodingName(m_editor.encoding()));
     setText(m_lineEnd, lineEndName(m_editor.lineEnd()));
     setText(m_modified, m_editor.isModifiedFlag() ? messages::modified() : QString());
+    Quon3 *window = qobject_cast<Quon3 *>(m_bar.window());
+    const bool page = window && !isTextDocumentName(window->mainModule().GetCurrentFileName());
+    if (page && m_kindStale) {
+        m_html5 = documentKind(m_editor.textDocument().textTop(kDocumentKindTop), &m_kindReach) == DocumentKind::Html5;
+        m_kindStale = false;
+    }
+    setText(m_kind, !page ? QString() : m_html5 ? messages::pageKindHtml5() : messages::pageKindClassic());
 }
 
 } // namespace vorni

@@ -15,7 +15,9 @@ namespace vorni {
 class EditorControl;
 
 // The fields below the editor: the caret's line and column, the document's encoding
-// and line ends, and whether it has unsaved changes. A change of the editor is shown on
+// and line ends, whether it has unsaved changes, and the markup a page takes (HTML5
+// or classic; nothing for a text document). The kind is read again only after an edit
+// within the part of the top that decided it, or a new document name. A change of the editor is shown on
 // the next turn of the event loop, or at the next frame when the fields were refreshed
 // less than a frame ago, so a burst of changes costs one refresh a frame.
 class StatusLine : public QObject
@@ -41,6 +43,11 @@ private:
     QLabel *m_encoding = nullptr;
     QLabel *m_lineEnd = nullptr;
     QLabel *m_modified = nullptr;
+    QLabel *m_kind = nullptr;
+    bool m_kindStale = true;
+    bool m_html5 = false;
+    // The kind depends on the text before this position alone.
+    qsizetype m_kindReach = 0;
     QTimer *m_timer = nullptr;
     QElapsedTimer m_lastRefresh;
 };

@@ -159,6 +159,15 @@ inline QString modified()
 {
     return QStringLiteral("変更あり");
 }
+// The markup the page takes: HTML5 for a page that starts with the HTML5 doctype.
+inline QString pageKindHtml5()
+{
+    return QStringLiteral("HTML5");
+}
+inline QString pageKindClassic()
+{
+    return QStringLiteral("従来のHTML");
+}
 
 // Find and replace.
 inline QString searchFinished()

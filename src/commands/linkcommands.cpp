@@ -1,8 +1,10 @@
 #include "app/install.h"
 #include "app/quon3.h"
 #include "base/messages.h"
+#include "commands/pagekind.h"
 #include "dialogs/addressform.h"
 #include "dialogs/jumpform.h"
+#include "markup/html5markup.h"
 
 #include <QAction>
 
@@ -32,7 +34,7 @@ void jumpTarget(Quon3 &w)
     if (keyword.isEmpty())
         return;
     EditorControl &e = w.editor();
-    e.setSelText(MarkupModule::AnchorName(keyword, e.SelText()));
+    e.setSelText(isHtml5Page(w) ? html5::jumpTarget(keyword, e.SelText()) : MarkupModule::AnchorName(keyword, e.SelText()));
     w.action(QStringLiteral("mnuLinkJump"))->setEnabled(true);
 }
 
@@ -51,7 +53,7 @@ void fileLink(Quon3 &w)
     CancelErrorScope scope(picker);
     picker.Filter = documentFilter();
     picker.ShowOpen();
-    const QString target = picker.FileTitle;
+    const QString target = referenceTo(w, picker.FileName);
     EditorControl &e = w.editor();
     replaceSelection(w, MarkupModule::LinkTag(target, e.SelText()));
 }

@@ -1,7 +1,9 @@
 #include "app/install.h"
 #include "app/quon3.h"
 #include "base/messages.h"
+#include "commands/pagekind.h"
 #include "commands/selectionedit.h"
+#include "markup/html5markup.h"
 
 namespace vorni {
 
@@ -9,10 +11,39 @@ namespace {
 
 using Wrap = QString (*)(const QString &);
 
-void wrapSelection(Quon3 &w, Wrap wrap)
+// A wrapping command: its classic element and, where HTML5 has no such element, the
+// page's form, with the style rules it needs in the head (declared once).
+struct Wrapping
+{
+    const char *item;
+    Wrap classic;
+    Wrap html5 = nullptr;
+    const QString *marker = nullptr;
+    const QString *rules = nullptr;
+};
+
+void wrapSelection(Quon3 &w, const Wrapping &row)
 {
     EditorControl &editor = w.editor();
-    replaceSelection(editor, wrap(editor.SelText()));
+    const QString text = row.html5 ? editor.Text() : QString();
+    if (!row.html5 || !isHtml5Page(w, text)) {
+        replaceSelection(editor, row.classic(editor.SelText()));
+        return;
+    }
+    const QString markup = row.html5(editor.SelText());
+    if (!row.rules) {
+        replaceSelection(editor, markup);
+        return;
+    }
+    // A page without a head to hold the rules gets them right before the element.
+    const QString marker = *row.marker;
+    const QString rules = *row.rules;
+    const std::optional<TextEdit> probe = headRulesOnceEdit(text, marker, rules);
+    if (!probe) {
+        replaceSelection(editor, QStringLiteral("<style>\r\n") + rules + QStringLiteral("</style>\r\n") + markup);
+        return;
+    }
+    replaceSelectionThen(editor, markup, [&](const QString &text) { return headRulesOnceEdit(text, marker, rules); });
 }
 
 QString alignLeft(const QString &text)
@@ -23,6 +54,16 @@ QString alignLeft(const QString &text)
 QString alignRight(const QString &text)
 {
     return MarkupModule::Paragraph(text, QStringLiteral("right"));
+}
+
+QString alignLeft5(const QString &text)
+{
+    return html5::alignedParagraph(text, QStringLiteral("left"));
+}
+
+QString alignRight5(const QString &text)
+{
+    return html5::alignedParagraph(text, QStringLiteral("right"));
 }
 
 // The one element that has no builder of its own.
@@ -49,25 +90,21 @@ void title(Quon3 &w)
 
 void installMarkupCommands(Quon3 &w)
 {
-    const struct
-    {
-        const char *item;
-        Wrap wrap;
-    } wrapping[] = {
-        {"mnuCenter", MarkupModule::WrapCenter},
-        {"mnuLeft", alignLeft},
-        {"mnuRight", alignRight},
-        {"mnuBlink", MarkupModule::WrapBlink},
+    static const Wrapping wrapping[] = {
+        {"mnuCenter", MarkupModule::WrapCenter, html5::centered},
+        {"mnuLeft", alignLeft, alignLeft5},
+        {"mnuRight", alignRight, alignRight5},
+        {"mnuBlink", MarkupModule::WrapBlink, html5::blinking, &html5::kBlinkMarker, &html5::kBlinkRules},
         {"mnuBold", MarkupModule::WrapBold},
         {"mnuItalic", MarkupModule::WrapItalic},
         {"mnuUnderLine", MarkupModule::WrapUnderline},
         {"mnuComment", MarkupModule::WrapComment},
         {"mnuHTML", MarkupModule::WrapHtml},
         {"mnuPre", MarkupModule::WrapPre},
-        {"mnuMarquee", marquee},
+        {"mnuMarquee", marquee, html5::scrolling, &html5::kScrollMarker, &html5::kScrollRules},
     };
-    for (const auto &c : wrapping)
-        w.setHandler(QLatin1String(c.item), [&w, wrap = c.wrap] { wrapSelection(w, wrap); });
+    for (const Wrapping &row : wrapping)
+        w.setHandler(QLatin1String(row.item), [&w, &row] { wrapSelection(w, row); });
 
     // These insert a fixed piece in place of the selection; the selected text is not read.
     const struct

@@ -1,6 +1,8 @@
 #include "app/install.h"
 #include "app/quon3.h"
+#include "commands/pagekind.h"
 #include "commands/selectionedit.h"
+#include "markup/html5markup.h"
 
 namespace vorni {
 
@@ -12,30 +14,53 @@ const QString kImageFilter = QStringLiteral(
     "|GIFﾌｧｲﾙ (*.gif)|*.gif|JPEGﾌｧｲﾙ (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNGﾌｧｲﾙ (*.png)|*.png"
     "|WebPﾌｧｲﾙ (*.webp)|*.webp|SVGﾌｧｲﾙ (*.svg)|*.svg");
 const QString kSoundFilter = QStringLiteral("MIDIﾌｧｲﾙ (*.mid)|*.mid");
+// No browser plays MIDI in an audio element; these it plays.
+const QString kAudioFilter = QStringLiteral(
+    "ｻｳﾝﾄﾞﾌｧｲﾙ (*.mp3;*.m4a;*.ogg;*.opus;*.wav;*.flac)|*.mp3;*.m4a;*.ogg;*.opus;*.wav;*.flac");
 
-// The chosen file's name without its folder, so that the page refers to it relative
-// to its own folder. FileName is not cleared first: the picker offers the name chosen
-// last in any file dialog. The caller holds a CancelErrorScope, so a cancel throws.
-QString pickFileTitle(CommonDialog &picker, const QString &filter)
+// The chosen file as the page refers to it from its own folder. FileName is not
+// cleared first: the picker offers the name chosen last in any file dialog. The caller
+// holds a CancelErrorScope, so a cancel throws.
+QString pickReference(Quon3 &w, const QString &filter)
 {
+    CommonDialog &picker = w.commonDialog();
     picker.Filter = filter;
     picker.ShowOpen();
-    return picker.FileTitle;
+    return referenceTo(w, picker.FileName);
 }
 
-// A new, empty body element at the selection, whatever the document already holds.
+// Classic: a new, empty body element at the selection, whatever the document already
+// holds. HTML5: the picture in the body's style, scrolling with the page unless fixed.
 void backgroundImage(Quon3 &w, bool fixed)
 {
     CancelErrorScope scope(w.commonDialog());
-    const QString title = pickFileTitle(w.commonDialog(), kImageFilter);
-    replaceSelection(w.editor(), MarkupModule::BodyBackgroundImage(title, fixed));
+    const QString reference = pickReference(w, kImageFilter);
+    EditorControl &editor = w.editor();
+    const QString text = editor.Text();
+    if (!isHtml5Page(w, text)) {
+        replaceSelection(editor, MarkupModule::BodyBackgroundImage(reference, fixed));
+        return;
+    }
+    QList<CssDeclaration> set{{QStringLiteral("background-image"), html5::cssUrl(reference)}};
+    QStringList remove;
+    if (fixed)
+        set.append({QStringLiteral("background-attachment"), QStringLiteral("fixed")});
+    else
+        remove << QStringLiteral("background-attachment");
+    if (const std::optional<StartTag> body = findStartTag(text, QLatin1StringView("body")))
+        applyEdit(editor, styleAttributeEdit(text, *body, set, remove));
+    else
+        replaceSelection(editor, html5::body(withDeclarations({}, set), editor.SelText()));
 }
 
 void backgroundSound(Quon3 &w)
 {
     CancelErrorScope scope(w.commonDialog());
-    const QString title = pickFileTitle(w.commonDialog(), kSoundFilter);
-    replaceSelection(w.editor(), MarkupModule::BackgroundSound(title));
+    if (!isHtml5Page(w)) {
+        replaceSelection(w.editor(), MarkupModule::BackgroundSound(pickReference(w, kSoundFilter)));
+        return;
+    }
+    replaceSelection(w.editor(), html5::sound(pickReference(w, kAudioFilter)));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "app/install.h"
 #include "app/quon3.h"
 #include "base/messages.h"
+#include "commands/pagekind.h"
 #include "commands/selectionedit.h"
 #include "file/charset.h"
 #include "file/textwriter.h"
+#include "markup/html5markup.h"
 
 #include <QAction>
 #include <QDir>
@@ -53,7 +55,8 @@ private:
 
 void insertCharsetDeclaration(Quon3 &w)
 {
-    replaceSelection(w.editor(), MarkupModule::CharsetDeclaration(w.editor().encoding()));
+    const TextEncoding encoding = w.editor().encoding();
+    replaceSelection(w.editor(), isHtml5Page(w) ? html5::charsetDeclaration(encoding) : MarkupModule::CharsetDeclaration(encoding));
 }
 
 // Only reads the document: its text, modified flag and undo history stay as they are.

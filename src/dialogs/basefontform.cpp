@@ -1,7 +1,10 @@
 #include "dialogs/basefontform.h"
 
 #include "app/quon3.h"
+#include "commands/pagekind.h"
+#include "commands/selectionedit.h"
 #include "dialogkit/keyfilter.h"
+#include "markup/html5markup.h"
 #include "dialogs/fontsizeform.h"
 
 #include <QHBoxLayout>
@@ -46,7 +49,21 @@ BaseFontForm::BaseFontForm(Quon3 &window) : VorniDialog(&window), m_window(windo
 void BaseFontForm::ok()
 {
     m_slider->setFocus();
-    m_window.editor().setSelText(m_window.markup().BaseFontTag(qint16(m_slider->value())));
+    const qint16 size = qint16(m_slider->value());
+    EditorControl &editor = m_window.editor();
+    const QString text = editor.Text();
+    if (!isHtml5Page(m_window, text)) {
+        editor.setSelText(m_window.markup().BaseFontTag(size));
+        hide();
+        return;
+    }
+    // The page's base size is the body's font size; relative sizes count from it.
+    m_window.markup().SetBaseFontSize(size);
+    const CssDeclaration declaration{QStringLiteral("font-size"), html5::fontSizeKeyword(size)};
+    if (const std::optional<StartTag> body = findStartTag(text, QLatin1StringView("body")))
+        applyEdit(editor, styleAttributeEdit(text, *body, {declaration}));
+    else
+        replaceSelection(editor, html5::body(withDeclarations({}, {declaration}), editor.SelText()));
     hide();
 }
 

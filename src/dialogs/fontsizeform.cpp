@@ -1,7 +1,9 @@
 #include "dialogs/fontsizeform.h"
 
 #include "app/quon3.h"
+#include "commands/pagekind.h"
 #include "dialogkit/keyfilter.h"
+#include "markup/html5markup.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -99,7 +101,11 @@ void FontSizeForm::ok()
     else if (m_options[Minus]->isChecked())
         sign = QStringLiteral("-");
     EditorControl &editor = m_window.editor();
-    editor.setSelText(m_window.markup().FontSizeTag(editor.SelText(), qint16(m_slider->value()), sign));
+    const qint16 size = qint16(m_slider->value());
+    if (isHtml5Page(m_window))
+        editor.setSelText(html5::fontSize(editor.SelText(), m_window.markup().FontSizeLevel(size, sign)));
+    else
+        editor.setSelText(m_window.markup().FontSizeTag(editor.SelText(), size, sign));
     hide();
 }
 

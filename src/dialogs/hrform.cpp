@@ -1,7 +1,9 @@
 #include "dialogs/hrform.h"
 
 #include "app/quon3.h"
+#include "commands/pagekind.h"
 #include "dialogkit/keyfilter.h"
+#include "markup/html5markup.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -193,9 +195,17 @@ void HrForm::sliderChanged(int row)
 
 void HrForm::ok()
 {
-    QString attributes;
     const int thickness = m_sliders[0]->value();
     const int width = m_sliders[1]->value();
+    if (isHtml5Page(m_window)) {
+        const html5::Alignment alignment = m_options[1]->isChecked()   ? html5::Alignment::Left
+                                           : m_options[2]->isChecked() ? html5::Alignment::Right
+                                                                       : html5::Alignment::None;
+        m_window.editor().setSelText(html5::horizontalRule(thickness, width, alignment, m_noShade->isChecked()));
+        hide();
+        return;
+    }
+    QString attributes;
     if (thickness != kDefaultThickness)
         attributes += QStringLiteral(" size = \"%1\"").arg(thickness);
     if (width != kDefaultWidth)

@@ -2,7 +2,9 @@
 
 #include "app/quon3.h"
 #include "base/messages.h"
+#include "commands/pagekind.h"
 #include "dialogkit/keyfilter.h"
+#include "markup/html5markup.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -77,6 +80,18 @@ ImagePreview readImagePreview(const QString &path, QSize box)
     return result;
 }
 
+QSize displaySize(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        size = reader.read().size();
+    if (size.isEmpty())
+        return QSize();
+    return reader.transformation() & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
+}
+
 QStringList mountedDriveRoots()
 {
     QStringList roots{QStorageInfo::root().rootPath()};
@@ -135,6 +150,16 @@ ImageForm::ImageForm(Quon3 &window, QStringList driveRoots)
     }
     m_alignment->button(0)->setChecked(true);
 
+    auto *altLabel = new QLabel(QStringLiteral("代替テキスト"), this);
+    altLabel->setObjectName(QStringLiteral("Label2"));
+    m_alt = new QLineEdit(this);
+    m_alt->setObjectName(QStringLiteral("Text1"));
+    m_alt->setAccessibleName(altLabel->text());
+    altLabel->setBuddy(m_alt);
+    auto *altRow = new QHBoxLayout;
+    altRow->addWidget(altLabel);
+    altRow->addWidget(m_alt, 1);
+
     auto *okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setObjectName(QStringLiteral("Command1(0)"));
     auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
@@ -154,6 +179,7 @@ ImageForm::ImageForm(Quon3 &window, QStringList driveRoots)
     layout->addWidget(m_preview, 2, 1);
     layout->addWidget(m_previewSize, 3, 1);
     layout->addLayout(right, 0, 2, 4, 1);
+    layout->addLayout(altRow, 4, 0, 1, 3);
 
     connect(m_driveList, &QComboBox::activated, this, &ImageForm::chooseDrive);
     connect(m_folderList, &QListWidget::itemActivated, this,
@@ -161,6 +187,7 @@ ImageForm::ImageForm(Quon3 &window, QStringList driveRoots)
     connect(m_fileList, &QListWidget::itemDoubleClicked, this, &ImageForm::ok);
     connect(m_fileList, &QListWidget::itemSelectionChanged, this, &ImageForm::selectionChanged);
     onEnter(*m_fileList, [this] { ok(); });
+    onEnter(*m_alt, [this] { ok(); });
     connect(okButton, &QPushButton::clicked, this, &ImageForm::ok);
     connect(cancel, &QPushButton::clicked, this, &ImageForm::onCancel);
 
@@ -174,9 +201,24 @@ ImageForm::ImageForm(Quon3 &window, QStringList driveRoots)
             addDrive(volume.isValid() ? volume.rootPath() : QDir::rootPath());
         }
     }
+    // The page's own folder, where its pictures usually are.
+    const QString page = pageFile(window);
+    const QString pageFolder = page.isEmpty() ? QString() : cleanAbsolute(QFileInfo(page).absolutePath());
+    const QString start = !pageFolder.isEmpty() && QFileInfo(pageFolder).isDir() ? pageFolder : working;
+    if (driveOf(start) < 0) {
+        const QStorageInfo volume(start);
+        addDrive(volume.isValid() ? volume.rootPath() : QDir::rootPath());
+    }
     m_driveFolders.insert(m_drives.value(driveOf(working)), working);
-    setFolder(working);
+    m_driveFolders.insert(m_drives.value(driveOf(start)), start);
+    setFolder(start);
     fixSize();
+}
+
+void ImageForm::showEvent(QShowEvent *event)
+{
+    m_alt->setEnabled(isHtml5Page(m_window));
+    VorniDialog::showEvent(event);
 }
 
 int ImageForm::addDrive(const QString &root)
@@ -362,7 +404,20 @@ void ImageForm::ok()
     const QList<QListWidgetItem *> selected = m_fileList->selectedItems();
     if (selected.isEmpty())
         return;
-    const QString tag = MarkupModule::ImageTag(selected.first()->text(), alignmentAttribute(m_alignment->checkedId()));
+    const QString path = QDir(m_folder).filePath(selected.first()->text());
+    const QString reference = referenceTo(m_window, path);
+    QString tag;
+    if (isHtml5Page(m_window)) {
+        const int option = m_alignment->checkedId();
+        const html5::Alignment alignment = option == 1 ? html5::Alignment::Left
+                                           : option == 2 ? html5::Alignment::Right
+                                                         : html5::Alignment::None;
+        tag = html5::image(reference, m_alt->text(), displaySize(path), alignment);
+        // The text describes that one picture.
+        m_alt->clear();
+    } else {
+        tag = MarkupModule::ImageTag(reference, alignmentAttribute(m_alignment->checkedId()));
+    }
     m_window.editor().setSelText(tag);
     hide();
 }

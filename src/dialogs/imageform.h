@@ -10,6 +10,7 @@
 class QButtonGroup;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 template <typename T> class QFutureWatcher;
 
@@ -34,10 +35,17 @@ struct ImagePreview
 };
 // Reads path with QImageReader; safe to call on any thread.
 ImagePreview readImagePreview(const QString &path, QSize box);
+// The size a browser shows the picture at: its pixel size, turned as its own
+// orientation tag says (a photo taken upright is stored on its side); invalid when it
+// cannot be read.
+QSize displaySize(const QString &path);
 
 // ImageForm: browses drives and folders for a picture and writes an image element
-// naming the file alone, aligned as chosen. The chosen picture is shown under the
-// file list, read in the background so that a huge file never holds the dialog up.
+// naming the file as the page refers to it, aligned as chosen; in an HTML5 page also
+// with the alternative text typed and the picture's size. It starts in the page's
+// folder (the working folder for a page without a file). The chosen picture is shown
+// under the file list, read in the background so that a huge file never holds the
+// dialog up.
 class ImageForm : public VorniDialog
 {
     Q_OBJECT
@@ -65,6 +73,10 @@ public:
 signals:
     // The preview of the selected file is on show (or says that it cannot be read).
     void previewShown();
+
+protected:
+    // The alternative text is asked for only where the page takes it.
+    void showEvent(QShowEvent *event) override;
 
 public slots:
     // Folder change: shows path in the folder list and its images in the file list.
@@ -96,6 +108,7 @@ private:
     QButtonGroup *m_alignment = nullptr;
     QLabel *m_preview = nullptr;
     QLabel *m_previewSize = nullptr;
+    QLineEdit *m_alt = nullptr;
     // One read at a time; a selection made meanwhile is read when it ends.
     QFutureWatcher<ImagePreview> *m_reading = nullptr;
     bool m_busy = false;

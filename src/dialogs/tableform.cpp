@@ -3,6 +3,8 @@
 #include "app/quon3.h"
 #include "base/logging.h"
 #include "base/messages.h"
+#include "commands/pagekind.h"
+#include "markup/html5markup.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -108,9 +110,15 @@ void TableForm::ok()
         attributes += QStringLiteral(" Align = \"Right\"");
     const QString captionAlignment = m_captionPlace[1]->isChecked() ? QStringLiteral("Bottom") : QString();
 
+    const html5::Alignment alignment = m_align[1]->isChecked()   ? html5::Alignment::Left
+                                       : m_align[2]->isChecked() ? html5::Alignment::Right
+                                                                 : html5::Alignment::None;
+    const bool html5Page = isHtml5Page(m_window);
     QString table;
     try {
-        table = MarkupModule::CsvFileToTable(path, attributes, m_caption->text(), captionAlignment);
+        table = html5Page ? html5::csvFileTable(path, m_border->isChecked(), alignment, m_caption->text(),
+                                                m_captionPlace[1]->isChecked())
+                          : MarkupModule::CsvFileToTable(path, attributes, m_caption->text(), captionAlignment);
     } catch (const FileError &e) {
         // The dialog stays open so that the name can be corrected.
         m_window.message(messages::tableNotMade(e.message()), MsgIcon::Exclamation);

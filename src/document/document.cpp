@@ -53,6 +53,17 @@ QString Document::Text() const
     return toCrLf(m_doc->toRawText());
 }
 
+QString Document::textTop(qsizetype length) const
+{
+    QString top;
+    for (QTextBlock block = m_doc->begin(); block.isValid() && top.size() < length; block = block.next()) {
+        if (block.blockNumber() > 0 && !m_pieces.continuesLine(block.blockNumber()))
+            top += QStringLiteral("\r\n");
+        top += block.text();
+    }
+    return top.left(length);
+}
+
 QString Document::textBetween(int qtBegin, int qtEnd) const
 {
     if (m_pieces.holdsPieces())

@@ -59,6 +59,9 @@ public:
     qsizetype TextLength() const { return m_pieces.textLength(); }
     int toQt(qsizetype pos, bool roundUp = false) const { return m_pieces.toQt(pos, roundUp); }
     qsizetype fromQt(int qtPos) const { return m_pieces.fromQt(qtPos); }
+    // The first length characters of Text(), or all of it when shorter, without
+    // building the rest of a large document as Text() would.
+    QString textTop(qsizetype length) const;
     // The contract text between two Qt positions (a selection's), line breaks as CR LF.
     QString textBetween(int qtBegin, int qtEnd) const;
     // The whole text as the blocks hold it: one U+2029 between blocks, a piece boundary

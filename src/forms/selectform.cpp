@@ -1,6 +1,7 @@
 #include "forms/selectform.h"
 
 #include "app/quon3.h"
+#include "commands/pagekind.h"
 #include "dialogkit/entrylist.h"
 #include "dialogkit/keyfilter.h"
 
@@ -82,13 +83,17 @@ void SelectForm::ok()
     const QString name = m_fieldName->text();
     if (m_list->count() == 0 || name.isEmpty())
         return;
+    // An option without a label shows as an empty line of the menu: an HTML5 page
+    // shows each item's text there too.
+    const bool labelled = isHtml5Page(m_window);
     EditorControl &editor = m_window.editor();
     EditorControl::EditGroup group(editor);
     editor.setSelText(QStringLiteral("<select name = \"") + name + QStringLiteral("\">\r\n"));
     for (int i = 0; i < m_list->count(); ++i) {
         const QListWidgetItem *item = m_list->item(i);
         const QString start = item->isSelected() ? QStringLiteral("<option selected value = \"") : QStringLiteral("<option value = \"");
-        editor.setSelText(start + item->text() + QStringLiteral("\">\r\n"));
+        editor.setSelText(start + item->text() + QStringLiteral("\">") + (labelled ? item->text() : QString())
+                          + QStringLiteral("\r\n"));
     }
     editor.setSelText(QStringLiteral("</select>\r\n"));
     hide();

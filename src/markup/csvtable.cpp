@@ -1,7 +1,10 @@
 #include "markup/markupmodule.h"
 
 #include "file/textreader.h"
+#include "markup/html5markup.h"
+#include "file/textformat.h"
 
+#include <QStringList>
 #include <cstring>
 #include <iterator>
 
@@ -37,9 +40,9 @@ char16_t *put(char16_t *dst, QStringView s)
 // the second quote of the pair and returns to Inside, so it is folded into Inside's
 // step. Cell text goes straight to dst after an opening "<td>"; a last cell that
 // stayed empty takes its "<td>" back. Returns the end of what was written.
-char16_t *writeCells(char16_t *dst, const char16_t *p, const char16_t *const end)
+char16_t *writeCells(char16_t *dst, const char16_t *p, const char16_t *const end, QStringView open = u"<td>")
 {
-    dst = put(dst, u"<td>");
+    dst = put(dst, open);
     char16_t *cell = dst;
     bool inQuotes = false;
     while (p < end) {
@@ -56,14 +59,15 @@ char16_t *writeCells(char16_t *dst, const char16_t *p, const char16_t *const end
         } else if (c == kQuote) {
             inQuotes = true;
         } else if (c == kComma) {
-            dst = put(dst, u"</td>\r\n<td>");
+            dst = put(dst, u"</td>\r\n");
+            dst = put(dst, open);
             cell = dst;
         } else {
             *dst++ = c;
         }
     }
     if (dst == cell)
-        return cell - (std::size(u"<td>") - 1);
+        return cell - open.size();
     return put(dst, u"</td>\r\n");
 }
 
@@ -134,13 +138,13 @@ const char16_t *find(const char16_t *p, const char16_t *end, char16_t c)
 // The most that writeCells and a row mark write for a line: its characters, and for
 // each comma the tags that close one cell and open the next. A short line is assumed
 // to be all commas rather than counted.
-qsizetype lineBound(const char16_t *p, const char16_t *end)
+qsizetype lineBound(const char16_t *p, const char16_t *end, qsizetype cellStart = 4)
 {
-    constexpr qsizetype kCommaTags = std::size(u"</td>\r\n<td>") - 1;
-    constexpr qsizetype kLineTags = std::size(u"<td></td>\r\n<tr>\r\n") - 1;
+    constexpr qsizetype kCellEnd = std::size(u"</td>\r\n") - 1;
+    constexpr qsizetype kRowTags = std::size(u"<tr>\r\n</tr>\r\n") - 1;
     const qsizetype length = end - p;
     const qsizetype commas = length < 4096 ? length : QStringView(p, end).count(QChar(kComma));
-    return length + commas * kCommaTags + kLineTags;
+    return length + (commas + 1) * (cellStart + kCellEnd) + kRowTags;
 }
 
 } // namespace
@@ -193,6 +197,60 @@ QString MarkupModule::CsvTextToTable(QStringView text, const QString &tableAttri
     out.reserve(16);
     out.dst = put(out.dst, u"</table>\r\n");
     return out.take();
+}
+
+QString html5::csvTable(QStringView text, bool border, Alignment alignment, const QString &caption, bool captionBelow)
+{
+    QStringList tableStyle;
+    if (border)
+        tableStyle << QStringLiteral("border: 1px outset");
+    if (alignment == Alignment::Left)
+        tableStyle << QStringLiteral("float: left");
+    else if (alignment == Alignment::Right)
+        tableStyle << QStringLiteral("float: right");
+    QString start = QStringLiteral("<table");
+    if (!tableStyle.isEmpty())
+        start += QStringLiteral(" style=\"") + tableStyle.join(QStringLiteral("; ")) + QLatin1Char('"');
+    start += QStringLiteral(">\r\n");
+    if (!caption.isEmpty()) {
+        start += captionBelow ? QStringLiteral("<caption style=\"caption-side: bottom\">") : QStringLiteral("<caption>");
+        start += caption + QStringLiteral("</caption>\r\n");
+    }
+    const QString cellStart = border ? QStringLiteral("<td style=\"border: 1px inset\">") : QStringLiteral("<td>");
+
+    Writer out(text.size() * 2 + start.size() + 64);
+    out.dst = put(out.dst, start);
+    const char16_t *const end = text.utf16() + text.size();
+    const char16_t *p = text.utf16();
+    const char16_t *nextCr = find(p, end, u'\r');
+    const char16_t *nextLf = find(p, end, u'\n');
+    while (p < end) {
+        const char16_t *const stop = std::min(nextCr, nextLf);
+        out.reserve(lineBound(p, stop, cellStart.size()));
+        char16_t *const row = out.dst;
+        out.dst = put(out.dst, u"<tr>\r\n");
+        char16_t *const cells = out.dst;
+        out.dst = writeCells(out.dst, p, stop, cellStart);
+        // A line without cells makes no row.
+        out.dst = out.dst == cells ? row : put(out.dst, u"</tr>\r\n");
+        if (stop == end)
+            break;
+        p = stop + (stop == nextCr && stop + 1 == nextLf ? 2 : 1);
+        if (nextCr < p)
+            nextCr = find(p, end, u'\r');
+        if (nextLf < p)
+            nextLf = find(p, end, u'\n');
+    }
+    out.reserve(16);
+    out.dst = put(out.dst, u"</table>\r\n");
+    return out.take();
+}
+
+QString html5::csvFileTable(const QString &path, bool border, Alignment alignment, const QString &caption,
+                            bool captionBelow)
+{
+    const QString text = readTextFile(path, false).text;
+    return csvTable(text, border, alignment, caption, captionBelow);
 }
 
 QString MarkupModule::CsvFileToTable(const QString &path, const QString &tableAttributes,

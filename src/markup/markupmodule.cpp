@@ -132,7 +132,29 @@ QString MarkupModule::BaseFontTag(qint16 size)
     if (size < 1 || size > 7)
         return QString();
     m_baseFontSize = size;
-    return QStringLiteral("<base font = ") + QString::number(size) + QLatin1Char('>') + kCrLf;
+    return QStringLiteral("<basefont size = ") + QString::number(size) + QLatin1Char('>') + kCrLf;
+}
+
+qint16 MarkupModule::FontSizeLevel(qint16 size, const std::optional<QString> &sign)
+{
+    if (size < 1 || size > 7)
+        return 0;
+    if (m_baseFontSize == 0)
+        m_baseFontSize = 3;
+    const qint16 base = m_baseFontSize;
+    if (sign && *sign == QLatin1String("-") && size < base)
+        return qint16(base - size);
+    if (sign && *sign == QLatin1String("+") && base + size < 8)
+        return qint16(base + size);
+    return size;
+}
+
+bool MarkupModule::SetBaseFontSize(qint16 size)
+{
+    if (size < 1 || size > 7)
+        return false;
+    m_baseFontSize = size;
+    return true;
 }
 
 QString MarkupModule::ImageTag(const QString &fileName, const QString &attributes)

@@ -12,8 +12,8 @@ namespace vorni {
 // The HTML builders. Every builder is a function of its arguments and returns a new
 // string; "" means there is nothing to insert. Texts are inserted unchanged (never
 // escaped or trimmed). An absent optional argument is not the same as an empty one.
-// The one piece of state is BaseFontSize, read and written only by FontSizeTag and
-// BaseFontTag.
+// The one piece of state is BaseFontSize, read and written only by the font size and
+// base font members. The forms an HTML5 page gets instead are in html5markup.h.
 class MarkupModule
 {
 public:
@@ -71,9 +71,17 @@ public:
     // Sizes 1 to 7. A relative sign is written only while the result stays in 1..7
     // against BaseFontSize (taken as 3 while no base font was written).
     QString FontSizeTag(const QString &text, qint16 size, const std::optional<QString> &sign = std::nullopt);
-    // Sizes 1 to 7; sets BaseFontSize.
+    // Sizes 1 to 7; sets BaseFontSize. The basefont element, which sets the size that
+    // relative font sizes count from.
     QString BaseFontTag(qint16 size);
     qint16 BaseFontSize() const { return m_baseFontSize; }
+    // The size, 1 to 7, that FontSizeTag's arguments stand for: a relative size that
+    // FontSizeTag writes with its sign counted from BaseFontSize (taken as 3, and so
+    // set, while no base font was written), any other as it is; 0 outside 1..7.
+    qint16 FontSizeLevel(qint16 size, const std::optional<QString> &sign = std::nullopt);
+    // Sets BaseFontSize for a base size written in another form; false, and nothing
+    // set, outside 1..7.
+    bool SetBaseFontSize(qint16 size);
 
     // CSV to table.
     static QString CsvLineToCells(QStringView line);

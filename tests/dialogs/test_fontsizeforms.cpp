@@ -168,7 +168,7 @@ private slots:
         QTest::newRow("font size option") << QStringLiteral("mnuFontSize") << QStringLiteral("Option1(2)")
                                           << QStringLiteral("<font size = -2>t</font>\r\n");
         QTest::newRow("base font slider") << QStringLiteral("mnuBaseFont") << QStringLiteral("Slider1")
-                                          << QStringLiteral("<base font = 3>\r\n");
+                                          << QStringLiteral("<basefont size = 3>\r\n");
     }
     void enterActsAsOk()
     {
@@ -193,6 +193,66 @@ private slots:
         QCOMPARE(d->focusWidget(), &slider(*d));
     }
 
+    // In an HTML5 page the base size is the body's font size, and a font size the CSS
+    // keyword of the size the classic element stood for, a relative one worked out
+    // against the base written last, in whatever page.
+    void html5Page_data()
+    {
+        QTest::addColumn<int>("base"); // 0: no base font first
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("bodyTag");
+        QTest::addColumn<QString>("span");
+        QTest::newRow("direct 2") << 0 << 0 << 2 << QStringLiteral("<body>") << QStringLiteral("small");
+        QTest::newRow("+2 from the first base, 3") << 0 << 1 << 2 << QStringLiteral("<body>") << QStringLiteral("x-large");
+        QTest::newRow("-2 from 3") << 0 << 2 << 2 << QStringLiteral("<body>") << QStringLiteral("x-small");
+        QTest::newRow("-3 from 3 stays 3") << 0 << 2 << 3 << QStringLiteral("<body>") << QStringLiteral("medium");
+        QTest::newRow("base 5, +1") << 5 << 1 << 1 << QStringLiteral("<body style=\"font-size: x-large\">") << QStringLiteral("xx-large");
+        QTest::newRow("base 5, +3 past 7 is 3") << 5 << 1 << 3 << QStringLiteral("<body style=\"font-size: x-large\">")
+                                                << QStringLiteral("medium");
+        QTest::newRow("base 1, direct 7") << 1 << 0 << 7 << QStringLiteral("<body style=\"font-size: x-small\">")
+                                          << QStringLiteral("xxx-large");
+    }
+    void html5Page()
+    {
+        QFETCH(int, base);
+        QFETCH(int, choice);
+        QFETCH(int, size);
+        QFETCH(QString, bodyTag);
+        QFETCH(QString, span);
+        Harness h;
+        h.start();
+        const QString top = QStringLiteral("<!DOCTYPE html>\r\n");
+        h.setText(top + QStringLiteral("<body>\r\nt"));
+        if (base > 0) {
+            insertBaseFont(h, base);
+            QCOMPARE(h.window().markup().BaseFontSize(), base);
+        }
+        h.select(h.editor().TextLength() - 1, 1);
+        FontSizeForm &f = openFontSize(h);
+        option(f, choice).click();
+        slider(f).setValue(size);
+        press(f, "Command1(0)");
+        QCOMPARE(h.editor().Text(), top + bodyTag + QStringLiteral("\r\n<span style=\"font-size: %1\">t</span>\r\n").arg(span));
+    }
+
+    // A page without a body start tag gets one round the selection; the base font
+    // replaces the size it had.
+    void html5BaseFontWithoutBody()
+    {
+        Harness h;
+        h.start();
+        h.setText(QStringLiteral("<!DOCTYPE html>\r\nx"));
+        h.select(17, 1);
+        insertBaseFont(h, 2);
+        QCOMPARE(h.editor().Text(), QStringLiteral("<!DOCTYPE html>\r\n<body style=\"font-size: small\">x</body>\r\n"));
+        insertBaseFont(h, 6);
+        QCOMPARE(h.editor().Text(), QStringLiteral("<!DOCTYPE html>\r\n<body style=\"font-size: xx-large\">x</body>\r\n"));
+        QCOMPARE(h.window().markup().BaseFontSize(), 6);
+        h.editor().Undo();
+        QCOMPARE(h.editor().Text(), QStringLiteral("<!DOCTYPE html>\r\n<body style=\"font-size: small\">x</body>\r\n"));
+    }
+
     void okTakesTheSelectionOfThatMoment()
     {
         Harness h;
@@ -209,7 +269,7 @@ private slots:
         BaseFontForm &b = openBaseFont(h);
         slider(b).setValue(4);
         press(b, "Command1(0)");
-        QCOMPARE(h.editor().Text(), QStringLiteral("<base font = 4>\r\n <font size = 2>two</font>\r\n"));
+        QCOMPARE(h.editor().Text(), QStringLiteral("<basefont size = 4>\r\n <font size = 2>two</font>\r\n"));
         QCOMPARE(h.window().markup().BaseFontSize(), 4);
     }
 

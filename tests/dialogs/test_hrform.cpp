@@ -78,21 +78,35 @@ private slots:
         QTest::addColumn<int>("option");
         QTest::addColumn<bool>("noShade");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("initial values") << QStringList() << QStringList() << -1 << false << QStringLiteral("<hr>\r\n");
+        // The same rule in an HTML5 page, through CSS.
+        QTest::addColumn<QString>("html5");
+        const auto styled = [](const char *style) { return QStringLiteral("<hr style=\"%1\">\r\n").arg(QLatin1String(style)); };
+        const QString plain = QStringLiteral("<hr>\r\n");
+        QTest::newRow("initial values") << QStringList() << QStringList() << -1 << false << plain << plain;
         QTest::newRow("all attributes") << QStringList{"5"} << QStringList{"50"} << 1 << true
-                                        << QStringLiteral("<hr size = \"5\" width = \"50%\" align = \"left\" noshade>\r\n");
-        QTest::newRow("right alone") << QStringList() << QStringList() << 2 << false << QStringLiteral("<hr align = \"right\">\r\n");
-        QTest::newRow("centre writes nothing") << QStringList() << QStringList() << 0 << false << QStringLiteral("<hr>\r\n");
-        QTest::newRow("02 is the default thickness") << QStringList{"02"} << QStringList() << -1 << false << QStringLiteral("<hr>\r\n");
+                                        << QStringLiteral("<hr size = \"5\" width = \"50%\" align = \"left\" noshade>\r\n")
+                                        << styled("height: 3px; width: 50%; margin-left: 0; margin-right: auto; border-style: solid; "
+                                                  "background-color: gray");
+        QTest::newRow("right alone") << QStringList() << QStringList() << 2 << false << QStringLiteral("<hr align = \"right\">\r\n")
+                                     << styled("margin-left: auto; margin-right: 0");
+        QTest::newRow("centre writes nothing") << QStringList() << QStringList() << 0 << false << plain << plain;
+        QTest::newRow("02 is the default thickness") << QStringList{"02"} << QStringList() << -1 << false << plain << plain;
         QTest::newRow("emptied box keeps its slider") << QStringList{"7", ""} << QStringList{"30", ""} << -1 << false
-                                                      << QStringLiteral("<hr size = \"7\" width = \"30%\">\r\n");
-        QTest::newRow("150 becomes 100") << QStringList{"150"} << QStringList() << -1 << false << QStringLiteral("<hr size = \"100\">\r\n");
-        QTest::newRow("pasted 99999") << QStringList() << QStringList{"40", "99999"} << -1 << false << QStringLiteral("<hr>\r\n");
+                                                      << QStringLiteral("<hr size = \"7\" width = \"30%\">\r\n")
+                                                      << styled("height: 5px; width: 30%");
+        QTest::newRow("150 becomes 100") << QStringList{"150"} << QStringList() << -1 << false << QStringLiteral("<hr size = \"100\">\r\n")
+                                         << styled("height: 98px");
+        QTest::newRow("pasted 99999") << QStringList() << QStringList{"40", "99999"} << -1 << false << plain << plain;
         QTest::newRow("pasted 0 leaves the slider") << QStringList{"9", "0"} << QStringList() << -1 << false
-                                                    << QStringLiteral("<hr size = \"9\">\r\n");
+                                                    << QStringLiteral("<hr size = \"9\">\r\n") << styled("height: 7px");
         QTest::newRow("pasted letters") << QStringList{"abc"} << QStringList{"8", "1a"} << -1 << false
-                                        << QStringLiteral("<hr width = \"8%\">\r\n");
-        QTest::newRow("leading zeros") << QStringList{"0012"} << QStringList() << -1 << false << QStringLiteral("<hr size = \"12\">\r\n");
+                                        << QStringLiteral("<hr width = \"8%\">\r\n") << styled("width: 8%");
+        QTest::newRow("leading zeros") << QStringList{"0012"} << QStringList() << -1 << false << QStringLiteral("<hr size = \"12\">\r\n")
+                                       << styled("height: 10px");
+        QTest::newRow("thickness 1") << QStringList{"1"} << QStringList() << -1 << false << QStringLiteral("<hr size = \"1\">\r\n")
+                                     << styled("border-bottom-width: 0");
+        QTest::newRow("no shade alone") << QStringList() << QStringList() << -1 << true << QStringLiteral("<hr noshade>\r\n")
+                                        << styled("border-style: solid; background-color: gray");
     }
     void okWritesAttributesInOrder()
     {
@@ -101,24 +115,28 @@ private slots:
         QFETCH(int, option);
         QFETCH(bool, noShade);
         QFETCH(QString, expected);
-        Harness h;
-        h.start();
-        h.setText(QStringLiteral("a[sel]b"));
-        h.select(1, 5);
-        h.fakes().modal->scripts << [&](QDialog &d) {
-            for (const QString &t : thickness)
-                box(d, 0).setText(t);
-            for (const QString &t : width)
-                box(d, 1).setText(t);
-            if (option >= 0)
-                control<QRadioButton>(d, QStringLiteral("Option1(%1)").arg(option)).click();
-            control<QCheckBox>(d, "Check1").setChecked(noShade);
-            press(d, "Command1(0)");
-        };
-        h.window().click(QStringLiteral("mnuHr"));
-        QVERIFY(!h.fakes().modal->leftOpen);
-        QCOMPARE(h.editor().Text(), QStringLiteral("a") + expected + QStringLiteral("b"));
-        QCOMPARE(h.editor().SelStart(), 1 + expected.size());
+        QFETCH(QString, html5);
+        for (const QString &start : {QStringLiteral("a"), QStringLiteral("<!DOCTYPE html>a")}) {
+            const QString rule = start.size() > 1 ? html5 : expected;
+            Harness h;
+            h.start();
+            h.setText(start + QStringLiteral("[sel]b"));
+            h.select(start.size(), 5);
+            h.fakes().modal->scripts << [&](QDialog &d) {
+                for (const QString &t : thickness)
+                    box(d, 0).setText(t);
+                for (const QString &t : width)
+                    box(d, 1).setText(t);
+                if (option >= 0)
+                    control<QRadioButton>(d, QStringLiteral("Option1(%1)").arg(option)).click();
+                control<QCheckBox>(d, "Check1").setChecked(noShade);
+                press(d, "Command1(0)");
+            };
+            h.window().click(QStringLiteral("mnuHr"));
+            QVERIFY(!h.fakes().modal->leftOpen);
+            QCOMPARE(h.editor().Text(), start + rule + QStringLiteral("b"));
+            QCOMPARE(h.editor().SelStart(), start.size() + rule.size());
+        }
     }
 
     // What the box and its slider show after odd content reached the box.

@@ -138,6 +138,52 @@ private slots:
         QVERIFY(h.fakes().messages->shown.isEmpty());
     }
 
+    // An HTML5 page gets the table in rows of their own, its frame and place through CSS.
+    void html5Table_data()
+    {
+        QTest::addColumn<bool>("border");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("below");
+        QTest::addColumn<QString>("expected");
+        const QString rows = QStringLiteral("<tr>\r\n<td>a</td>\r\n<td>b</td>\r\n</tr>\r\n<tr>\r\n<td>1</td>\r\n</tr>\r\n</table>\r\n");
+        const QString framed = QStringLiteral("<tr>\r\n<td style=\"border: 1px inset\">a</td>\r\n<td style=\"border: 1px inset\">b</td>\r\n"
+                                              "</tr>\r\n<tr>\r\n<td style=\"border: 1px inset\">1</td>\r\n</tr>\r\n</table>\r\n");
+        QTest::newRow("start values") << false << 0 << QString() << false << QStringLiteral("<table>\r\n") + rows;
+        QTest::newRow("border left") << true << 1 << QString() << false
+                                     << QStringLiteral("<table style=\"border: 1px outset; float: left\">\r\n") + framed;
+        QTest::newRow("right, caption below") << false << 2 << QStringLiteral("売上") << true
+                                              << QStringLiteral("<table style=\"float: right\">\r\n"
+                                                                "<caption style=\"caption-side: bottom\">売上</caption>\r\n") + rows;
+        QTest::newRow("caption above") << false << 0 << QStringLiteral("売上") << false
+                                       << QStringLiteral("<table>\r\n<caption>売上</caption>\r\n") + rows;
+    }
+    void html5Table()
+    {
+        QFETCH(bool, border);
+        QFETCH(int, align);
+        QFETCH(QString, caption);
+        QFETCH(bool, below);
+        QFETCH(QString, expected);
+        Harness h;
+        h.start();
+        h.writeFile(QStringLiteral("t.csv"), "a,b\r\n\r\n1\r\n");
+        const QString top = QStringLiteral("<!DOCTYPE html>\r\n");
+        h.setText(top + QStringLiteral("x[sel]y"));
+        h.select(top.size() + 1, 5);
+        h.fakes().modal->scripts << [&](QDialog &d) {
+            fileBox(d).setText(h.path(QStringLiteral("t.csv")));
+            control<QCheckBox>(d, "Check1").setChecked(border);
+            control<QRadioButton>(d, QStringLiteral("Option1(%1)").arg(align)).click();
+            control<QLineEdit>(d, "Text2").setText(caption);
+            control<QRadioButton>(d, QStringLiteral("Option2(%1)").arg(below ? 1 : 0)).click();
+            press(d, "Command2(0)");
+        };
+        h.window().click(QStringLiteral("mnuTableMake"));
+        QVERIFY(!h.fakes().modal->leftOpen);
+        QCOMPARE(h.editor().Text(), top + QStringLiteral("x") + expected + QStringLiteral("y"));
+    }
+
     void okWithAnEmptyFileBoxStaysOpen()
     {
         Harness h;

@@ -443,6 +443,27 @@ private slots:
     }
 
     // The document's stamp: a change by another program is told only for its own file.
+    // The top of a page as Text() has it, also where a long line is held in pieces.
+    void textTopIsTheStartOfText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("length");
+        const QString longLine = QString(10000, QLatin1Char('a'));
+        QTest::newRow("short lines") << "<!DOCTYPE html>\n<p>x</p>\n" << 20;
+        QTest::newRow("shorter than asked") << "<p>x</p>" << 100;
+        QTest::newRow("across pieces") << "<!doctype html>\n" + longLine + "\nend" << 9000;
+        QTest::newRow("past pieces into the next line") << longLine + "\n<p>" << 10003;
+        QTest::newRow("empty") << "" << 10;
+    }
+    void textTopIsTheStartOfText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, length);
+        Document d;
+        d.setText(text);
+        QCOMPARE(d.textTop(length), d.Text().left(length));
+    }
+
     void changedOnDiskIsTheDocumentsFile()
     {
         QTemporaryDir dir;

@@ -76,24 +76,26 @@ private slots:
         QTest::addColumn<QString>("sign"); // "absent" for no sign
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("baseAfter");
+        // The size an HTML5 page is given for the same arguments.
+        QTest::addColumn<int>("level");
 
         const auto tag = [](const char *size) { return s("<font size = ") + s(size) + s(">abc</font>") + crlf; };
-        QTest::newRow("no base, -2 relative") << 0 << 2 << s("-") << tag("-2") << 3;
-        QTest::newRow("no base, -3 not below 3") << 0 << 3 << s("-") << tag("3") << 3;
-        QTest::newRow("no base, +4") << 0 << 4 << s("+") << tag("+4") << 3;
-        QTest::newRow("no base, +5 would pass 7") << 0 << 5 << s("+") << tag("5") << 3;
-        QTest::newRow("no base, absolute") << 0 << 7 << s("absent") << tag("7") << 3;
-        QTest::newRow("no base, other sign") << 0 << 2 << s("*") << tag("2") << 3;
-        QTest::newRow("no base, empty sign") << 0 << 2 << QString() << tag("2") << 3;
-        QTest::newRow("base 6, +1") << 6 << 1 << s("+") << tag("+1") << 6;
-        QTest::newRow("base 6, +2 reaches 8") << 6 << 2 << s("+") << tag("2") << 6;
-        QTest::newRow("base 6, -5") << 6 << 5 << s("-") << tag("-5") << 6;
-        QTest::newRow("base 6, -6") << 6 << 6 << s("-") << tag("6") << 6;
-        QTest::newRow("base 1, -1 not below") << 1 << 1 << s("-") << tag("1") << 1;
-        QTest::newRow("base 1, +6") << 1 << 6 << s("+") << tag("+6") << 1;
-        QTest::newRow("size 0 empty, base stays 0") << 0 << 0 << s("+") << QString() << 0;
-        QTest::newRow("size 8 empty, base stays 0") << 0 << 8 << s("absent") << QString() << 0;
-        QTest::newRow("size 8 empty, base stays 5") << 5 << 8 << s("-") << QString() << 5;
+        QTest::newRow("no base, -2 relative") << 0 << 2 << s("-") << tag("-2") << 3 << 1;
+        QTest::newRow("no base, -3 not below 3") << 0 << 3 << s("-") << tag("3") << 3 << 3;
+        QTest::newRow("no base, +4") << 0 << 4 << s("+") << tag("+4") << 3 << 7;
+        QTest::newRow("no base, +5 would pass 7") << 0 << 5 << s("+") << tag("5") << 3 << 5;
+        QTest::newRow("no base, absolute") << 0 << 7 << s("absent") << tag("7") << 3 << 7;
+        QTest::newRow("no base, other sign") << 0 << 2 << s("*") << tag("2") << 3 << 2;
+        QTest::newRow("no base, empty sign") << 0 << 2 << QString() << tag("2") << 3 << 2;
+        QTest::newRow("base 6, +1") << 6 << 1 << s("+") << tag("+1") << 6 << 7;
+        QTest::newRow("base 6, +2 reaches 8") << 6 << 2 << s("+") << tag("2") << 6 << 2;
+        QTest::newRow("base 6, -5") << 6 << 5 << s("-") << tag("-5") << 6 << 1;
+        QTest::newRow("base 6, -6") << 6 << 6 << s("-") << tag("6") << 6 << 6;
+        QTest::newRow("base 1, -1 not below") << 1 << 1 << s("-") << tag("1") << 1 << 1;
+        QTest::newRow("base 1, +6") << 1 << 6 << s("+") << tag("+6") << 1 << 7;
+        QTest::newRow("size 0 empty, base stays 0") << 0 << 0 << s("+") << QString() << 0 << 0;
+        QTest::newRow("size 8 empty, base stays 0") << 0 << 8 << s("absent") << QString() << 0 << 0;
+        QTest::newRow("size 8 empty, base stays 5") << 5 << 8 << s("-") << QString() << 5 << 0;
     }
     void fontSize()
     {
@@ -102,13 +104,20 @@ private slots:
         QFETCH(QString, sign);
         QFETCH(QString, expected);
         QFETCH(int, baseAfter);
+        QFETCH(int, level);
         MarkupModule m;
         QCOMPARE(m.BaseFontSize(), qint16(0));
         if (base > 0)
-            QCOMPARE(m.BaseFontTag(qint16(base)), s("<base font = ") + QString::number(base) + s(">") + crlf);
+            QCOMPARE(m.BaseFontTag(qint16(base)), s("<basefont size = ") + QString::number(base) + s(">") + crlf);
         const std::optional<QString> optSign = sign == s("absent") ? std::nullopt : std::optional<QString>(sign);
         QCOMPARE(m.FontSizeTag(s("abc"), qint16(size), optSign), expected);
         QCOMPARE(m.BaseFontSize(), qint16(baseAfter));
+
+        MarkupModule html5;
+        if (base > 0)
+            QVERIFY(html5.SetBaseFontSize(qint16(base)));
+        QCOMPARE(html5.FontSizeLevel(qint16(size), optSign), qint16(level));
+        QCOMPARE(html5.BaseFontSize(), qint16(baseAfter));
     }
 
     void baseFontOutOfRangeKeepsPrevious_data()
@@ -124,8 +133,10 @@ private slots:
         MarkupModule m;
         QCOMPARE(m.BaseFontTag(qint16(size)), QString());
         QCOMPARE(m.BaseFontSize(), qint16(0));
-        QCOMPARE(m.BaseFontTag(4), s("<base font = 4>") + crlf);
+        QCOMPARE(m.BaseFontTag(4), s("<basefont size = 4>") + crlf);
         QCOMPARE(m.BaseFontTag(qint16(size)), QString());
+        QCOMPARE(m.BaseFontSize(), qint16(4));
+        QVERIFY(!m.SetBaseFontSize(qint16(size)));
         QCOMPARE(m.BaseFontSize(), qint16(4));
     }
 
@@ -134,8 +145,8 @@ private slots:
     {
         MarkupModule m;
         QCOMPARE(m.FontSizeTag(s("a"), 4, s("+")), s("<font size = +4>a</font>") + crlf);
-        QCOMPARE(m.BaseFontTag(2), s("<base font = 2>") + crlf);
-        QCOMPARE(m.BaseFontTag(7), s("<base font = 7>") + crlf);
+        QCOMPARE(m.BaseFontTag(2), s("<basefont size = 2>") + crlf);
+        QCOMPARE(m.BaseFontTag(7), s("<basefont size = 7>") + crlf);
         QCOMPARE(m.FontSizeTag(s("a"), 1, s("+")), s("<font size = 1>a</font>") + crlf);
         QCOMPARE(m.FontSizeTag(s("a"), 6, s("-")), s("<font size = -6>a</font>") + crlf);
         QCOMPARE(m.BaseFontSize(), qint16(7));

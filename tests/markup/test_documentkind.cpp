@@ -37,12 +37,75 @@ private slots:
         QTest::newRow("none") << "<html><body></body></html>" << false;
         QTest::newRow("empty") << "" << false;
         QTest::newRow("cut short") << "<!DOCTYPE html" << false;
+        QTest::newRow("tab and form feed") << "<!DOCTYPE\thtml\f>" << true;
+        QTest::newRow("legacy-compat unclosed") << "<!DOCTYPE html SYSTEM \"about:legacy-compat>" << false;
+        QTest::newRow("legacy-compat with more after it") << "<!DOCTYPE html SYSTEM \"about:legacy-compat\" x>" << false;
+        QTest::newRow("public identifier of HTML5's own spelling")
+            << "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">" << false;
+        QTest::newRow("XML declaration and comment") << "<?xml version=\"1.0\"?>\r\n<!-- x -->\r\n<!DOCTYPE html>" << true;
+        const QString longComment = QStringLiteral("<!--") + QString(kDocumentKindTop - 30, u'x') + QStringLiteral("-->");
+        QTest::newRow("long comment, doctype just within the top") << longComment + "<!DOCTYPE html>" + QString(100, u' ') << true;
+        QTest::newRow("long comment, doctype past the top") << longComment + QString(20, u' ') + "<!DOCTYPE html>" << false;
+        QTest::newRow("BOM then text") << QString(QChar(0xFEFF)) + "x<!DOCTYPE html>" << false;
     }
     void kind()
     {
         QFETCH(QString, text);
         QFETCH(bool, html5);
         QCOMPARE(documentKind(text) == DocumentKind::Html5, html5);
+        // Whatever follows the part that decided leaves the kind as it was.
+        qsizetype reach = -1;
+        QCOMPARE(documentKind(text, &reach) == DocumentKind::Html5, html5);
+        QVERIFY(reach >= 0 && reach <= text.size() + 1);
+        if (reach <= text.size()) {
+            for (const QString &tail : {QStringLiteral(""), QStringLiteral(">"), QStringLiteral(" html>"),
+                                        QStringLiteral("-->\r\n<!DOCTYPE html>"), QStringLiteral("x")})
+                QCOMPARE(documentKind(text.left(reach) + tail) == DocumentKind::Html5, html5);
+        }
+    }
+
+    // How far the status line must watch: a page's doctype, or the first tag of a page
+    // without one, and everything while the top is still undecided.
+    void reach_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("reach");
+        QTest::newRow("html5") << "<!DOCTYPE html>\r\n<html>" << qsizetype(15);
+        QTest::newRow("html5 after a comment") << "<!-- a -->\r\n<!doctype html><p>" << qsizetype(27);
+        QTest::newRow("classic") << "<html>\r\n<body>" << qsizetype(9);
+        QTest::newRow("HTML 4.01") << "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">" << qsizetype(21);
+        QTest::newRow("text") << "Hello, world" << qsizetype(9);
+        QTest::newRow("short text") << "Hi" << qsizetype(3);
+        QTest::newRow("empty") << "" << qsizetype(1);
+        QTest::newRow("cut short") << "<!DOCTYPE html" << qsizetype(15);
+        QTest::newRow("unclosed comment") << "<!-- <!DOCTYPE html>" << qsizetype(21);
+        QTest::newRow("unclosed comment past the top") << "<!--" + QString(kDocumentKindTop, u'x') << kDocumentKindTop;
+    }
+    void reach()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, reach);
+        qsizetype found = -1;
+        documentKind(text, &found);
+        QCOMPARE(found, reach);
+    }
+
+    void textDocumentName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("text");
+        QTest::newRow("untitled text") << "NoName.txt" << true;
+        QTest::newRow("untitled page") << "NoName.htm" << false;
+        QTest::newRow("upper case") << "/site/README.TXT" << true;
+        QTest::newRow("page") << "/site/index.html" << false;
+        QTest::newRow("txt inside the name") << "/site/notes.txt.htm" << false;
+        QTest::newRow("no suffix") << "/site/txt" << false;
+    }
+    void textDocumentName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, text);
+        QCOMPARE(isTextDocumentName(name), text);
     }
 };
 

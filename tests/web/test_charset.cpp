@@ -29,8 +29,17 @@ QByteArray cp932(const QString &text)
     return encodeText(text, TextEncoding::Cp932, false);
 }
 
-// The template as it ships: the old page with its charset named first in the head.
+// The template as it ships: an HTML5 page in UTF-8, its charset named first in the head.
 QByteArray shippedTemplate()
+{
+    return QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"ja\">\r\n<head>\r\n<meta charset=\"UTF-8\">\r\n"
+                          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
+                          "<title>新しいページ</title>\r\n</head>\r\n<body>\r\n\r\n</body>\r\n</html>\r\n")
+        .toUtf8();
+}
+
+// The template that shipped before, which the README gives for classic pages.
+QByteArray classicTemplate()
 {
     return cp932(QStringLiteral("<html>\r\n<head>\r\n"
                                 "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
@@ -64,37 +73,42 @@ private slots:
     }
 
     // The file that is installed and the copy the build tree runs with.
-    void shippedTemplateDeclaresShiftJis_data()
+    void shippedTemplateIsHtml5InUtf8_data()
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("source") << QStringLiteral(VORNI_SOURCE_TEMPLATE);
         QTest::newRow("beside the program") << QStringLiteral(VORNI_BUILT_TEMPLATE);
     }
-    void shippedTemplateDeclaresShiftJis()
+    void shippedTemplateIsHtml5InUtf8()
     {
         QFETCH(QString, path);
         QCOMPARE(readAll(path), shippedTemplate());
     }
 
-    // A new page from the shipped template carries the declaration and is saved with
-    // the template's bytes; a user's own template is taken as it is.
+    // A new page from the shipped template is UTF-8, carries the declaration and is
+    // saved with the template's bytes; a user's own template is taken as it is, the
+    // classic one in Shift-JIS too.
     void newPageKeepsTheTemplatesDeclaration_data()
     {
         QTest::addColumn<QByteArray>("templateBytes");
-        QTest::newRow("shipped template") << readAll(QStringLiteral(VORNI_SOURCE_TEMPLATE));
-        QTest::newRow("user's template without one") << cp932(QStringLiteral("<html>\r\n<head><title>私の</title></head>\r\n</html>\r\n"));
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::newRow("shipped template") << readAll(QStringLiteral(VORNI_SOURCE_TEMPLATE)) << TextEncoding::Utf8;
+        QTest::newRow("user's classic template") << classicTemplate() << TextEncoding::Cp932;
+        QTest::newRow("user's template without one")
+            << cp932(QStringLiteral("<html>\r\n<head><title>私の</title></head>\r\n</html>\r\n")) << TextEncoding::Cp932;
         QTest::newRow("user's template declaring UTF-8 in Shift-JIS bytes")
-            << QByteArray("<meta charset=\"UTF-8\">\r\n<p>x</p>\r\n");
+            << QByteArray("<meta charset=\"UTF-8\">\r\n<p>x</p>\r\n") << TextEncoding::Cp932;
     }
     void newPageKeepsTheTemplatesDeclaration()
     {
         QFETCH(QByteArray, templateBytes);
+        QFETCH(TextEncoding, encoding);
         Harness::Options options;
         options.templateBytes = templateBytes;
         Harness h(options);
         h.start();
         QVERIFY(h.fakes().messages->shown.isEmpty());
-        QCOMPARE(h.editor().encoding(), TextEncoding::Cp932);
+        QCOMPARE(h.editor().encoding(), encoding);
         QVERIFY(h.window().SaveDocument(h.path(QStringLiteral("page.htm"))));
         QCOMPARE(h.readFile(QStringLiteral("page.htm")), templateBytes);
     }
@@ -152,6 +166,30 @@ private slots:
 
         h.editor().Undo();
         QCOMPARE(h.editor().Text(), before);
+    }
+
+    // An HTML5 page is given the short form, in whatever encoding it is kept.
+    void html5PageGetsTheShortForm_data()
+    {
+        QTest::addColumn<QByteArray>("fileBytes");
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray head("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n");
+        QTest::newRow("UTF-8") << head + "<title>\xe6\x97\xa5\xe6\x9c\xac</title>\r\n"
+                               << head + "<meta charset=\"UTF-8\">\r\n<title>\xe6\x97\xa5\xe6\x9c\xac</title>\r\n";
+        QTest::newRow("Shift-JIS") << head + "<title>\x93\xfa\x96\x7b</title>\r\n"
+                                   << head + "<meta charset=\"Shift_JIS\">\r\n<title>\x93\xfa\x96\x7b</title>\r\n";
+    }
+    void html5PageGetsTheShortForm()
+    {
+        QFETCH(QByteArray, fileBytes);
+        QFETCH(QByteArray, saved);
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"), fileBytes);
+        h.start(h.path(QStringLiteral("page.htm")));
+        h.select(33, 0);
+        h.window().click(QStringLiteral("mnuCharset"));
+        QVERIFY(h.window().SaveDocument(h.path(QStringLiteral("page.htm"))));
+        QCOMPARE(h.readFile(QStringLiteral("page.htm")), saved);
     }
 };
 

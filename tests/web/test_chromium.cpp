@@ -1,3 +1,4 @@
+#include "file/textwriter.h"
 #include "harness.h"
 
 #include <QApplication>
@@ -97,12 +98,21 @@ QByteArray withProbe(QByteArray page)
     return end < 0 ? page + probe : page.insert(end, probe);
 }
 
-// The editor's page from the shipped template, saved as it comes: Shift-JIS. With a
-// title, the template's title is replaced by it in the editor first.
-QByteArray shiftJisPage(const QString &title = QString())
+// The template that shipped before HTML5 pages, which the README gives for classic ones.
+QByteArray classicTemplate()
+{
+    return encodeText(QStringLiteral("<html>\r\n<head>\r\n"
+                                     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
+                                     "<title>新しいページ</title>\r\n</head>\r\n<body>\r\n\r\n</body>\r\n</html>\r\n"),
+                      TextEncoding::Cp932, false);
+}
+
+// The editor's page from a template, saved as it comes. With a title, the template's
+// title is replaced by it in the editor first.
+QByteArray pageFromTemplate(const QByteArray &templateBytes, const QString &title = QString())
 {
     Harness::Options options;
-    options.templateBytes = readAll(QStringLiteral(VORNI_SOURCE_TEMPLATE));
+    options.templateBytes = templateBytes;
     Harness h(options);
     h.start();
     if (!title.isEmpty()) {
@@ -112,9 +122,9 @@ QByteArray shiftJisPage(const QString &title = QString())
         h.select(at, kTitle.size());
         h.editor().setSelText(title);
     }
-    if (!h.window().SaveDocument(h.path(QStringLiteral("sjis.htm"))))
+    if (!h.window().SaveDocument(h.path(QStringLiteral("page.htm"))))
         return {};
-    return h.readFile(QStringLiteral("sjis.htm"));
+    return h.readFile(QStringLiteral("page.htm"));
 }
 
 // A UTF-8 page opened in the editor, given its declaration by the editor's command
@@ -135,12 +145,12 @@ QByteArray utf8Page()
     return h.readFile(QStringLiteral("utf8.htm"));
 }
 
-// A new page from the shipped template, saved by Save As in UTF-8: the declaration
+// A new page from the classic template, saved by Save As in UTF-8: the declaration
 // the template brings is rewritten on the way.
 QByteArray savedAsUtf8Page()
 {
     Harness::Options options;
-    options.templateBytes = readAll(QStringLiteral(VORNI_SOURCE_TEMPLATE));
+    options.templateBytes = classicTemplate();
     Harness h(options);
     h.start();
     h.fakes().pickers->files << h.path(QStringLiteral("saved.htm"));
@@ -181,16 +191,19 @@ private slots:
         QVERIFY2(!m_chromium.isEmpty(), "chromium is missing (scripts/deps.sh installs it)");
         QVERIFY(m_profiles.isValid());
         QVERIFY(m_server.listen());
-        m_pages.insert(QStringLiteral("sjis"), {shiftJisPage(), kTitle});
-        m_pages.insert(QStringLiteral("sjis half-width"), {shiftJisPage(kHalfWidthTitle), kHalfWidthTitle});
+        m_pages.insert(QStringLiteral("sjis"), {pageFromTemplate(classicTemplate()), kTitle});
+        m_pages.insert(QStringLiteral("sjis half-width"), {pageFromTemplate(classicTemplate(), kHalfWidthTitle), kHalfWidthTitle});
+        m_pages.insert(QStringLiteral("shipped"), {pageFromTemplate(readAll(QStringLiteral(VORNI_SOURCE_TEMPLATE))), kTitle});
+        m_pages.insert(QStringLiteral("shipped half-width"),
+                       {pageFromTemplate(readAll(QStringLiteral(VORNI_SOURCE_TEMPLATE)), kHalfWidthTitle), kHalfWidthTitle});
         m_pages.insert(QStringLiteral("utf8"), {utf8Page(), kTitle});
         m_pages.insert(QStringLiteral("utf8 by Save As"), {savedAsUtf8Page(), kTitle});
         for (const QString &name : {QStringLiteral("sjis half-width"), QStringLiteral("utf8")})
             m_pages.insert(name + QStringLiteral(" undeclared"), {withoutDeclaration(m_pages[name].bytes), m_pages[name].title});
         for (const QString &name : {QStringLiteral("sjis"), QStringLiteral("sjis half-width")})
             QVERIFY(m_pages[name].bytes.contains("charset=Shift_JIS"));
-        for (const QString &name : {QStringLiteral("utf8"), QStringLiteral("utf8 by Save As")}) {
-            QVERIFY(m_pages[name].bytes.contains("charset=UTF-8"));
+        for (const QString &name : {QStringLiteral("utf8"), QStringLiteral("utf8 by Save As"), QStringLiteral("shipped")}) {
+            QVERIFY(m_pages[name].bytes.contains("charset=UTF-8") || m_pages[name].bytes.contains("charset=\"UTF-8\""));
             QVERIFY(m_pages[name].bytes.contains(kTitle.toUtf8()));
         }
         for (const QString &name : {QStringLiteral("sjis half-width undeclared"), QStringLiteral("utf8 undeclared")}) {
@@ -211,7 +224,9 @@ private slots:
             << "sjis half-width" << QByteArray("text/html") << "Shift_JIS" << true;
         QTest::newRow("UTF-8, no charset in the header") << "utf8" << QByteArray("text/html") << "UTF-8" << true;
         QTest::newRow("UTF-8 under a UTF-8 header") << "utf8" << QByteArray("text/html; charset=UTF-8") << "UTF-8" << true;
-        QTest::newRow("UTF-8 from the template by Save As") << "utf8 by Save As" << QByteArray("text/html") << "UTF-8" << true;
+        QTest::newRow("UTF-8 from the classic template by Save As") << "utf8 by Save As" << QByteArray("text/html") << "UTF-8" << true;
+        QTest::newRow("new page from the shipped template") << "shipped" << QByteArray("text/html") << "UTF-8" << true;
+        QTest::newRow("the same with a half-width title") << "shipped half-width" << QByteArray("text/html") << "UTF-8" << true;
         // The same pages without their declaration: the browser falls back on its
         // Western default, so it is the declaration that reads them right.
         QTest::newRow("half-width Shift-JIS without its declaration")
