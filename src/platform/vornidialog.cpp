@@ -1,7 +1,10 @@
 #include "platform/vornidialog.h"
 
+#include "platform/keyfilter.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace vorni {
@@ -33,8 +36,7 @@ QHBoxLayout *VorniDialog::okCancelRow(const QString &arrayName, const std::funct
     okButton->setObjectName(arrayName + QStringLiteral("(0)"));
     auto *cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
     cancelButton->setObjectName(arrayName + QStringLiteral("(1)"));
-    okButton->setAutoDefault(false);
-    cancelButton->setAutoDefault(false);
+    okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, ok);
     connect(cancelButton, &QPushButton::clicked, this, [this] { onCancel(); });
     auto *row = new QHBoxLayout;
@@ -49,6 +51,25 @@ void VorniDialog::closeEvent(QCloseEvent *event)
     event->accept();
     hide();
     emit closedByCloseBox();
+}
+
+void VorniDialog::showEvent(QShowEvent *event)
+{
+    // Every control, those made after the constructor included.
+    for (QWidget *control : findChildren<QWidget *>())
+        followComposition(*control);
+    QDialog::showEvent(event);
+}
+
+void VorniDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Reaches the dialog only when the control had no use for it.
+    const QWidget *focus = focusWidget();
+    if (isEnterKey(*event) && focus && isComposing(*focus)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void VorniDialog::reject()
