@@ -15,7 +15,8 @@ namespace vorni {
 class EditorControl;
 
 // The fields below the editor: the caret's line and column, the document's encoding
-// and line ends, and whether it has unsaved changes. A change of the editor is shown on
+// and line ends, and whether it has unsaved changes. A status text that the bar cuts
+// off stands whole in the bar's tooltip. A change of the editor is shown on
 // the next turn of the event loop, or at the next frame when the fields were refreshed
 // less than a frame ago, so a burst of changes costs one refresh a frame.
 class StatusLine : public QObject
@@ -34,6 +35,7 @@ protected:
 
 private:
     void schedule();
+    void showWholeMessage();
 
     QStatusBar &m_bar;
     EditorControl &m_editor;

@@ -3,6 +3,8 @@
 #include "platform/keyfilter.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -24,10 +26,41 @@ VorniDialog::VorniDialog(QWidget *parent)
     MakeTopmost(*this);
 }
 
+namespace {
+
+// The width at which a window manager shows the whole title: the title in the bold
+// application font, centred between up to three buttons a side as many draw it.
+int titleBarWidth(const QWidget &dialog)
+{
+    QFont font = dialog.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(dialog.windowTitle()) + 8 * metrics.height();
+}
+
+} // namespace
+
 void VorniDialog::fixSize()
 {
-    if (layout())
-        layout()->setSizeConstraint(QLayout::SetFixedSize);
+    QLayout *top = layout();
+    if (!top)
+        return;
+    top->setSizeConstraint(QLayout::SetFixedSize);
+    // As wide as the title at least, the controls spread over that width.
+    const QMargins margins = top->contentsMargins();
+    const int inner = titleBarWidth(*this) - margins.left() - margins.right();
+    auto *box = qobject_cast<QBoxLayout *>(top);
+    if (box && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
+        box->addStrut(inner);
+    } else if (auto *grid = qobject_cast<QGridLayout *>(top)) {
+        // An empty item: it widens the grid and adds no spacing.
+        grid->addItem(new QSpacerItem(inner, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    } else if (box) {
+        const int missing = titleBarWidth(*this) - top->totalSizeHint().width();
+        if (missing > 0)
+            box->addSpacing(missing);
+    }
 }
 
 QHBoxLayout *VorniDialog::okCancelRow(const QString &arrayName, const std::function<void()> &ok)
