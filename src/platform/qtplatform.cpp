@@ -27,8 +27,8 @@ namespace vorni {
 
 namespace {
 
-// Runs a box of the program modally over parent's window and hands that window the
-// keyboard back once it closes.
+// Runs a box or picker of the program modally over parent's window and hands that
+// window the keyboard back once it closes.
 int runBox(QDialog &box, QWidget *parent)
 {
     const QPointer<QWidget> owner = parent ? parent->window() : nullptr;
@@ -182,7 +182,10 @@ public:
     int chosenFilter() const override { return m_chosenFilter; }
     std::optional<qint32> color(QWidget *parent, qint32 initial) override
     {
-        const QColor c = QColorDialog::getColor(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF), parent);
+        QColorDialog dialog(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF), parent);
+        if (runBox(dialog, parent) != QDialog::Accepted)
+            return std::nullopt;
+        const QColor c = dialog.selectedColor();
         if (!c.isValid())
             return std::nullopt;
         return qint32(c.red() | (c.green() << 8) | (c.blue() << 16));
@@ -215,7 +218,7 @@ private:
         else if (!initialPath.isEmpty())
             dialog.selectFile(initialPath);
         m_chosenFilter = -1;
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        if (runBox(dialog, parent) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         m_chosenFilter = int(filterIndex(names, filters, dialog.selectedNameFilter()));
         return dialog.selectedFiles().constFirst();

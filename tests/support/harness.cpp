@@ -30,6 +30,10 @@ Harness::Harness(const Options &options)
         m_fakes.messages = nullptr;
         m_fakes.prompt = nullptr;
     }
+    if (options.realPickers) {
+        platform.pickers = makeQtPlatform().pickers;
+        m_fakes.pickers = nullptr;
+    }
     m_window = std::make_unique<Quon3>(std::move(platform), m_dir.path());
 }
 

@@ -22,6 +22,9 @@ public:
         // and fakes().prompt are then null), for the tests that watch them under a real
         // window manager.
         bool realMessages = false;
+        // Qt's own file and colour pickers instead of the fake (fakes().pickers is then
+        // null).
+        bool realPickers = false;
         // Where the window keeps its settings; "" for a fresh folder of its own.
         QString settingsFolder;
     };
