@@ -12,6 +12,49 @@
 
 namespace vorni {
 
+namespace {
+
+// Columns as a terminal shows the text: an East Asian wide or full-width character
+// takes two, half-width kana one.
+int displayWidth(const QString &text)
+{
+    int width = 0;
+    for (const char32_t c : text.toUcs4()) {
+        const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F)
+                          || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F)
+                          || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+        width += wide ? 2 : 1;
+    }
+    return width;
+}
+
+struct HelpEntry
+{
+    QString name;
+    QString description;
+};
+
+// Qt's own help speaks English for its options and lines the descriptions up by
+// characters, which a terminal shows out of line where the names are Japanese.
+QString helpText(const QString &program, const QList<HelpEntry> &options, const QList<HelpEntry> &arguments)
+{
+    int column = 0;
+    for (const QList<HelpEntry> *list : {&options, &arguments})
+        for (const HelpEntry &e : *list)
+            column = std::max(column, displayWidth(e.name));
+    const auto lines = [column](const QList<HelpEntry> &entries) {
+        QString text;
+        for (const HelpEntry &e : entries)
+            text += QStringLiteral("  ") + e.name + QString(column - displayWidth(e.name) + 2, QLatin1Char(' '))
+                    + e.description + QLatin1Char('\n');
+        return text;
+    };
+    return QStringLiteral("使い方: %1 [オプション] [ファイル...]\n").arg(program) + QStringLiteral("手書きの HTML ページのためのエディタ\n\n")
+           + QStringLiteral("オプション:\n") + lines(options) + QStringLiteral("\n引数:\n") + lines(arguments);
+}
+
+} // namespace
+
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     CommandLine result;
@@ -20,20 +63,26 @@ CommandLine parseCommandLine(const QStringList &arguments)
         result.first = whole;
         return result;
     }
+    const QList<HelpEntry> optionHelp{{QStringLiteral("-h, --help"), QStringLiteral("この説明を表示する。")},
+                                      {QStringLiteral("-v, --version"), QStringLiteral("バージョン情報を表示する。")}};
+    const QList<HelpEntry> argumentHelp{
+        {QStringLiteral("ファイル"), QStringLiteral("開くファイル。2 つ目からは、それぞれ新しいウィンドウで開きます")}};
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("手書きの HTML ページのためのエディタ"));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("ファイル"), QStringLiteral("開くファイル。2 つ目からは、それぞれ新しいウィンドウで開きます"),
-                                 QStringLiteral("[ファイル...]"));
-    if (!parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("vorni")} : arguments)) {
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, optionHelp[0].description);
+    // Qt's name for the help with its own options, kept as the same help.
+    QCommandLineOption helpAll(QStringLiteral("help-all"), optionHelp[0].description);
+    helpAll.setFlags(QCommandLineOption::HiddenFromHelp);
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, optionHelp[1].description);
+    parser.addOptions({help, helpAll, version});
+    const QStringList given = arguments.isEmpty() ? QStringList{QStringLiteral("vorni")} : arguments;
+    if (!parser.parse(given)) {
         result.action = CommandLine::Error;
         result.output = parser.errorText() + QLatin1Char('\n');
         return result;
     }
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(help) || parser.isSet(helpAll)) {
         result.action = CommandLine::Help;
-        result.output = parser.helpText();
+        result.output = helpText(given.constFirst(), optionHelp, argumentHelp);
         return result;
     }
     if (parser.isSet(version)) {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace vorni {
 
@@ -55,6 +56,7 @@ StatusLine::StatusLine(QStatusBar &bar, EditorControl &editor) : QObject(&bar), 
     });
     // The window's caption names the document: a new name may make it a text document.
     connect(bar.window(), &QWidget::windowTitleChanged, this, &StatusLine::schedule);
+    connect(&bar, &QStatusBar::messageChanged, this, &StatusLine::showWholeMessage);
     bar.installEventFilter(this);
     refresh();
 }
@@ -85,7 +87,23 @@ bool StatusLine::eventFilter(QObject *watched, QEvent *event)
     // A hidden bar is not kept up to date; it catches up when it is shown.
     if (watched == &m_bar && event->type() == QEvent::Show)
         refresh();
+    if (watched == &m_bar && event->type() == QEvent::Resize)
+        showWholeMessage();
     return QObject::eventFilter(watched, event);
+}
+
+void StatusLine::showWholeMessage()
+{
+    const QString text = m_bar.currentMessage();
+    // The bar writes its text from 6 pixels in up to 2 short of its first field, cut
+    // where it does not fit.
+    int right = m_bar.width() - 12;
+    for (const QLabel *field : {m_position, m_modified, m_encoding, m_lineEnd}) {
+        if (field->isVisible())
+            right = std::min(right, field->x() - 2);
+    }
+    const bool cut = m_bar.fontMetrics().horizontalAdvance(text) > right - 6;
+    m_bar.setToolTip(cut ? text : QString());
 }
 
 void StatusLine::refresh()

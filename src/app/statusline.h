@@ -17,7 +17,8 @@ class EditorControl;
 // The fields below the editor: the caret's line and column, the document's encoding
 // and line ends, whether it has unsaved changes, and the markup a page takes (HTML5
 // or classic; nothing for a text document). The kind is read again only after an edit
-// within the part of the top that decided it, or a new document name. A change of the editor is shown on
+// within the part of the top that decided it, or a new document name. A status text
+// that the bar cuts off stands whole in the bar's tooltip. A change of the editor is shown on
 // the next turn of the event loop, or at the next frame when the fields were refreshed
 // less than a frame ago, so a burst of changes costs one refresh a frame.
 class StatusLine : public QObject
@@ -36,6 +37,7 @@ protected:
 
 private:
     void schedule();
+    void showWholeMessage();
 
     QStatusBar &m_bar;
     EditorControl &m_editor;

@@ -72,7 +72,37 @@ private:
     std::function<bool(QChar)> m_takes;
 };
 
+constexpr char kComposing[] = "vorniComposing";
+
+class CompositionFollower : public QObject
+{
+public:
+    explicit CompositionFollower(QWidget &widget) : QObject(&widget)
+    {
+        setObjectName(QString::fromLatin1(kComposing));
+        widget.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::InputMethod)
+            watched->setProperty(kComposing, !static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty());
+        return false;
+    }
+};
+
 } // namespace
+
+void followComposition(QWidget &widget)
+{
+    if (!widget.findChild<CompositionFollower *>(QString::fromLatin1(kComposing), Qt::FindDirectChildrenOnly))
+        new CompositionFollower(widget);
+}
+
+bool isComposing(const QWidget &widget)
+{
+    return widget.property(kComposing).toBool();
+}
 
 void closeToInputMethod(QLineEdit &box, std::function<bool(QChar)> takes)
 {
@@ -92,8 +122,8 @@ bool isEnterKey(const QKeyEvent &event)
 
 void onEnter(QWidget &widget, std::function<void()> action)
 {
-    installKeyFilter(widget, [action = std::move(action)](QKeyEvent &event) {
-        if (!isEnterKey(event))
+    installKeyFilter(widget, [&widget, action = std::move(action)](QKeyEvent &event) {
+        if (!isEnterKey(event) || isComposing(widget))
             return false;
         action();
         return true;

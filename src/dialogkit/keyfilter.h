@@ -14,7 +14,8 @@ namespace vorni {
 // the key. The filter lives as long as the widget.
 void installKeyFilter(QWidget &widget, std::function<bool(QKeyEvent &)> handler);
 
-// Enter (either key) typed into the widget runs action and goes no further.
+// Enter (either key) typed into the widget runs action and goes no further; while an
+// input method composes there it is left alone.
 void onEnter(QWidget &widget, std::function<void()> action);
 
 // A box that takes digits only keeps the input method out: it answers Qt::ImEnabled
@@ -27,5 +28,12 @@ inline constexpr char kDigitsOnly[] = "digitsOnly";
 
 // True for Return and the keypad's Enter.
 bool isEnterKey(const QKeyEvent &event);
+
+// Follows what an input method shows in the widget, for isComposing. Dialogs follow
+// every control of theirs once shown.
+void followComposition(QWidget &widget);
+// True while the widget shows text that an input method has not committed yet: a
+// Return then belongs to the input method, never to a button.
+bool isComposing(const QWidget &widget);
 
 } // namespace vorni

@@ -41,8 +41,7 @@ AddressForm::AddressForm(Quon3 &window) : VorniDialog(&window)
     m_ok->setObjectName(QStringLiteral("Command1(0)"));
     auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
     cancel->setObjectName(QStringLiteral("Command1(1)"));
-    for (QPushButton *b : {m_ok, cancel})
-        b->setAutoDefault(false);
+    m_ok->setDefault(true);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

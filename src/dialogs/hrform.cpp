@@ -147,8 +147,9 @@ bool HrForm::eventFilter(QObject *watched, QEvent *event)
     if (!box)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        return true;
+    // Enter goes on to the dialog: OK.
+    if (isEnterKey(*key))
+        return false;
     // Shortcuts such as paste, and keys that type nothing (arrows, Delete), pass.
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;

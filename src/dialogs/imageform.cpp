@@ -164,8 +164,7 @@ ImageForm::ImageForm(Quon3 &window, QStringList driveRoots)
     okButton->setObjectName(QStringLiteral("Command1(0)"));
     auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
     cancel->setObjectName(QStringLiteral("Command1(1)"));
-    for (QPushButton *b : {okButton, cancel})
-        b->setAutoDefault(false);
+    okButton->setDefault(true);
 
     auto *right = new QVBoxLayout;
     right->addLayout(options);

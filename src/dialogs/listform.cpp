@@ -21,11 +21,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-bool isEnter(const QKeyEvent *key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
-
 // The start number's rule, for keys and for what an input method commits.
 bool isStartDigit(QChar c)
 {
@@ -79,8 +74,7 @@ ListForm::ListForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     okButton->setObjectName(QStringLiteral("Command2(0)"));
     auto *cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
     cancelButton->setObjectName(QStringLiteral("Command2(1)"));
-    for (QPushButton *b : {addButton, okButton, cancelButton})
-        b->setAutoDefault(false);
+    okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &ListForm::ok);
     connect(cancelButton, &QPushButton::clicked, this, &ListForm::onCancel);
 
@@ -112,15 +106,16 @@ bool ListForm::eventFilter(QObject *watched, QEvent *event)
         return VorniDialog::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     if (watched == m_entry) {
-        if (!isEnter(key))
+        if (!isEnterKey(*key) || isComposing(*m_entry))
             return false;
         add();
         return true;
     }
     if (watched != m_start)
         return false;
-    if (isEnter(key))
-        return true;
+    // Enter goes on to the dialog: OK.
+    if (isEnterKey(*key))
+        return false;
     // Shortcuts such as paste, and keys that type nothing, pass.
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;

@@ -65,7 +65,6 @@ TableForm::TableForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     }
     m_align[0]->setChecked(true);
 
-    browseButton->setAutoDefault(false);
     QHBoxLayout *buttons = okCancelRow(QStringLiteral("Command2"), [this] { ok(); });
 
     auto *layout = new QGridLayout(this);

@@ -43,8 +43,6 @@ QPushButton *button(const QString &name, const QString &caption, QWidget *parent
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(name);
-    // No button is the default: Enter in a field runs nothing.
-    b->setAutoDefault(false);
     return b;
 }
 
@@ -89,6 +87,7 @@ FindForm::FindForm(Quon3 &window) : VorniDialog(&window), m_window(window)
 
     // Created top to bottom, so Tab walks them as they stand.
     m_findNext = button(QStringLiteral("Command1(0)"), QStringLiteral("次を検索(&N)"), this);
+    m_findNext->setDefault(true);
     m_cancel = button(QStringLiteral("Command2"), QStringLiteral("キャンセル"), this);
     m_replace = button(QStringLiteral("Command1(1)"), QStringLiteral("置換(&R)"), this);
     m_replaceAll = button(QStringLiteral("Command1(2)"), QStringLiteral("すべて置換(&L)"), this);

@@ -37,8 +37,7 @@ CommandForm::CommandForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     okButton->setObjectName(QStringLiteral("Command1(0)"));
     auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
     cancel->setObjectName(QStringLiteral("Command1(1)"));
-    for (QPushButton *b : {okButton, cancel})
-        b->setAutoDefault(false);
+    okButton->setDefault(true);
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_reset);

@@ -43,8 +43,7 @@ SelectForm::SelectForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     okButton->setObjectName(QStringLiteral("Command2(0)"));
     auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
     cancel->setObjectName(QStringLiteral("Command2(1)"));
-    for (QPushButton *b : {addButton, okButton, cancel})
-        b->setAutoDefault(false);
+    okButton->setDefault(true);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(entryLabel, 0, 0, 1, 2);

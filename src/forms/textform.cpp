@@ -77,8 +77,7 @@ TextForm::TextForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     m_ok->setObjectName(QStringLiteral("Command1(0)"));
     auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
     cancel->setObjectName(QStringLiteral("Command1(1)"));
-    for (QPushButton *b : {m_ok, cancel})
-        b->setAutoDefault(false);
+    m_ok->setDefault(true);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(nameLabel, 0, 0);
@@ -98,8 +97,6 @@ TextForm::TextForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     connect(cancel, &QPushButton::clicked, this, &TextForm::onCancel);
     for (QLineEdit *box : {m_rows, m_columns})
         installDigitFilter(*box, [this] { m_ok->click(); });
-    // Enter in the name field does nothing.
-    onEnter(*m_name, [] {});
 
     fixSize();
 }

@@ -1,6 +1,7 @@
 #include "phrases/pieceform.h"
 
 #include "app/quon3.h"
+#include "dialogkit/keyfilter.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -42,6 +43,7 @@ PieceForm::PieceForm(Quon3 &window) : VorniDialog(&window)
     m_delete = button(QStringLiteral("Command3"), QStringLiteral("削除"), this);
     m_ok = button(QStringLiteral("Command2(0)"), QStringLiteral("OK"), this);
     m_cancel = button(QStringLiteral("Command2(1)"), QStringLiteral("キャンセル"), this);
+    m_ok->setDefault(true);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(m_text, 0, 0, 1, 2);
@@ -197,8 +199,7 @@ bool PieceForm::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == m_text && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (isEnterKey(*static_cast<QKeyEvent *>(event)) && !isComposing(*m_text)) {
             // Enter registers and goes no further: it must not reach OK.
             registerEntry();
             return true;

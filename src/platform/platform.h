@@ -23,9 +23,9 @@ class MessageBoxes
 {
 public:
     virtual ~MessageBoxes() = default;
-    // A modal box titled "Vorni", above parent's window. With YesNoCancel, Yes is the
-    // default button; with YesNo ("はい", "いいえ"), No is, and closing the box answers
-    // No. Once closed, parent's window is active again.
+    // A modal box titled "Vorni", above parent's window and above every window kept on
+    // top. With YesNoCancel, Yes is the default button; with YesNo ("はい", "いいえ"), No
+    // is, and closing the box answers No. Once closed, parent's window is active again.
     virtual MsgAnswer show(QWidget *parent, const QString &text, MsgIcon icon, MsgButtons buttons) = 0;
 };
 
@@ -33,7 +33,8 @@ class InputPrompt
 {
 public:
     virtual ~InputPrompt() = default;
-    // A modal one-line prompt; returns the typed text, or "" when cancelled.
+    // A modal one-line prompt, placed as a message box is; returns the typed text, or ""
+    // when cancelled.
     virtual QString ask(QWidget *parent, const QString &message, const QString &title, const QString &defaultAnswer) = 0;
 };
 

@@ -21,10 +21,33 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QUrl>
+#include <algorithm>
 
 namespace vorni {
 
 namespace {
+
+// Runs a box or picker of the program modally over parent's window and hands that
+// window the keyboard back once it closes.
+int runBox(QDialog &box, QWidget *parent)
+{
+    const QPointer<QWidget> owner = parent ? parent->window() : nullptr;
+    // Any window kept on top (the find dialog, the font size dialogs) would hide a box
+    // of the normal layer, whichever window raised it, and the program would look
+    // frozen behind it: the box shares that layer, where the newest window is topmost.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool overTopmost = std::any_of(windows.begin(), windows.end(), [&box](const QWidget *w) {
+        return w != &box && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
+    if (overTopmost)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    const int result = box.exec();
+    // The window manager may hand the focus to any window once the box goes; the
+    // owner takes it back, and with it its own focus widget.
+    if (owner && owner->isVisible())
+        owner->activateWindow();
+    return result;
+}
 
 class QtMessageBoxes : public MessageBoxes
 {
@@ -32,11 +55,6 @@ public:
     MsgAnswer show(QWidget *parent, const QString &text, MsgIcon icon, MsgButtons buttons) override
     {
         QMessageBox box(parent);
-        const QPointer<QWidget> owner = parent ? parent->window() : nullptr;
-        // A box over a topmost dialog must share its layer, or the window manager keeps
-        // it under the dialog.
-        if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-            box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         box.setWindowTitle(QStringLiteral("Vorni"));
         QString shown = text;
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -57,12 +75,7 @@ public:
         } else {
             box.setStandardButtons(QMessageBox::Ok);
         }
-        const int answer = box.exec();
-        // The window manager may hand the focus to any window once the box goes; the
-        // owner takes it back, and with it its own focus widget.
-        if (owner && owner->isVisible())
-            owner->activateWindow();
-        switch (answer) {
+        switch (runBox(box, parent)) {
         case QMessageBox::Yes: return MsgAnswer::Yes;
         case QMessageBox::No: return MsgAnswer::No;
         case QMessageBox::Cancel: return MsgAnswer::Cancel;
@@ -79,9 +92,12 @@ class QtInputPrompt : public InputPrompt
 public:
     QString ask(QWidget *parent, const QString &message, const QString &title, const QString &defaultAnswer) override
     {
-        bool ok = false;
-        const QString text = QInputDialog::getText(parent, title, message, QLineEdit::Normal, defaultAnswer, &ok);
-        return ok ? text : QString();
+        QInputDialog prompt(parent);
+        prompt.setInputMode(QInputDialog::TextInput);
+        prompt.setWindowTitle(title);
+        prompt.setLabelText(message);
+        prompt.setTextValue(defaultAnswer);
+        return runBox(prompt, parent) == QDialog::Accepted ? prompt.textValue() : QString();
     }
 };
 
@@ -166,7 +182,10 @@ public:
     int chosenFilter() const override { return m_chosenFilter; }
     std::optional<qint32> color(QWidget *parent, qint32 initial) override
     {
-        const QColor c = QColorDialog::getColor(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF), parent);
+        QColorDialog dialog(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF), parent);
+        if (runBox(dialog, parent) != QDialog::Accepted)
+            return std::nullopt;
+        const QColor c = dialog.selectedColor();
         if (!c.isValid())
             return std::nullopt;
         return qint32(c.red() | (c.green() << 8) | (c.blue() << 16));
@@ -199,7 +218,7 @@ private:
         else if (!initialPath.isEmpty())
             dialog.selectFile(initialPath);
         m_chosenFilter = -1;
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        if (runBox(dialog, parent) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         m_chosenFilter = int(filterIndex(names, filters, dialog.selectedNameFilter()));
         return dialog.selectedFiles().constFirst();

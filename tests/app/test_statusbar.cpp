@@ -1,5 +1,6 @@
 #include "app/statusline.h"
 #include "harness.h"
+#include "base/messages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -181,6 +182,52 @@ private slots:
         h.editor().setSelStart(0);
         QCOMPARE(fields(w), expected);
         w.close();
+    }
+
+    // A status text that the bar cuts off at the window's size is there whole in the
+    // bar's tooltip; one that fits, or none, leaves no tooltip.
+    void cutStatusTextIsInTheTooltip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width"); // of the window; 0: the default
+        QTest::addColumn<bool>("cut");
+        const QString charset = messages::charsetRewritten(QStringLiteral("Shift_JIS"));
+        const QString lineEnds = messages::mixedLineEnds(QStringLiteral("CR LF"));
+        QTest::newRow("charset declaration, default size") << charset << 0 << true;
+        QTest::newRow("mixed line ends, default size") << lineEnds << 0 << true;
+        QTest::newRow("charset declaration, wide window") << charset << 1800 << false;
+        QTest::newRow("a short text") << QStringLiteral("保存しました") << 0 << false;
+    }
+    void cutStatusTextIsInTheTooltip()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(bool, cut);
+        Harness h;
+        h.start();
+        Quon3 &w = h.window();
+        if (width > 0)
+            w.resize(width, w.height());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStatusBar *bar = w.statusBar();
+        const QLabel *first = bar->findChild<QLabel *>(QStringLiteral("staPosition"));
+        // The bar writes its text left of its fields.
+        QCOMPARE(bar->fontMetrics().horizontalAdvance(text) > first->x(), cut);
+
+        w.showStatus(text);
+        QCOMPARE(bar->currentMessage(), text);
+        QCOMPARE(bar->toolTip(), cut ? text : QString());
+        // Made wide enough, the window shows it all and the tooltip goes.
+        if (cut) {
+            w.resize(1800, w.height());
+            QTRY_COMPARE(bar->toolTip(), QString());
+            w.resize(699, w.height());
+            QTRY_COMPARE(bar->toolTip(), text);
+        }
+        bar->clearMessage();
+        QCOMPARE(bar->toolTip(), QString());
+        w.hide();
     }
 };
 

@@ -1,6 +1,9 @@
 #include "launch.h"
 
+#include <QRegularExpression>
 #include <QtTest>
+#include <clocale>
+#include <cwchar>
 
 using namespace vorni::test;
 
@@ -68,6 +71,60 @@ private slots:
         QCOMPARE(stdErr, err.isEmpty() ? QString() : err + QLatin1Char('\n'));
         // Nothing was written beside the program.
         QCOMPARE(QDir(vorni.path(QStringLiteral("bin"))).entryList(QDir::Files), (QStringList{"Autoload.htm", "vorni"}));
+    }
+
+    // Every line of the help is Japanese but the names of the options, and the
+    // descriptions stand in one column as a terminal shows them (a wide character
+    // takes two columns; the C library's UTF-8 tables say which).
+    void helpIsJapaneseAndAligned_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("language"); // LANG of the run
+        QTest::newRow("--help") << "--help" << "C.UTF-8";
+        QTest::newRow("-h, English locale") << "-h" << "en_US.UTF-8";
+        QTest::newRow("--help-all") << "--help-all" << "C.UTF-8";
+    }
+    void helpIsJapaneseAndAligned()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, language);
+        QVERIFY(std::setlocale(LC_CTYPE, "C.UTF-8"));
+        Installed vorni;
+        QProcess p;
+        vorni.prepare(p, {option}, QStringLiteral("offscreen"));
+        QProcessEnvironment env = p.processEnvironment();
+        env.insert(QStringLiteral("LANG"), language);
+        env.insert(QStringLiteral("LANGUAGE"), language);
+        env.remove(QStringLiteral("LC_ALL"));
+        p.setProcessEnvironment(env);
+        p.start();
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString help = QString::fromUtf8(p.readAllStandardOutput());
+        const QStringList lines = help.split(QLatin1Char('\n'));
+
+        // Letters are allowed in the program's path, the options' names and "HTML" only.
+        for (QString line : lines) {
+            line.remove(vorni.program());
+            line.remove(QRegularExpression(QStringLiteral("--?[a-z-]+|HTML")));
+            QVERIFY2(!line.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(help));
+        }
+
+        // An entry: two blanks, its name, two blanks or more, its description.
+        const QRegularExpression entry(QStringLiteral("^  (\\S.*?)  +(\\S.*)$"));
+        QList<int> columns;
+        QStringList names;
+        for (const QString &line : lines) {
+            const QRegularExpressionMatch m = entry.match(line);
+            if (!m.hasMatch())
+                continue;
+            const std::wstring before = line.left(m.capturedStart(2)).toStdWString();
+            columns << wcswidth(before.c_str(), before.size());
+            names << m.captured(1);
+        }
+        QCOMPARE(names, (QStringList{"-h, --help", "-v, --version", "ファイル"}));
+        QVERIFY2(std::all_of(columns.cbegin(), columns.cend(), [&](int c) { return c == columns.constFirst(); }), qPrintable(help));
+        QVERIFY2(help.startsWith(QStringLiteral("使い方: ") + vorni.program() + QStringLiteral(" [オプション] [ファイル...]\n")), qPrintable(help));
     }
 };
 

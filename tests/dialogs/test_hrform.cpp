@@ -214,10 +214,6 @@ private slots:
         h.fakes().modal->scripts << [&](QDialog &d) {
             QLineEdit &b = box(d, 0);
             b.setText(QStringLiteral("15"));
-            QTest::keyClick(&b, Qt::Key_Return);
-            QTest::keyClick(&b, Qt::Key_Enter, Qt::KeypadModifier);
-            QCOMPARE(b.text(), QStringLiteral("15"));
-            QVERIFY(d.isVisible());
             // A full-width digit is no digit of the box.
             QKeyEvent wide(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("５"));
             QApplication::sendEvent(&b, &wide);
@@ -230,10 +226,19 @@ private slots:
             QTest::keyClick(&b, Qt::Key_V, Qt::ControlModifier);
             QCOMPARE(b.text(), QStringLiteral("42"));
             QCOMPARE(slider(d, 0).value(), 42);
-            press(d, "Command1(1)");
+            // Enter is OK, and no character of the box.
+            QTest::keyClick(&b, Qt::Key_Return);
+            QCOMPARE(b.text(), QStringLiteral("42"));
         };
+        h.fakes().modal->scripts << [&](QDialog &d) { QTest::keyClick(&box(d, 1), Qt::Key_Enter, Qt::KeypadModifier); };
+        h.setText(QString());
         h.window().click(QStringLiteral("mnuHr"));
-        QCOMPARE(h.editor().Text(), QStringLiteral("<html>\r\n<body>\r\n</body>\r\n</html>\r\n"));
+        QVERIFY(!h.fakes().modal->leftOpen);
+        const QString rule = h.editor().Text();
+        QVERIFY2(rule.startsWith(QStringLiteral("<hr size = \"42\"")), qPrintable(rule));
+        h.window().click(QStringLiteral("mnuHr"));
+        QVERIFY(!h.fakes().modal->leftOpen);
+        QCOMPARE(h.editor().Text(), rule + rule);
     }
 
     void cancelKeepsValuesForTheNextUse()

@@ -157,8 +157,6 @@ private slots:
             control<QRadioButton>(d, "Option1(1)").click();
             QVERIFY(start.isEnabled());
             QTest::keyClicks(&start, QStringLiteral("1a-2 3."));
-            QTest::keyClick(&start, Qt::Key_Return);
-            QVERIFY(d.isVisible());
             QTest::keyClicks(&start, QStringLiteral("45678901234567890"));
             QCOMPARE(start.text(), QStringLiteral("12345678901234567890"));
             QTest::keyClick(&start, Qt::Key_Backspace);
@@ -168,10 +166,15 @@ private slots:
             QCOMPARE(start.text(), QStringLiteral("1234567890123456789"));
             control<QRadioButton>(d, "Option1(1)").click();
             QVERIFY(start.isEnabled());
-            press(d, "Command2(1)");
+            // Enter is OK, and no character of the box.
+            QTest::keyClick(&start, Qt::Key_Return);
+            QCOMPARE(start.text(), QStringLiteral("1234567890123456789"));
         };
+        h.setText(QString());
         h.window().click(QStringLiteral("mnuList"));
         QCOMPARE(h.fakes().modal->runs, 1);
+        QVERIFY(!h.fakes().modal->leftOpen);
+        QCOMPARE(h.editor().Text(), QStringLiteral("<ol>\r\n<li value = 1234567890123456789>\r\n</ol>\r\n"));
     }
 
     void cancelKeepsEverythingOkEmptiesTheList()

@@ -67,7 +67,8 @@ private slots:
         QVERIFY(!h.fakes().modal->leftOpen);
     }
 
-    // The OK/Cancel row comes last in the tab order; neither button presses itself on Enter.
+    // The OK/Cancel row comes last in the tab order; OK is the default, and a focused
+    // button presses itself on Enter.
     void tabOrderAndButtons()
     {
         Harness h;
@@ -84,7 +85,7 @@ private slots:
                                          "Option1(1)", "Option1(2)", "Command2(0)", "Command2(1)"}));
             for (const char *name : {"Command1", "Command2(0)", "Command2(1)"}) {
                 QPushButton &b = control<QPushButton>(d, name);
-                QVERIFY2(!b.autoDefault() && !b.isDefault(), name);
+                QVERIFY2(b.autoDefault() && b.isDefault() == (QLatin1String(name) == QLatin1String("Command2(0)")), name);
             }
             press(d, "Command2(1)");
         };

@@ -1,10 +1,14 @@
 #include "dialogtest.h"
 #include "editing/findform.h"
 #include "harness.h"
+#include "base/messages.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -21,6 +25,17 @@ using namespace vorni::test;
 // of windows and where the focus goes cannot be seen offscreen.
 
 namespace {
+
+// Keys typed through the X server, one xdotool key name (or chord) after another.
+void type(const QStringList &keys)
+{
+    for (const QString &k : keys) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), k});
+        // The keys after the one that opens a menu are the menu's: wait until it is up.
+        if (k.startsWith(QLatin1String("alt+")))
+            QTRY_VERIFY(QApplication::activePopupWidget());
+    }
+}
 
 // The managed windows from bottom to top, as the window manager stacks them.
 QList<WId> stacking()
@@ -43,10 +58,31 @@ struct Seen
     bool transientForOwner = false;
     bool aboveOwner = false;    // stacked over the dialog that raised it
     bool closedByKey = false;
+    bool over = false;          // the watch has ended
 };
 
-// Waits for the box to be up and active, notes it, then presses Return on the real
-// keyboard. Gives up (closing the box itself) rather than hang the test.
+// A message box or an input prompt, and the text it shows; a picker ("picker").
+QDialog *modalBox(QString *text)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (qobject_cast<QFileDialog *>(modal) || qobject_cast<QColorDialog *>(modal)) {
+        *text = QStringLiteral("picker");
+        return static_cast<QDialog *>(modal);
+    }
+    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        *text = box->text();
+        return box;
+    }
+    if (auto *prompt = qobject_cast<QInputDialog *>(modal)) {
+        *text = prompt->labelText();
+        return prompt;
+    }
+    return nullptr;
+}
+
+// Waits for the box to be up and active, notes it, then presses Return (a picker:
+// Escape) on the real keyboard. Gives up (closing the box itself) rather than hang the
+// test. owner is the window it must stand over.
 void watchForBox(QWidget *owner, Seen *seen)
 {
     auto *timer = new QTimer;
@@ -54,28 +90,31 @@ void watchForBox(QWidget *owner, Seen *seen)
     clock->start();
     timer->setInterval(50);
     QObject::connect(timer, &QTimer::timeout, [=] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QString text;
+        QDialog *box = modalBox(&text);
         const bool ready = box && box->isVisible() && QApplication::activeWindow() == box;
         if (!ready && clock->elapsed() < 10000)
             return;
         timer->stop();
         timer->deleteLater();
         delete clock;
+        seen->over = true;
         if (!box)
             return;
-        seen->text = box->text();
+        seen->text = text;
         seen->active = ready;
         seen->transientForOwner = box->windowHandle() && box->windowHandle()->transientParent() == owner->windowHandle();
         // Give the window manager a moment to settle the stacking it chose.
         QTest::qWait(200);
         const QList<WId> order = stacking();
         seen->aboveOwner = order.indexOf(box->winId()) > order.indexOf(owner->winId()) && order.contains(owner->winId());
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-        QPointer<QMessageBox> guard(box);
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("key"), text == QLatin1String("picker") ? QStringLiteral("Escape") : QStringLiteral("Return")});
+        QPointer<QDialog> guard(box);
         QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 5000);
         seen->closedByKey = !guard || !guard->isVisible();
         if (guard && guard->isVisible())
-            guard->done(QMessageBox::Ok);
+            guard->done(QDialog::Rejected);
     });
     timer->start();
 }
@@ -143,6 +182,104 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
         if (message.endsWith(QStringLiteral("置換しました")))
             QCOMPARE(h.editor().Text(), QStringLiteral("aXaX"));
+    }
+
+    // While a dialog that stays on top is shown, a box raised from the main window
+    // (its keys, its menus, its commands) stands over that dialog and takes the
+    // keyboard; closed, it hands the keyboard back to the editor.
+    void mainWindowMessageStandsOverTheTopmostDialog_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("keys"); // empty: the command is run by name
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("message");
+        const QString finished = messages::searchFinished();
+        const QString notSaved = messages::notSavedYet();
+        const QString save = messages::saveChanges(QStringLiteral("NoName.htm"));
+        for (const char *dialog : {"mnuFind", "mnuFontSize"}) {
+            const QString d = QString::fromLatin1(dialog);
+            const auto row = [&d](const char *name) -> QTestData & { return QTest::addRow("%s, %s", qPrintable(d), name); };
+            row("F3") << d << QStringList{"F3"} << "" << finished;
+            row("Shift+F3") << d << QStringList{"shift+F3"} << "" << finished;
+            row("menu find next") << d << QStringList{"alt+e", "n"} << "" << finished;
+            row("menu find previous") << d << QStringList{"alt+e", "v"} << "" << finished;
+            row("menu reopen in an encoding") << d << QStringList{"alt+f", "r"} << "" << notSaved;
+            row("question of Ctrl+N") << d << QStringList{"ctrl+n"} << "" << save;
+            row("prompt of the menu") << d << QStringList{"alt+t", "x", "t"} << "" << messages::askPageTitle();
+            // Raised by the program with no key or click just before it.
+            row("message of a command run by name") << d << QStringList{} << "mnuReopenEncoding" << notSaved;
+            row("prompt of a command run by name") << d << QStringList{} << "mnuTitle" << messages::askPageTitle();
+            row("file picker of Ctrl+O") << d << QStringList{"ctrl+o"} << "" << "picker";
+            row("colour picker of a command") << d << QStringList{} << "mnuFontColor" << "picker";
+        }
+        QTest::newRow("mnuBaseFont, F3") << "mnuBaseFont" << QStringList{"F3"} << "" << finished;
+    }
+    void mainWindowMessageStandsOverTheTopmostDialog()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, command);
+        QFETCH(QString, message);
+        Harness::Options options;
+        options.realMessages = true;
+        // Elsewhere a picker would wait for a user (the save question's はい saves).
+        options.realPickers = message == QLatin1String("picker");
+        Harness h(options);
+        h.start();
+        h.setText(QStringLiteral("abc"));
+        Quon3 &w = h.window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+
+        // The word is found once by the find dialog, which hands the keyboard back to
+        // the editor; searching again finds nothing either way.
+        w.click(QStringLiteral("mnuFind"));
+        FindForm *find = w.dialogs().find<FindForm>();
+        QVERIFY(find);
+        // A tool window counts as active while its main window is: ask the window system.
+        QTRY_COMPARE(QGuiApplication::focusWindow(), find->windowHandle());
+        find->setSearchText(QStringLiteral("abc"));
+        press(*find, QStringLiteral("Command1(0)"));
+        QCOMPARE(h.editor().SelLength(), 3);
+        QWidget *topmost = find;
+        if (dialog != QLatin1String("mnuFind")) {
+            find->hide();
+            w.click(dialog);
+            topmost = w.findChild<QDialog *>(dialog == QLatin1String("mnuFontSize") ? "FontSizeForm" : "BaseFontForm");
+            QVERIFY(topmost);
+            QTRY_COMPARE(QApplication::activeWindow(), topmost);
+            // The user clicks back into the editor; the dialog stays open.
+            w.activateWindow();
+        }
+        QVERIFY(topmost->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        h.editor().setFocus();
+        // A request made with no input behind it may lose to the dialog's own, still on
+        // its way; the user's click would be newer than both.
+        QVERIFY(QTest::qWaitFor([&] {
+            if (QApplication::activeWindow() != &w)
+                w.activateWindow();
+            return QApplication::activeWindow() == &w;
+        }, 5000));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(&h.editor()));
+        if (message == messages::saveChanges(QStringLiteral("NoName.htm")))
+            h.editor().setSelText(QStringLiteral("x"));
+
+        Seen seen;
+        watchForBox(topmost, &seen);
+        if (keys.isEmpty())
+            w.click(command);
+        else
+            type(keys);
+        QTRY_VERIFY_WITH_TIMEOUT(seen.over, 15000);
+
+        QCOMPARE(seen.text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")), message);
+        QVERIFY2(seen.active, "the box did not get the keyboard");
+        QVERIFY2(seen.aboveOwner, "the box stands under the dialog that stays on top");
+        QVERIFY2(seen.closedByKey, "Return did not close the box");
+        QVERIFY(topmost->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&w));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(&h.editor()));
+        topmost->hide();
     }
 
     // A modal dialog's own error stands over it too, and the dialog stays open with the

@@ -426,12 +426,13 @@ private slots:
     {
         Fixture f(QStringLiteral("abc ABC xyz qqqqqqqq"));
         f.open();
-        // Enter neither lists the text nor runs a button.
+        // Return is a click on 次を検索: it finds and lists the text, and adds nothing
+        // by itself.
         Fixture::type(f.search(), QStringLiteral("abc"));
         QTest::keyClick(f.search()->lineEdit(), Qt::Key_Return);
-        QCOMPARE(f.search()->count(), 0);
+        QCOMPARE(Fixture::items(f.search()), QStringList{QStringLiteral("abc")});
         QVERIFY(f.messages().isEmpty());
-        QVERIFY(!f.h.editor().hasSelection());
+        QCOMPARE(f.h.editor().SelText(), QStringLiteral("abc"));
         const auto searchFor = [&](const QString &text) {
             f.search()->lineEdit()->selectAll();
             Fixture::type(f.search(), text);
@@ -442,7 +443,7 @@ private slots:
         searchFor(QStringLiteral("xyz"));
         searchFor(QStringLiteral("bc"));
         searchFor(QStringLiteral("BC"));
-        QCOMPARE(Fixture::items(f.search()), (QStringList{QStringLiteral("bc"), QStringLiteral("xyz"), QStringLiteral("BC")}));
+        QCOMPARE(Fixture::items(f.search()), (QStringList{QStringLiteral("abc"), QStringLiteral("bc"), QStringLiteral("xyz"), QStringLiteral("BC")}));
         QCOMPARE(f.messages(), QStringList{kEnded});
 
         const auto replaceWith = [&](const QString &text, QPushButton *button) {
@@ -461,7 +462,7 @@ private slots:
         QCOMPARE(Fixture::items(f.replacement()),
                  (QStringList{QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}));
         QCOMPARE(Fixture::items(f.search()),
-                 (QStringList{QStringLiteral("bc"), QStringLiteral("xyz"), QStringLiteral("BC"), QStringLiteral("q")}));
+                 (QStringList{QStringLiteral("abc"), QStringLiteral("bc"), QStringLiteral("xyz"), QStringLiteral("BC"), QStringLiteral("q")}));
         QCOMPARE(f.messages(), (QStringList{kEnded, QStringLiteral("4個を置換しました"), kEnded}));
     }
 

@@ -118,14 +118,18 @@ private slots:
             QTest::keyClick(columns, Qt::Key_V, Qt::ControlModifier);
             QCOMPARE(columns->text(), QStringLiteral("ab"));
             columns->setText(QStringLiteral("7"));
-            // Enter in the name field does nothing; in a number box it is OK.
-            QTest::keyClick(edit(d, "Text1(0)"), Qt::Key_Return);
-            QVERIFY(d.isVisible());
+            // Enter in a number box is OK.
             QTest::keyClick(columns, Qt::Key_Return);
         };
+        // In the name field, Return presses the default button, OK.
+        h.fakes().modal->scripts << [](QDialog &d) { QTest::keyClick(edit(d, "Text1(0)"), Qt::Key_Return); };
+        const QString textarea = QStringLiteral("<textarea rows = 5 cols = 7>\r\n</textarea>\r\n");
         h.window().click(QStringLiteral("mnuTextBox"));
         QVERIFY(!h.fakes().modal->leftOpen);
-        QCOMPARE(h.editor().Text(), QStringLiteral("<textarea rows = 5 cols = 7>\r\n</textarea>\r\n"));
+        QCOMPARE(h.editor().Text(), textarea);
+        h.window().click(QStringLiteral("mnuTextBox"));
+        QVERIFY(!h.fakes().modal->leftOpen);
+        QCOMPARE(h.editor().Text(), textarea + textarea);
     }
 
     void textFormKeepsValuesUntilCloseBox()

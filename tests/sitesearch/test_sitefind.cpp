@@ -53,7 +53,7 @@ struct Window
     FakeLauncher *launcher = nullptr;
 
     explicit Window(const QString &page = QStringLiteral("sjis.htm"), const QString &settings = QString())
-        : h(Harness::Options{true, QByteArray("<html>\r\n</html>\r\n"), false, settings})
+        : h(Harness::Options{.withTemplate = true, .templateBytes = QByteArray("<html>\r\n</html>\r\n"), .settingsFolder = settings})
     {
         h.start(site.path(page));
         SiteFind *siteFind = SiteFind::of(h.window());
@@ -183,7 +183,7 @@ private slots:
         // Kept for the next run.
         w.h.window().close();
         const QString folder = w.site.folder();
-        Harness again(Harness::Options{true, QByteArray(), false, settings.path()});
+        Harness again(Harness::Options{.withTemplate = true, .templateBytes = QByteArray(), .settingsFolder = settings.path()});
         again.start();
         again.window().click(QStringLiteral("mnuSiteFind"));
         SiteFindForm *form = SiteFind::of(again.window())->formIfAny();

@@ -26,8 +26,15 @@ Harness::Harness(const Options &options)
     Platform platform;
     m_fakes = FakePlatform::make(platform);
     if (options.realMessages) {
-        platform.messages = makeQtPlatform().messages;
+        Platform qt = makeQtPlatform();
+        platform.messages = std::move(qt.messages);
+        platform.prompt = std::move(qt.prompt);
         m_fakes.messages = nullptr;
+        m_fakes.prompt = nullptr;
+    }
+    if (options.realPickers) {
+        platform.pickers = makeQtPlatform().pickers;
+        m_fakes.pickers = nullptr;
     }
     m_window = std::make_unique<Quon3>(std::move(platform), m_dir.path());
 }

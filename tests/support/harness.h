@@ -18,9 +18,13 @@ public:
     {
         bool withTemplate = true;
         QByteArray templateBytes = QByteArray("<html>\r\n<body>\r\n</body>\r\n</html>\r\n");
-        // Qt's own message boxes instead of the fake (fakes().messages is then null),
-        // for the tests that watch them under a real window manager.
+        // Qt's own message boxes and input prompt instead of the fakes (fakes().messages
+        // and fakes().prompt are then null), for the tests that watch them under a real
+        // window manager.
         bool realMessages = false;
+        // Qt's own file and colour pickers instead of the fake (fakes().pickers is then
+        // null).
+        bool realPickers = false;
         // Where the window keeps its settings; "" for a fresh folder of its own.
         QString settingsFolder;
     };
