@@ -961,11 +961,29 @@ bool overwrite(int fd, const QByteArray &bytes)
     return writeAll(fd, bytes.constData(), bytes.size(), 0) && ftruncate(fd, off_t(bytes.size())) == 0 && fsync(fd) == 0;
 }
 
+// Makes folder and the folders above it that are missing; false with errno set
+// (QDir::mkpath keeps the reason to itself, and the missing folder would then be
+// blamed for a refused one).
+bool makeFolders(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    for (qsizetype at = path.indexOf(QLatin1Char('/'), 1);; at = path.indexOf(QLatin1Char('/'), at + 1)) {
+        const QByteArray part = QFile::encodeName(at < 0 ? path : path.left(at));
+        if (mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (at < 0)
+            return true;
+    }
+}
+
 RecoveryCopy keepCopy(const QString &target, const QByteArray &old)
 {
     static int counter = 0;
     const QString folder = recoveryFolder();
-    QDir().mkpath(folder);
+    if (!makeFolders(folder)) {
+        const int err = errno;
+        throw FileError(FileError::WriteFailed, messages::cannotSave(target, messages::noBackupMade(folder, reasonFor(err))));
+    }
     const QString base = QDir(folder).filePath(QStringLiteral("%1-%2-%3")
                                                    .arg(getpid())
                                                    .arg(QDateTime::currentMSecsSinceEpoch())
