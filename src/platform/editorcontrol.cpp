@@ -179,8 +179,7 @@ bool EditorControl::changedOnDisk(const QString &path) const
     const QFileInfo info(path);
     if (m_filePath.isEmpty() || info.absoluteFilePath() != m_filePath || !info.isFile())
         return false;
-    const FileStamp now = stampOf(path);
-    return now.exists && now != m_fileStamp;
+    return changedSince(path, m_fileStamp);
 }
 
 void EditorControl::setHeldText(const QString &text)
@@ -615,7 +614,6 @@ void EditorControl::cutLongBlocks(int from, int to)
 
 void EditorControl::LoadFile(const QString &path, std::optional<TextEncoding> encoding)
 {
-    const FileStamp stamp = stampOf(path);
     DecodedText file = encoding ? readTextFileAs(path, *encoding, true) : readTextFile(path, true);
     // Such a character would come back as CR LF on saving, so a UTF-8 file holding one
     // is refused rather than silently changed.
@@ -630,7 +628,7 @@ void EditorControl::LoadFile(const QString &path, std::optional<TextEncoding> en
     m_mixedLineEnds = file.mixedLineEnds;
     m_original = std::move(file.original);
     m_filePath = QFileInfo(path).absoluteFilePath();
-    m_fileStamp = stamp;
+    m_fileStamp = file.stamp;
     document()->setModified(false);
 }
 
@@ -639,13 +637,14 @@ void EditorControl::SaveFile(const QString &path, std::optional<TextEncoding> en
     const TextEncoding target = encoding.value_or(m_encoding);
     // Piece boundaries are no characters of the text: the flat text joins them.
     const QString text = m_hasPieces ? flatText(0, flatEnd(), QString(QChar(kParagraphSeparator))) : document()->toRawText();
-    writeFileAtomically(path, encodeDocument(text, target, m_lineEnd, m_original.get()));
+    const QByteArray bytes = encodeDocument(text, target, m_lineEnd, m_original.get());
+    writeFileAtomically(path, bytes);
     if (target != m_encoding) {
         m_encoding = target;
         m_original.reset();
     }
     m_filePath = QFileInfo(path).absoluteFilePath();
-    m_fileStamp = stampOf(path);
+    m_fileStamp = stampOf(path, bytes);
 }
 
 bool EditorControl::isModifiedFlag() const

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -763,7 +764,116 @@ DecodedText finish(QString text, const QByteArray &body, TextEncoding encoding, 
     return result;
 }
 
-QByteArray readWholeFile(const QString &path)
+FileStamp stampFromStat(const struct stat &st)
+{
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.size = st.st_size;
+    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    return stamp;
+}
+
+// XXH64 with seed 0, fed in 32-byte stripes so that a file can be hashed as it is
+// read: four lanes of multiply-rotate rounds, then the tail and a final mix.
+class ContentHasher
+{
+public:
+    void addStripes(const uchar *p, qsizetype size)
+    {
+        for (const uchar *end = p + size; p < end; p += 32) {
+            m_v[0] = round(m_v[0], read64(p));
+            m_v[1] = round(m_v[1], read64(p + 8));
+            m_v[2] = round(m_v[2], read64(p + 16));
+            m_v[3] = round(m_v[3], read64(p + 24));
+        }
+        m_total += quint64(size);
+    }
+    quint64 finish(const uchar *tail, qsizetype size) const
+    {
+        quint64 h = kP5;
+        if (m_total > 0) {
+            h = rotl(m_v[0], 1) + rotl(m_v[1], 7) + rotl(m_v[2], 12) + rotl(m_v[3], 18);
+            for (quint64 v : m_v)
+                h = (h ^ round(0, v)) * kP1 + kP4;
+        }
+        h += m_total + quint64(size);
+        const uchar *end = tail + size;
+        for (; end - tail >= 8; tail += 8)
+            h = rotl(h ^ round(0, read64(tail)), 27) * kP1 + kP4;
+        if (end - tail >= 4) {
+            h = rotl(h ^ (quint64(read32(tail)) * kP1), 23) * kP2 + kP3;
+            tail += 4;
+        }
+        for (; tail < end; ++tail)
+            h = rotl(h ^ (quint64(*tail) * kP5), 11) * kP1;
+        h ^= h >> 33;
+        h *= kP2;
+        h ^= h >> 29;
+        h *= kP3;
+        h ^= h >> 32;
+        return h;
+    }
+
+private:
+    static constexpr quint64 kP1 = 0x9E3779B185EBCA87ULL, kP2 = 0xC2B2AE3D27D4EB4FULL, kP3 = 0x165667B19E3779F9ULL,
+                             kP4 = 0x85EBCA77C2B2AE63ULL, kP5 = 0x27D4EB2F165667C5ULL;
+    static quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
+    static quint64 round(quint64 acc, quint64 input) { return rotl(acc + input * kP2, 31) * kP1; }
+    static quint64 read64(const uchar *p)
+    {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        return qFromLittleEndian(v);
+    }
+    static quint32 read32(const uchar *p)
+    {
+        quint32 v;
+        std::memcpy(&v, p, 4);
+        return qFromLittleEndian(v);
+    }
+
+    quint64 m_v[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
+    quint64 m_total = 0;
+};
+
+// Reads the open file from its start through a small buffer; false with errno set on
+// a failed read.
+bool hashFile(int fd, qint64 &size, quint64 &hash)
+{
+    constexpr qsizetype kBuffer = 1 << 20;
+    std::unique_ptr<uchar[]> buffer(new uchar[kBuffer]);
+    ContentHasher hasher;
+    qsizetype held = 0;
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, buffer.get() + held, size_t(kBuffer - held), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            size = qint64(at);
+            hash = hasher.finish(buffer.get(), held);
+            return true;
+        }
+        at += n;
+        held += n;
+        const qsizetype whole = held / 32 * 32;
+        hasher.addStripes(buffer.get(), whole);
+        std::memmove(buffer.get(), buffer.get() + whole, size_t(held - whole));
+        held -= whole;
+    }
+}
+
+bool sameStamp(const FileStamp &a, const FileStamp &b)
+{
+    return a.exists == b.exists && a.size == b.size && a.mtimeNs == b.mtimeNs && a.device == b.device && a.inode == b.inode;
+}
+
+// The stamp is the opened file's, taken before its bytes are read: a write meanwhile
+// shows at the next check as another time.
+QByteArray readWholeFile(const QString &path, FileStamp &stamp)
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
@@ -776,9 +886,14 @@ QByteArray readWholeFile(const QString &path)
     if (file.size() > kMaxTextFileBytes) {
         throw FileError(FileError::TooLarge, messages::fileTooLarge(path, kMaxTextFileBytes / (1024 * 1024)));
     }
+    struct stat st {};
+    const bool stamped = fstat(file.handle(), &st) == 0;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileError(FileError::Unreadable, messages::fileMissing(path));
+    stamp = stamped ? stampFromStat(st) : FileStamp();
+    if (stamped)
+        stamp.contentHash = contentHash(bytes);
     return bytes;
 }
 
@@ -835,12 +950,18 @@ DecodedText decodeText(const QByteArray &bytes, const QString &path, bool normal
 
 DecodedText readTextFile(const QString &path, bool normaliseLineEnds)
 {
-    return decodeText(readWholeFile(path), path, normaliseLineEnds);
+    FileStamp stamp;
+    DecodedText file = decodeText(readWholeFile(path, stamp), path, normaliseLineEnds);
+    file.stamp = stamp;
+    return file;
 }
 
 DecodedText readTextFileAs(const QString &path, TextEncoding encoding, bool normaliseLineEnds)
 {
-    return decodeTextAs(readWholeFile(path), encoding, path, normaliseLineEnds);
+    FileStamp stamp;
+    DecodedText file = decodeTextAs(readWholeFile(path, stamp), encoding, path, normaliseLineEnds);
+    file.stamp = stamp;
+    return file;
 }
 
 QByteArray encodeText(QStringView text, TextEncoding encoding, bool lineBreaksAsCrLf)
@@ -915,17 +1036,20 @@ bool writeAll(int fd, const char *data, qsizetype size, off_t at)
 
 bool readAll(int fd, QByteArray &out)
 {
-    out.clear();
-    char buffer[1 << 16];
+    struct stat st {};
+    const qsizetype chunk = fstat(fd, &st) == 0 && st.st_size > 0 ? qsizetype(st.st_size) + 1 : qsizetype(1) << 16;
+    out.resize(0);
     for (off_t at = 0;;) {
-        const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+        // Sized by the file, one read takes it all; a file that grew meanwhile is read on.
+        if (out.size() == qsizetype(at))
+            out.resize(qsizetype(at) + chunk);
+        const ssize_t n = pread(fd, out.data() + at, size_t(out.size() - qsizetype(at)), at);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        out.append(buffer, n);
+        if (n <= 0) {
+            out.resize(qsizetype(at));
+            return n == 0;
+        }
         at += n;
     }
 }
@@ -1178,18 +1302,49 @@ void discardRecoveryCopy(const RecoveryCopy &copy)
     syncFolder(QFileInfo(copy.record).absolutePath());
 }
 
-FileStamp stampOf(const QString &path)
+FileStamp stampOf(const QString &path, std::optional<QByteArrayView> contents)
 {
-    FileStamp stamp;
     struct stat st {};
     if (stat(QFile::encodeName(path).constData(), &st) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.size = st.st_size;
-    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
+        return FileStamp();
+    FileStamp stamp = stampFromStat(st);
+    if (contents)
+        stamp.contentHash = contentHash(*contents);
     return stamp;
+}
+
+bool changedSince(const QString &path, const FileStamp &stamp)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            close(fd);
+        const FileStamp now = stampOf(path);
+        return now.exists && !sameStamp(now, stamp);
+    }
+    const FileStamp now = stampFromStat(st);
+    // Same size, time and identity are what a program that keeps the times (cp -p,
+    // touch -r, an rsync) leaves too: only the bytes tell, and reading them back
+    // costs milliseconds even for the largest file.
+    bool changed = !sameStamp(now, stamp);
+    if (!changed && stamp.contentHash && S_ISREG(st.st_mode)) {
+        qint64 size = 0;
+        quint64 hash = 0;
+        if (hashFile(fd, size, hash))
+            changed = size != stamp.size || hash != *stamp.contentHash;
+    }
+    close(fd);
+    return changed;
+}
+
+quint64 contentHash(QByteArrayView bytes)
+{
+    ContentHasher hasher;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype whole = bytes.size() / 32 * 32;
+    hasher.addStripes(p, whole);
+    return hasher.finish(p + whole, bytes.size() - whole);
 }
 
 } // namespace vorni

@@ -43,6 +43,19 @@ private:
 // left as it was with the bytes it was read from.
 class OriginalText;
 
+// What a file was when read or last written: a change by another program shows as a
+// different size, modification time or identity or, where those agree, as other bytes.
+struct FileStamp
+{
+    bool exists = false;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    // The hash (contentHash) of the bytes read from or written to the file, where known.
+    std::optional<quint64> contentHash;
+};
+
 struct DecodedText
 {
     QString text;
@@ -52,6 +65,9 @@ struct DecodedText
     // Some line end differs from the first one.
     bool mixedLineEnds = false;
     std::shared_ptr<const OriginalText> original;
+    // The file as it was read, with the hash of the bytes read (readTextFile and
+    // readTextFileAs only).
+    FileStamp stamp;
 };
 
 // Files above this size are refused rather than read into memory.
@@ -133,17 +149,16 @@ QList<RecoveryCopy> findRecoveryCopies();
 void restoreRecoveryCopy(const RecoveryCopy &copy);
 void discardRecoveryCopy(const RecoveryCopy &copy);
 
-// What a file was when read or last written: a change by another program shows as a
-// different size, modification time or identity.
-struct FileStamp
-{
-    bool exists = false;
-    qint64 size = 0;
-    qint64 mtimeNs = 0;
-    quint64 device = 0;
-    quint64 inode = 0;
-    bool operator==(const FileStamp &) const = default;
-};
-FileStamp stampOf(const QString &path);
+// The stamp of the file at path now; contents, when given, are the bytes just read
+// from or written to it, whose hash the stamp keeps.
+FileStamp stampOf(const QString &path, std::optional<QByteArrayView> contents = std::nullopt);
+// True when the file at path exists and is no longer what stamp says: another size,
+// modification time or identity or, where those agree and the stamp has a hash, other
+// bytes (the file is read for that). A file that cannot be read is taken by its stamp.
+bool changedSince(const QString &path, const FileStamp &stamp);
+
+// A fast 64-bit hash of bytes (XXH64 with seed 0), the same in every run and on every
+// machine, so that it may be kept in a file.
+quint64 contentHash(QByteArrayView bytes);
 
 } // namespace vorni
