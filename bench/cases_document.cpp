@@ -103,7 +103,7 @@ bench::Result openCase()
 
 // From the second run on, the save first checks that the file is still the one last
 // written: with size, time and identity unchanged it reads the 20 MB back and hashes
-// them, which costs 1.3 to 2.4 ms here (2023 EPYC, file in the page cache), against
+// them, which costs 1.3 to 2.4 ms here (AMD EPYC, the file in the page cache), against
 // about 9 ms when read whole into one buffer.
 bench::Result saveCase()
 {
