@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace vorni {
@@ -1175,6 +1176,77 @@ void writeInPlace(const QString &path, const QByteArray &bytes)
     discardRecoveryCopy(copy);
 }
 
+// The names an xattr list call gives, or nullopt when it fails for another reason than
+// a file system without extended attributes.
+template<typename List>
+std::optional<QList<QByteArray>> attributeNames(List list)
+{
+    for (ssize_t size = 1024;;) {
+        QByteArray names(size, '\0');
+        const ssize_t n = list(names.data(), size_t(names.size()));
+        if (n >= 0) {
+            names.truncate(n);
+            QList<QByteArray> found = names.split('\0');
+            found.removeAll(QByteArray());
+            return found;
+        }
+        if (errno == ENOTSUP)
+            return QList<QByteArray>();
+        if (errno != ERANGE)
+            return std::nullopt;
+        size = list(nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        size += 256;
+    }
+}
+
+template<typename Get>
+std::optional<QByteArray> attributeValue(Get get)
+{
+    for (ssize_t size = 256;;) {
+        QByteArray value(size, '\0');
+        const ssize_t n = get(value.data(), size_t(value.size()));
+        if (n >= 0) {
+            value.truncate(n);
+            return value;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+        size = get(nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        size += 256;
+    }
+}
+
+// Gives the new file fd the extended attributes of the file at path, its ACL among
+// them (system.posix_acl_access), and no others (a default ACL of the folder).
+// False when one cannot be read or set by this process.
+bool copyAttributes(const QString &path, int fd)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const auto wanted = attributeNames([&](char *list, size_t size) { return listxattr(native.constData(), list, size); });
+    const auto present = attributeNames([&](char *list, size_t size) { return flistxattr(fd, list, size); });
+    if (!wanted || !present)
+        return false;
+    for (const QByteArray &name : *present)
+        if (!wanted->contains(name) && fremovexattr(fd, name.constData()) != 0)
+            return false;
+    for (const QByteArray &name : *wanted) {
+        const auto value = attributeValue([&](char *v, size_t size) { return getxattr(native.constData(), name.constData(), v, size); });
+        if (!value)
+            return false;
+        // A label the new file was given already needs no right to set it again.
+        if (present->contains(name)
+            && attributeValue([&](char *v, size_t size) { return fgetxattr(fd, name.constData(), v, size); }) == value)
+            continue;
+        if (fsetxattr(fd, name.constData(), value->constData(), size_t(value->size()), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
 void writeReplacing(const QString &path, const QByteArray &bytes, const QFileInfo &info)
 {
     QSaveFile file(path);
@@ -1190,6 +1262,13 @@ void writeReplacing(const QString &path, const QByteArray &bytes, const QFileInf
         else
             reason = messages::folderNotWritable(file.errorString());
         throw FileError(FileError::WriteFailed, messages::cannotSave(path, reason));
+    }
+    // What the new file cannot be given it keeps by being the same file.
+    if (info.exists() && !copyAttributes(path, int(file.handle()))) {
+        file.cancelWriting();
+        file.commit();
+        writeInPlace(path, bytes);
+        return;
     }
     // QSaveFile can report a short write without an error on a full disk and then
     // commit a truncated file, so every chunk's count is checked.
