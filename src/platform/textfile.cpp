@@ -991,6 +991,20 @@ QByteArray encodeText(QStringView text, TextEncoding encoding, bool lineBreaksAs
 namespace {
 
 QString g_recoveryFolder;
+std::function<void(WritePoint)> g_writePointHook;
+qint64 g_midwayAt = -1;
+
+void reach(WritePoint point)
+{
+    if (g_writePointHook)
+        g_writePointHook(point);
+}
+
+// How many of size new bytes are written before the Midway point.
+qsizetype midwayOf(qsizetype size)
+{
+    return g_midwayAt < 0 ? size / 2 : qsizetype(std::min<qint64>(g_midwayAt, size));
+}
 
 QString systemReason(int err)
 {
@@ -1086,6 +1100,17 @@ bool overwrite(int fd, const QByteArray &bytes)
     return writeAll(fd, bytes.constData(), bytes.size(), 0) && ftruncate(fd, off_t(bytes.size())) == 0 && fsync(fd) == 0;
 }
 
+// overwrite for the new bytes of a save, passing the Midway point.
+bool overwriteWithNew(int fd, const QByteArray &bytes)
+{
+    const qsizetype midway = midwayOf(bytes.size());
+    if (!writeAll(fd, bytes.constData(), midway, 0))
+        return false;
+    reach(WritePoint::Midway);
+    return writeAll(fd, bytes.constData() + midway, bytes.size() - midway, off_t(midway))
+           && ftruncate(fd, off_t(bytes.size())) == 0 && fsync(fd) == 0;
+}
+
 // Makes folder and the folders above it that are missing; false with errno set
 // (QDir::mkpath keeps the reason to itself, and the missing folder would then be
 // blamed for a refused one).
@@ -1154,8 +1179,9 @@ void writeInPlace(const QString &path, const QByteArray &bytes)
             err = r;
     }
     if (err == 0) {
+        reach(WritePoint::CopyKept);
         QByteArray back;
-        if (!overwrite(fd, bytes))
+        if (!overwriteWithNew(fd, bytes))
             err = errno;
         else if (!readAll(fd, back))
             err = errno;
@@ -1173,6 +1199,7 @@ void writeInPlace(const QString &path, const QByteArray &bytes)
         throw FileError(FileError::WriteFailed, messages::cannotSave(path, reasonFor(err)));
     }
     close(fd);
+    reach(WritePoint::Written);
     discardRecoveryCopy(copy);
 }
 
@@ -1273,8 +1300,11 @@ void writeReplacing(const QString &path, const QByteArray &bytes, const QFileInf
     // QSaveFile can report a short write without an error on a full disk and then
     // commit a truncated file, so every chunk's count is checked.
     constexpr qsizetype kChunk = 1 << 20;
+    const qsizetype midway = midwayOf(bytes.size());
+    if (midway == 0)
+        reach(WritePoint::Midway);
     for (qsizetype done = 0; done < bytes.size();) {
-        const qsizetype n = std::min(kChunk, bytes.size() - done);
+        const qsizetype n = std::min(kChunk, (done < midway ? midway : bytes.size()) - done);
         if (file.write(bytes.constData() + done, n) != n) {
             const int err = errno;
             file.cancelWriting();
@@ -1282,15 +1312,23 @@ void writeReplacing(const QString &path, const QByteArray &bytes, const QFileInf
             throw FileError(FileError::WriteFailed, messages::cannotSave(path, reasonFor(err == EACCES || err == EPERM ? err : ENOSPC)));
         }
         done += n;
+        if (done == midway && g_writePointHook && file.flush())
+            reach(WritePoint::Midway);
     }
     errno = 0;
-    if (!file.flush() || !file.commit()) {
+    bool ok = file.flush();
+    if (ok) {
+        reach(WritePoint::TempWritten);
+        ok = file.commit();
+    }
+    if (!ok) {
         const int err = errno;
         if (err == EACCES || err == EPERM)
             throw FileError(FileError::WriteFailed, messages::cannotSave(path, reasonFor(err)));
         throw FileError(FileError::WriteFailed,
                         messages::cannotSave(path, messages::withDetail(reasonFor(ENOSPC), file.errorString())));
     }
+    reach(WritePoint::Replaced);
 }
 
 } // namespace
@@ -1329,6 +1367,12 @@ QString recoveryFolder()
 void setRecoveryFolder(const QString &folder)
 {
     g_recoveryFolder = folder;
+}
+
+void setWritePointHook(std::function<void(WritePoint)> hook, qint64 midwayAt)
+{
+    g_writePointHook = std::move(hook);
+    g_midwayAt = midwayAt;
 }
 
 QList<RecoveryCopy> findRecoveryCopies()

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringView>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -131,6 +132,24 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // True when writeFileAtomically would write into the file itself.
 bool needsInPlaceWrite(const QString &path);
+
+// The moments of writeFileAtomically at which a test stops a child process, to kill it
+// there rather than at a time it would have to guess.
+enum class WritePoint {
+    // In place: the copy of the old bytes and its record are made, no byte is written.
+    CopyKept,
+    // Some of the new bytes are written: into the file, or into the temporary file.
+    Midway,
+    // In place: all new bytes are written and read back; the copy is still there.
+    Written,
+    // Through a temporary file: it is whole, and not yet renamed over the file.
+    TempWritten,
+    // Through a temporary file: it has been renamed over the file.
+    Replaced,
+};
+// Called at each of those points of every write from now on (none when hook is empty);
+// Midway comes after midwayAt of the new bytes, half of them when negative.
+void setWritePointHook(std::function<void(WritePoint)> hook, qint64 midwayAt = -1);
 
 // Where the copies of files being written in place are kept: the user's cache folder
 // unless set (tests point it at a folder of their own).
