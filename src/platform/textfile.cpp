@@ -1126,7 +1126,55 @@ bool makeFolders(const QString &folder)
     }
 }
 
-RecoveryCopy keepCopy(const QString &target, const QByteArray &old)
+ContentKey keyOf(QByteArrayView bytes)
+{
+    return ContentKey{bytes.size(), contentHash(bytes)};
+}
+
+// A record: the old and new bytes' lengths and hashes, one line each, then the
+// target's path to the end. An earlier version's record holds the path alone.
+QByteArray recordText(const RecoveryCopy &copy)
+{
+    const auto line = [](const char *name, const ContentKey &key) {
+        return QByteArray(name) + ' ' + QByteArray::number(key.length) + ' '
+               + QByteArray::number(key.hash, 16).rightJustified(16, '0') + '\n';
+    };
+    return line("old", *copy.oldBytes) + line("new", *copy.newBytes) + QFileInfo(copy.target).absoluteFilePath().toUtf8();
+}
+
+void readRecord(const QByteArray &text, RecoveryCopy &copy)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    const auto key = [](const QByteArray &line, const char *name) -> std::optional<ContentKey> {
+        const QList<QByteArray> fields = line.split(' ');
+        bool lengthOk = false, hashOk = false;
+        if (fields.size() != 3 || fields[0] != name)
+            return std::nullopt;
+        ContentKey k{fields[1].toLongLong(&lengthOk), fields[2].toULongLong(&hashOk, 16)};
+        return lengthOk && hashOk ? std::optional(k) : std::nullopt;
+    };
+    if (lines.size() >= 3 && key(lines[0], "old") && key(lines[1], "new")) {
+        copy.oldBytes = key(lines[0], "old");
+        copy.newBytes = key(lines[1], "new");
+        copy.target = QString::fromUtf8(text.mid(lines[0].size() + lines[1].size() + 2));
+    } else {
+        copy.target = QString::fromUtf8(text);
+    }
+}
+
+std::optional<ContentKey> keyOfFile(const QString &path)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    ContentKey key;
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && hashFile(fd, key.length, key.hash);
+    close(fd);
+    return ok ? std::optional(key) : std::nullopt;
+}
+
+RecoveryCopy keepCopy(const QString &target, const QByteArray &old, const QByteArray &bytes)
 {
     static int counter = 0;
     const QString folder = recoveryFolder();
@@ -1138,11 +1186,11 @@ RecoveryCopy keepCopy(const QString &target, const QByteArray &old)
                                                    .arg(getpid())
                                                    .arg(QDateTime::currentMSecsSinceEpoch())
                                                    .arg(++counter));
-    RecoveryCopy copy{target, base + QStringLiteral(".copy"), base + QStringLiteral(".target")};
+    RecoveryCopy copy{target, base + QStringLiteral(".copy"), base + QStringLiteral(".target"), keyOf(old), keyOf(bytes)};
     const QString pending = base + QStringLiteral(".pending");
     // The record appears only once the copy is whole, so a record always means a copy
     // that can be put back.
-    if (!writeNewFile(copy.copy, old) || !writeNewFile(pending, QFileInfo(target).absoluteFilePath().toUtf8())
+    if (!writeNewFile(copy.copy, old) || !writeNewFile(pending, recordText(copy))
         || rename(QFile::encodeName(pending).constData(), QFile::encodeName(copy.record).constData()) != 0) {
         const int err = errno;
         QFile::remove(copy.copy);
@@ -1170,14 +1218,14 @@ void writeInPlace(const QString &path, const QByteArray &bytes)
         close(fd);
         throw FileError(FileError::WriteFailed, messages::cannotSave(path, reasonFor(err)));
     }
-    const RecoveryCopy copy = keepCopy(path, old);
-    // Room for the new bytes is taken first, so a full disk shows before a byte changes.
+    const RecoveryCopy copy = keepCopy(path, old, bytes);
+    // Room for the new bytes is taken first, so a full disk shows before a byte
+    // changes; past the end, without lengthening the file, which would then be neither
+    // the old bytes nor the new ones.
     int err = 0;
-    if (bytes.size() > old.size()) {
-        const int r = posix_fallocate(fd, 0, off_t(bytes.size()));
-        if (r != 0 && r != EOPNOTSUPP && r != EINVAL)
-            err = r;
-    }
+    if (bytes.size() > old.size() && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+        err = errno;
     if (err == 0) {
         reach(WritePoint::CopyKept);
         QByteArray back;
@@ -1389,8 +1437,10 @@ QList<RecoveryCopy> findRecoveryCopies()
         QFile record(folder.filePath(name));
         if (!record.open(QIODevice::ReadOnly))
             continue;
-        const QString target = QString::fromUtf8(record.readAll());
-        RecoveryCopy copy{target, base + QStringLiteral(".copy"), folder.filePath(name)};
+        RecoveryCopy copy;
+        copy.copy = base + QStringLiteral(".copy");
+        copy.record = folder.filePath(name);
+        readRecord(record.readAll(), copy);
         if (!QFileInfo::exists(copy.copy)) {
             QFile::remove(copy.record);
             continue;
@@ -1400,12 +1450,58 @@ QList<RecoveryCopy> findRecoveryCopies()
     return found;
 }
 
+RecoveryState recoveryStateOf(const RecoveryCopy &copy)
+{
+    const std::optional<ContentKey> now = keyOfFile(copy.target);
+    if (!now)
+        return RecoveryState::Torn;
+    if (copy.newBytes && *now == *copy.newBytes)
+        return RecoveryState::Finished;
+    const std::optional<ContentKey> old = copy.oldBytes ? copy.oldBytes : keyOfFile(copy.copy);
+    return old && *now == *old ? RecoveryState::Untouched : RecoveryState::Torn;
+}
+
+QString keptCopyPlace(const RecoveryCopy &copy)
+{
+    const QFileInfo target(copy.target);
+    if (access(QFile::encodeName(target.absolutePath()).constData(), W_OK) != 0)
+        return copy.copy;
+    for (int n = 1; n < 1000; ++n) {
+        const QString place = target.absoluteFilePath() + QStringLiteral(".bak") + (n > 1 ? QString::number(n) : QString());
+        struct stat st {};
+        if (lstat(QFile::encodeName(place).constData(), &st) != 0 && errno == ENOENT)
+            return place;
+    }
+    return copy.copy;
+}
+
+void keepRecoveryCopy(const RecoveryCopy &copy, const QString &place)
+{
+    if (place != copy.copy) {
+        QFile source(copy.copy);
+        QByteArray old;
+        if (!source.open(QIODevice::ReadOnly) || (old = source.readAll(), source.error() != QFileDevice::NoError))
+            throw FileError(FileError::Unreadable, messages::backupNotPutAt(place, messages::backupUnreadable(copy.copy)));
+        if (!writeNewFile(place, old)) {
+            const int err = errno;
+            throw FileError(FileError::WriteFailed,
+                            messages::backupLeftAt(messages::backupNotPutAt(place, reasonFor(err)), copy.copy));
+        }
+        syncFolder(QFileInfo(place).absolutePath());
+        QFile::remove(copy.copy);
+    }
+    QFile::remove(copy.record);
+    syncFolder(QFileInfo(copy.record).absolutePath());
+}
+
 void restoreRecoveryCopy(const RecoveryCopy &copy)
 {
     QFile source(copy.copy);
     if (!source.open(QIODevice::ReadOnly))
         throw FileError(FileError::Unreadable, messages::cannotRestore(copy.target, messages::backupUnreadable(copy.copy)));
     const QByteArray old = source.readAll();
+    if (source.error() != QFileDevice::NoError || (copy.oldBytes && keyOf(old) != *copy.oldBytes))
+        throw FileError(FileError::Unreadable, messages::cannotRestore(copy.target, messages::backupUnreadable(copy.copy)));
     const int fd = open(QFile::encodeName(copy.target).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         throw FileError(FileError::WriteFailed, messages::cannotRestore(copy.target, reasonFor(errno)));

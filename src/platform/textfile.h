@@ -156,16 +156,40 @@ void setWritePointHook(std::function<void(WritePoint)> hook, qint64 midwayAt = -
 QString recoveryFolder();
 void setRecoveryFolder(const QString &folder);
 
+// The length and contentHash of some bytes.
+struct ContentKey
+{
+    qint64 length = 0;
+    quint64 hash = 0;
+    bool operator==(const ContentKey &) const = default;
+};
+
 // The copy left by an in-place write that did not end.
 struct RecoveryCopy
 {
     QString target;   // the file that was being written
     QString copy;     // its complete old content
     QString record;   // names the target
+    // The old bytes (the copy's) and the new ones that were being written; unknown in
+    // the records of earlier versions, which name the target alone.
+    std::optional<ContentKey> oldBytes;
+    std::optional<ContentKey> newBytes;
 };
 QList<RecoveryCopy> findRecoveryCopies();
-// Puts the old content back into the target and removes the copy. Throws FileError.
+
+// What the target of a copy holds now: the old bytes (no byte was written), the new
+// ones (the write ended, only the copy was left), or neither.
+enum class RecoveryState { Untouched, Finished, Torn };
+RecoveryState recoveryStateOf(const RecoveryCopy &copy);
+// Puts the old content back into the target and removes the copy. Throws FileError;
+// a copy that is not the old bytes recorded is never written.
 void restoreRecoveryCopy(const RecoveryCopy &copy);
+// Where keepRecoveryCopy puts the copy: beside the target, as its name with ".bak"
+// (".bak2", ... where taken), when its folder takes a new file; else where it is.
+QString keptCopyPlace(const RecoveryCopy &copy);
+// Leaves the target as it is, puts the copy at place (never over another file) and
+// forgets the record. Throws FileError; the copy and record then stay as they were.
+void keepRecoveryCopy(const RecoveryCopy &copy, const QString &place);
 void discardRecoveryCopy(const RecoveryCopy &copy);
 
 // The stamp of the file at path now; contents, when given, are the bytes just read
