@@ -124,13 +124,16 @@ QByteArray encodeText(QStringView text, TextEncoding encoding, bool lineBreaksAs
 
 // Replaces the file at path with bytes so that a failed write (no access, disk full,
 // a folder in the way) or a kill leaves the old file byte for byte. Through a
-// temporary file and a rename where that keeps the file's owner, group, mode and
-// links; otherwise into the file itself, after a complete copy of the old one in the
-// recovery folder (removed when the write has been checked). Throws
-// FileError(WriteFailed) or FileError(NotRegularFile); the message names the cause.
+// temporary file and a rename where that keeps the file's owner, group, mode, links,
+// extended attributes and ACL; otherwise into the file itself, after a complete copy
+// of the old one in the recovery folder (removed when the write has been checked).
+// Throws FileError(WriteFailed) or FileError(NotRegularFile); the message names the
+// cause.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
-// True when writeFileAtomically would write into the file itself.
+// True when the file's owner, group, links or folder make writeFileAtomically write
+// into the file itself (it does too where a new file cannot be given an extended
+// attribute of the old one, which shows only on trying).
 bool needsInPlaceWrite(const QString &path);
 
 // The moments of writeFileAtomically at which a test stops a child process, to kill it
