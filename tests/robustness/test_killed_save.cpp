@@ -47,19 +47,19 @@ QByteArray generationBytes(int g, int lines)
 // In the child: stops at the point the parent named, after saying "stopped".
 void stopWhereAsked()
 {
-    const QByteArray spec = qgetenv(kStopAt);
-    if (spec.isEmpty())
+    const QByteArray asked = qgetenv(kStopAt);
+    if (asked.isEmpty())
         return;
-    const qsizetype colon = spec.indexOf(':');
-    const QByteArray name = colon < 0 ? spec : spec.left(colon);
-    const qint64 midway = colon >= 0 ? spec.mid(colon + 1).toLongLong() : -1;
+    const qsizetype colon = asked.indexOf(':');
+    const QByteArray name = colon < 0 ? asked : asked.left(colon);
+    const qint64 midway = colon >= 0 ? asked.mid(colon + 1).toLongLong() : -1;
     static const QMap<QByteArray, WritePoint> points{{"copy-kept", WritePoint::CopyKept},
                                                      {"midway", WritePoint::Midway},
                                                      {"written", WritePoint::Written},
                                                      {"temp-written", WritePoint::TempWritten},
                                                      {"replaced", WritePoint::Replaced}};
     if (!points.contains(name)) {
-        std::fprintf(stderr, "unknown stop point %s\n", spec.constData());
+        std::fprintf(stderr, "unknown stop point %s\n", asked.constData());
         std::exit(4);
     }
     const WritePoint point = points.value(name);
