@@ -66,10 +66,12 @@ void watchForBox(QWidget *owner, Seen *seen)
         seen->text = box->text();
         seen->active = ready;
         seen->transientForOwner = box->windowHandle() && box->windowHandle()->transientParent() == owner->windowHandle();
-        // Give the window manager a moment to settle the stacking it chose.
-        QTest::qWait(200);
-        const QList<WId> order = stacking();
-        seen->aboveOwner = order.indexOf(box->winId()) > order.indexOf(owner->winId()) && order.contains(owner->winId());
+        // The window manager restacks in its own time: wait until it shows the box over
+        // the owner (or gives up, which the test then reports).
+        seen->aboveOwner = QTest::qWaitFor([&] {
+            const QList<WId> order = stacking();
+            return order.indexOf(box->winId()) > order.indexOf(owner->winId()) && order.contains(owner->winId());
+        });
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
         QPointer<QMessageBox> guard(box);
         QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 5000);
