@@ -101,6 +101,10 @@ bench::Result openCase()
     return r;
 }
 
+// From the second run on, the save first checks that the file is still the one last
+// written: with size, time and identity unchanged it reads the 20 MB back and hashes
+// them, which costs 1.3 to 2.4 ms here (AMD EPYC, the file in the page cache), against
+// about 9 ms when read whole into one buffer.
 bench::Result saveCase()
 {
     Fixture &f = fixture();

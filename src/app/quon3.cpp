@@ -272,13 +272,19 @@ void Quon3::showDocumentFormat()
 void Quon3::offerRecoveryCopies()
 {
     for (const RecoveryCopy &copy : findRecoveryCopies()) {
-        const MsgAnswer answer = message(messages::interruptedSave(copy.target), MsgIcon::Question, MsgButtons::YesNo);
-        if (answer != MsgAnswer::Yes) {
+        // The file whole, old or new, needs nothing put back: only a torn one is asked
+        // about, and its copy is never thrown away unasked.
+        if (recoveryStateOf(copy) != RecoveryState::Torn) {
             discardRecoveryCopy(copy);
             continue;
         }
+        const QString kept = keptCopyPlace(copy);
+        const MsgAnswer answer = message(messages::interruptedSave(copy.target, kept), MsgIcon::Question, MsgButtons::YesNo);
         try {
-            restoreRecoveryCopy(copy);
+            if (answer == MsgAnswer::Yes)
+                restoreRecoveryCopy(copy);
+            else
+                keepRecoveryCopy(copy, kept);
         } catch (const FileError &e) {
             message(e.message(), MsgIcon::Exclamation);
         }

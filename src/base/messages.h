@@ -101,11 +101,12 @@ inline QString backupKeptAt(const QString &reason, const QString &copy)
 }
 
 // Putting back a save that was cut short.
-inline QString interruptedSave(const QString &path)
+// kept: where No leaves the copy of the content before the save.
+inline QString interruptedSave(const QString &path, const QString &kept)
 {
     return QStringLiteral("ファイル%1の保存が、前回の実行で途中で終わりました。\r\n保存する前の内容に戻しますか？"
-                          "\r\n(いいえを選ぶと、保存前の内容の控えは削除されます)")
-        .arg(path);
+                          "\r\n(いいえを選ぶと、保存前の内容の控えは %2 に残ります)")
+        .arg(path, kept);
 }
 inline QString cannotRestore(const QString &path, const QString &reason)
 {
@@ -118,6 +119,10 @@ inline QString backupUnreadable(const QString &copy)
 inline QString backupLeftAt(const QString &reason, const QString &copy)
 {
     return QStringLiteral("%1\r\n控えは %2 に残してあります").arg(reason, copy);
+}
+inline QString backupNotPutAt(const QString &place, const QString &reason)
+{
+    return QStringLiteral("保存前の内容の控えを %1 に置けませんでした: %2").arg(place, reason);
 }
 
 // The document.

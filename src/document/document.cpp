@@ -233,7 +233,6 @@ std::optional<std::pair<int, int>> Document::find(const QString &text, qsizetype
 
 void Document::load(const QString &path, std::optional<TextEncoding> encoding)
 {
-    const FileStamp stamp = stampOf(path);
     DecodedText file = encoding ? readTextFileAs(path, *encoding, true) : readTextFile(path, true);
     // Such a character would come back as CR LF on saving, so a UTF-8 file holding one
     // is refused rather than silently changed.
@@ -247,7 +246,7 @@ void Document::load(const QString &path, std::optional<TextEncoding> encoding)
     m_lineEnd = file.lineEnd;
     m_mixedLineEnds = file.mixedLineEnds;
     m_original = std::move(file.original);
-    m_fileStamp = stamp;
+    m_fileStamp = file.stamp;
     m_doc->setModified(false);
 }
 
@@ -258,12 +257,13 @@ void Document::save(const QString &path, std::optional<TextEncoding> encoding)
     const QString text = m_pieces.holdsPieces()
                              ? m_pieces.flatText(0, m_pieces.flatEnd(), QString(QChar(kParagraphSeparator)))
                              : m_doc->toRawText();
-    writeFileAtomically(path, encodeDocument(text, target, m_lineEnd, m_original.get()));
+    const QByteArray bytes = encodeDocument(text, target, m_lineEnd, m_original.get());
+    writeFileAtomically(path, bytes);
     if (target != m_encoding) {
         m_encoding = target;
         m_original.reset();
     }
-    m_fileStamp = stampOf(path);
+    m_fileStamp = stampOf(path, bytes);
 }
 
 bool Document::canEncode(TextEncoding encoding, QString *why) const
@@ -288,8 +288,7 @@ bool Document::changedOnDisk(const QString &path) const
     if (!m_fileStamp.exists || m_fileName.isEmpty() || info.absoluteFilePath() != QFileInfo(m_fileName).absoluteFilePath()
         || !info.isFile())
         return false;
-    const FileStamp now = stampOf(path);
-    return now.exists && now != m_fileStamp;
+    return changedSince(path, m_fileStamp);
 }
 
 void Document::forgetFile()

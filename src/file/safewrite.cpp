@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace vorni {
@@ -23,6 +24,20 @@ namespace vorni {
 namespace {
 
 QString g_recoveryFolder;
+std::function<void(WritePoint)> g_writePointHook;
+qint64 g_midwayAt = -1;
+
+void reach(WritePoint point)
+{
+    if (g_writePointHook)
+        g_writePointHook(point);
+}
+
+// How many of size new bytes are written before the Midway point.
+qsizetype midwayOf(qsizetype size)
+{
+    return g_midwayAt < 0 ? size / 2 : qsizetype(std::min<qint64>(g_midwayAt, size));
+}
 
 QString systemReason(int err)
 {
@@ -69,17 +84,20 @@ bool writeAll(int fd, const char *data, qsizetype size, off_t at)
 
 bool readAll(int fd, QByteArray &out)
 {
-    out.clear();
-    char buffer[1 << 16];
+    struct stat st {};
+    const qsizetype chunk = fstat(fd, &st) == 0 && st.st_size > 0 ? qsizetype(st.st_size) + 1 : qsizetype(1) << 16;
+    out.resize(0);
     for (off_t at = 0;;) {
-        const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+        // Sized by the file, one read takes it all; a file that grew meanwhile is read on.
+        if (out.size() == qsizetype(at))
+            out.resize(qsizetype(at) + chunk);
+        const ssize_t n = pread(fd, out.data() + at, size_t(out.size() - qsizetype(at)), at);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        out.append(buffer, n);
+        if (n <= 0) {
+            out.resize(qsizetype(at));
+            return n == 0;
+        }
         at += n;
     }
 }
@@ -115,20 +133,80 @@ bool overwrite(int fd, const QByteArray &bytes)
     return writeAll(fd, bytes.constData(), bytes.size(), 0) && ftruncate(fd, off_t(bytes.size())) == 0 && fsync(fd) == 0;
 }
 
-RecoveryCopy keepCopy(const QString &target, const QByteArray &old)
+// overwrite for the new bytes of a save, passing the Midway point.
+bool overwriteWithNew(int fd, const QByteArray &bytes)
+{
+    const qsizetype midway = midwayOf(bytes.size());
+    if (!writeAll(fd, bytes.constData(), midway, 0))
+        return false;
+    reach(WritePoint::Midway);
+    return writeAll(fd, bytes.constData() + midway, bytes.size() - midway, off_t(midway))
+           && ftruncate(fd, off_t(bytes.size())) == 0 && fsync(fd) == 0;
+}
+
+// Makes folder and the folders above it that are missing; false with errno set
+// (QDir::mkpath keeps the reason to itself, and the missing folder would then be
+// blamed for a refused one).
+bool makeFolders(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    for (qsizetype at = path.indexOf(QLatin1Char('/'), 1);; at = path.indexOf(QLatin1Char('/'), at + 1)) {
+        const QByteArray part = QFile::encodeName(at < 0 ? path : path.left(at));
+        if (mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (at < 0)
+            return true;
+    }
+}
+
+// A record: the old and new bytes' lengths and hashes, one line each, then the
+// target's path to the end. An earlier version's record holds the path alone.
+QByteArray recordText(const RecoveryCopy &copy)
+{
+    const auto line = [](const char *name, const ContentKey &key) {
+        return QByteArray(name) + ' ' + QByteArray::number(key.length) + ' '
+               + QByteArray::number(key.hash, 16).rightJustified(16, '0') + '\n';
+    };
+    return line("old", *copy.oldBytes) + line("new", *copy.newBytes) + QFileInfo(copy.target).absoluteFilePath().toUtf8();
+}
+
+void readRecord(const QByteArray &text, RecoveryCopy &copy)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    const auto key = [](const QByteArray &line, const char *name) -> std::optional<ContentKey> {
+        const QList<QByteArray> fields = line.split(' ');
+        bool lengthOk = false, hashOk = false;
+        if (fields.size() != 3 || fields[0] != name)
+            return std::nullopt;
+        ContentKey k{fields[1].toLongLong(&lengthOk), fields[2].toULongLong(&hashOk, 16)};
+        return lengthOk && hashOk ? std::optional(k) : std::nullopt;
+    };
+    if (lines.size() >= 3 && key(lines[0], "old") && key(lines[1], "new")) {
+        copy.oldBytes = key(lines[0], "old");
+        copy.newBytes = key(lines[1], "new");
+        copy.target = QString::fromUtf8(text.mid(lines[0].size() + lines[1].size() + 2));
+    } else {
+        copy.target = QString::fromUtf8(text);
+    }
+}
+
+RecoveryCopy keepCopy(const QString &target, const QByteArray &old, const QByteArray &bytes)
 {
     static int counter = 0;
     const QString folder = recoveryFolder();
-    QDir().mkpath(folder);
+    if (!makeFolders(folder)) {
+        const int err = errno;
+        throw FileError(FileError::WriteFailed, messages::cannotSave(target, messages::noBackupMade(folder, reasonFor(err))));
+    }
     const QString base = QDir(folder).filePath(QStringLiteral("%1-%2-%3")
                                                    .arg(getpid())
                                                    .arg(QDateTime::currentMSecsSinceEpoch())
                                                    .arg(++counter));
-    RecoveryCopy copy{target, base + QStringLiteral(".copy"), base + QStringLiteral(".target")};
+    RecoveryCopy copy{target, base + QStringLiteral(".copy"), base + QStringLiteral(".target"), keyOf(old), keyOf(bytes)};
     const QString pending = base + QStringLiteral(".pending");
     // The record appears only once the copy is whole, so a record always means a copy
     // that can be put back.
-    if (!writeNewFile(copy.copy, old) || !writeNewFile(pending, QFileInfo(target).absoluteFilePath().toUtf8())
+    if (!writeNewFile(copy.copy, old) || !writeNewFile(pending, recordText(copy))
         || rename(QFile::encodeName(pending).constData(), QFile::encodeName(copy.record).constData()) != 0) {
         const int err = errno;
         QFile::remove(copy.copy);
@@ -156,17 +234,18 @@ void writeInPlace(const QString &path, const QByteArray &bytes)
         close(fd);
         throw FileError(FileError::WriteFailed, messages::cannotSave(path, reasonFor(err)));
     }
-    const RecoveryCopy copy = keepCopy(path, old);
-    // Room for the new bytes is taken first, so a full disk shows before a byte changes.
+    const RecoveryCopy copy = keepCopy(path, old, bytes);
+    // Room for the new bytes is taken first, so a full disk shows before a byte
+    // changes; past the end, without lengthening the file, which would then be neither
+    // the old bytes nor the new ones.
     int err = 0;
-    if (bytes.size() > old.size()) {
-        const int r = posix_fallocate(fd, 0, off_t(bytes.size()));
-        if (r != 0 && r != EOPNOTSUPP && r != EINVAL)
-            err = r;
-    }
+    if (bytes.size() > old.size() && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+        err = errno;
     if (err == 0) {
+        reach(WritePoint::CopyKept);
         QByteArray back;
-        if (!overwrite(fd, bytes))
+        if (!overwriteWithNew(fd, bytes))
             err = errno;
         else if (!readAll(fd, back))
             err = errno;
@@ -184,7 +263,79 @@ void writeInPlace(const QString &path, const QByteArray &bytes)
         throw FileError(FileError::WriteFailed, messages::cannotSave(path, reasonFor(err)));
     }
     close(fd);
+    reach(WritePoint::Written);
     discardRecoveryCopy(copy);
+}
+
+// The names an xattr list call gives, or nullopt when it fails for another reason than
+// a file system without extended attributes.
+template<typename List>
+std::optional<QList<QByteArray>> attributeNames(List list)
+{
+    for (ssize_t size = 1024;;) {
+        QByteArray names(size, '\0');
+        const ssize_t n = list(names.data(), size_t(names.size()));
+        if (n >= 0) {
+            names.truncate(n);
+            QList<QByteArray> found = names.split('\0');
+            found.removeAll(QByteArray());
+            return found;
+        }
+        if (errno == ENOTSUP)
+            return QList<QByteArray>();
+        if (errno != ERANGE)
+            return std::nullopt;
+        size = list(nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        size += 256;
+    }
+}
+
+template<typename Get>
+std::optional<QByteArray> attributeValue(Get get)
+{
+    for (ssize_t size = 256;;) {
+        QByteArray value(size, '\0');
+        const ssize_t n = get(value.data(), size_t(value.size()));
+        if (n >= 0) {
+            value.truncate(n);
+            return value;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+        size = get(nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        size += 256;
+    }
+}
+
+// Gives the new file fd the extended attributes of the file at path, its ACL among
+// them (system.posix_acl_access), and no others (a default ACL of the folder).
+// False when one cannot be read or set by this process.
+bool copyAttributes(const QString &path, int fd)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const auto wanted = attributeNames([&](char *list, size_t size) { return listxattr(native.constData(), list, size); });
+    const auto present = attributeNames([&](char *list, size_t size) { return flistxattr(fd, list, size); });
+    if (!wanted || !present)
+        return false;
+    for (const QByteArray &name : *present)
+        if (!wanted->contains(name) && fremovexattr(fd, name.constData()) != 0)
+            return false;
+    for (const QByteArray &name : *wanted) {
+        const auto value = attributeValue([&](char *v, size_t size) { return getxattr(native.constData(), name.constData(), v, size); });
+        if (!value)
+            return false;
+        // A label the new file was given already needs no right to set it again.
+        if (present->contains(name)
+            && attributeValue([&](char *v, size_t size) { return fgetxattr(fd, name.constData(), v, size); }) == value)
+            continue;
+        if (fsetxattr(fd, name.constData(), value->constData(), size_t(value->size()), 0) != 0)
+            return false;
+    }
+    return true;
 }
 
 void writeReplacing(const QString &path, const QByteArray &bytes, const QFileInfo &info)
@@ -203,11 +354,21 @@ void writeReplacing(const QString &path, const QByteArray &bytes, const QFileInf
             reason = messages::folderNotWritable(file.errorString());
         throw FileError(FileError::WriteFailed, messages::cannotSave(path, reason));
     }
+    // What the new file cannot be given it keeps by being the same file.
+    if (info.exists() && !copyAttributes(path, int(file.handle()))) {
+        file.cancelWriting();
+        file.commit();
+        writeInPlace(path, bytes);
+        return;
+    }
     // QSaveFile can report a short write without an error on a full disk and then
     // commit a truncated file, so every chunk's count is checked.
     constexpr qsizetype kChunk = 1 << 20;
+    const qsizetype midway = midwayOf(bytes.size());
+    if (midway == 0)
+        reach(WritePoint::Midway);
     for (qsizetype done = 0; done < bytes.size();) {
-        const qsizetype n = std::min(kChunk, bytes.size() - done);
+        const qsizetype n = std::min(kChunk, (done < midway ? midway : bytes.size()) - done);
         if (file.write(bytes.constData() + done, n) != n) {
             const int err = errno;
             file.cancelWriting();
@@ -215,15 +376,23 @@ void writeReplacing(const QString &path, const QByteArray &bytes, const QFileInf
             throw FileError(FileError::WriteFailed, messages::cannotSave(path, reasonFor(err == EACCES || err == EPERM ? err : ENOSPC)));
         }
         done += n;
+        if (done == midway && g_writePointHook && file.flush())
+            reach(WritePoint::Midway);
     }
     errno = 0;
-    if (!file.flush() || !file.commit()) {
+    bool ok = file.flush();
+    if (ok) {
+        reach(WritePoint::TempWritten);
+        ok = file.commit();
+    }
+    if (!ok) {
         const int err = errno;
         if (err == EACCES || err == EPERM)
             throw FileError(FileError::WriteFailed, messages::cannotSave(path, reasonFor(err)));
         throw FileError(FileError::WriteFailed,
                         messages::cannotSave(path, messages::withDetail(reasonFor(ENOSPC), file.errorString())));
     }
+    reach(WritePoint::Replaced);
 }
 
 } // namespace
@@ -264,6 +433,12 @@ void setRecoveryFolder(const QString &folder)
     g_recoveryFolder = folder;
 }
 
+void setWritePointHook(std::function<void(WritePoint)> hook, qint64 midwayAt)
+{
+    g_writePointHook = std::move(hook);
+    g_midwayAt = midwayAt;
+}
+
 QList<RecoveryCopy> findRecoveryCopies()
 {
     QList<RecoveryCopy> found;
@@ -278,8 +453,10 @@ QList<RecoveryCopy> findRecoveryCopies()
         QFile record(folder.filePath(name));
         if (!record.open(QIODevice::ReadOnly))
             continue;
-        const QString target = QString::fromUtf8(record.readAll());
-        RecoveryCopy copy{target, base + QStringLiteral(".copy"), folder.filePath(name)};
+        RecoveryCopy copy;
+        copy.copy = base + QStringLiteral(".copy");
+        copy.record = folder.filePath(name);
+        readRecord(record.readAll(), copy);
         if (!QFileInfo::exists(copy.copy)) {
             QFile::remove(copy.record);
             continue;
@@ -289,12 +466,58 @@ QList<RecoveryCopy> findRecoveryCopies()
     return found;
 }
 
+RecoveryState recoveryStateOf(const RecoveryCopy &copy)
+{
+    const std::optional<ContentKey> now = keyOfFile(copy.target);
+    if (!now)
+        return RecoveryState::Torn;
+    if (copy.newBytes && *now == *copy.newBytes)
+        return RecoveryState::Finished;
+    const std::optional<ContentKey> old = copy.oldBytes ? copy.oldBytes : keyOfFile(copy.copy);
+    return old && *now == *old ? RecoveryState::Untouched : RecoveryState::Torn;
+}
+
+QString keptCopyPlace(const RecoveryCopy &copy)
+{
+    const QFileInfo target(copy.target);
+    if (access(QFile::encodeName(target.absolutePath()).constData(), W_OK) != 0)
+        return copy.copy;
+    for (int n = 1; n < 1000; ++n) {
+        const QString place = target.absoluteFilePath() + QStringLiteral(".bak") + (n > 1 ? QString::number(n) : QString());
+        struct stat st {};
+        if (lstat(QFile::encodeName(place).constData(), &st) != 0 && errno == ENOENT)
+            return place;
+    }
+    return copy.copy;
+}
+
+void keepRecoveryCopy(const RecoveryCopy &copy, const QString &place)
+{
+    if (place != copy.copy) {
+        QFile source(copy.copy);
+        QByteArray old;
+        if (!source.open(QIODevice::ReadOnly) || (old = source.readAll(), source.error() != QFileDevice::NoError))
+            throw FileError(FileError::Unreadable, messages::backupNotPutAt(place, messages::backupUnreadable(copy.copy)));
+        if (!writeNewFile(place, old)) {
+            const int err = errno;
+            throw FileError(FileError::WriteFailed,
+                            messages::backupLeftAt(messages::backupNotPutAt(place, reasonFor(err)), copy.copy));
+        }
+        syncFolder(QFileInfo(place).absolutePath());
+        QFile::remove(copy.copy);
+    }
+    QFile::remove(copy.record);
+    syncFolder(QFileInfo(copy.record).absolutePath());
+}
+
 void restoreRecoveryCopy(const RecoveryCopy &copy)
 {
     QFile source(copy.copy);
     if (!source.open(QIODevice::ReadOnly))
         throw FileError(FileError::Unreadable, messages::cannotRestore(copy.target, messages::backupUnreadable(copy.copy)));
     const QByteArray old = source.readAll();
+    if (source.error() != QFileDevice::NoError || (copy.oldBytes && keyOf(old) != *copy.oldBytes))
+        throw FileError(FileError::Unreadable, messages::cannotRestore(copy.target, messages::backupUnreadable(copy.copy)));
     const int fd = open(QFile::encodeName(copy.target).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         throw FileError(FileError::WriteFailed, messages::cannotRestore(copy.target, reasonFor(errno)));

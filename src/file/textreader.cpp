@@ -108,7 +108,9 @@ DecodedText finish(QString text, const QByteArray &body, TextEncoding encoding, 
     return result;
 }
 
-QByteArray readWholeFile(const QString &path)
+// The stamp is the opened file's, taken before its bytes are read: a write meanwhile
+// shows at the next check as another time.
+QByteArray readWholeFile(const QString &path, FileStamp &stamp)
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
@@ -121,9 +123,13 @@ QByteArray readWholeFile(const QString &path)
     if (file.size() > kMaxTextFileBytes) {
         throw FileError(FileError::TooLarge, messages::fileTooLarge(path, kMaxTextFileBytes / (1024 * 1024)));
     }
+    const FileStamp opened = stampOfOpenFile(file.handle());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileError(FileError::Unreadable, messages::fileMissing(path));
+    stamp = opened;
+    if (stamp.exists)
+        stamp.contentHash = contentHash(bytes);
     return bytes;
 }
 
@@ -180,12 +186,18 @@ DecodedText decodeText(const QByteArray &bytes, const QString &path, bool normal
 
 DecodedText readTextFile(const QString &path, bool normaliseLineEnds)
 {
-    return decodeText(readWholeFile(path), path, normaliseLineEnds);
+    FileStamp stamp;
+    DecodedText file = decodeText(readWholeFile(path, stamp), path, normaliseLineEnds);
+    file.stamp = stamp;
+    return file;
 }
 
 DecodedText readTextFileAs(const QString &path, TextEncoding encoding, bool normaliseLineEnds)
 {
-    return decodeTextAs(readWholeFile(path), encoding, path, normaliseLineEnds);
+    FileStamp stamp;
+    DecodedText file = decodeTextAs(readWholeFile(path, stamp), encoding, path, normaliseLineEnds);
+    file.stamp = stamp;
+    return file;
 }
 
 } // namespace vorni

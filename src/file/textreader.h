@@ -4,6 +4,7 @@
 // names it), decoded, its line ends noted, and the bytes kept where a fresh encoding
 // would not give them back.
 
+#include "file/filestamp.h"
 #include "file/textformat.h"
 
 #include <QByteArray>
@@ -27,6 +28,9 @@ struct DecodedText
     // Some line end differs from the first one.
     bool mixedLineEnds = false;
     std::shared_ptr<const OriginalText> original;
+    // The file as it was read, with the hash of the bytes read (readTextFile and
+    // readTextFileAs only).
+    FileStamp stamp;
 };
 
 // Files above this size are refused rather than read into memory.

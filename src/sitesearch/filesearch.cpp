@@ -188,7 +188,7 @@ FileReport replaceInFile(const ReplaceTarget &target, const SiteMatcher &matcher
     report.path = target.path;
     const FileStamp before = stampOf(target.path);
     report.stamp = before;
-    if (before != target.stamp) {
+    if (!sameStamp(before, target.stamp)) {
         report.skipped = messages::siteChangedSinceSearch();
         return report;
     }
@@ -211,7 +211,7 @@ FileReport replaceInFile(const ReplaceTarget &target, const SiteMatcher &matcher
     try {
         const QByteArray bytes = encodeDocument(changed, decoded.encoding, decoded.lineEnd, decoded.original.get());
         // The outside-change check of 上書き保存, as late as it can be made.
-        if (stampOf(target.path) != before) {
+        if (!sameStamp(stampOf(target.path), before)) {
             report.skipped = messages::siteChangedSinceSearch();
             return report;
         }

@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace vorni;
@@ -175,6 +176,8 @@ private slots:
         QTest::newRow("rewritten, yes") << QStringLiteral("rewrite") << MsgAnswer::Yes;
         QTest::newRow("replaced with same size and time, no") << QStringLiteral("replace") << MsgAnswer::No;
         QTest::newRow("replaced with same size and time, yes") << QStringLiteral("replace") << MsgAnswer::Yes;
+        QTest::newRow("written over with same size and time, no") << QStringLiteral("overwrite") << MsgAnswer::No;
+        QTest::newRow("written over with same size and time, yes") << QStringLiteral("overwrite") << MsgAnswer::Yes;
     }
     void outsideChangeIsNotOverwrittenSilently()
     {
@@ -188,6 +191,17 @@ private slots:
         const QByteArray theirs("new\r\n");
         if (change == QLatin1String("rewrite")) {
             writeBytes(path, "theirs, longer\r\n");
+        } else if (change == QLatin1String("overwrite")) {
+            // As cp -p to keep the times, dd conv=notrunc of as many bytes, touch -r:
+            // size, time and identity all stay, only the bytes tell.
+            struct stat st {};
+            QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::pwrite(fd, theirs.constData(), size_t(theirs.size()), 0), ssize_t(theirs.size()));
+            ::close(fd);
+            const struct timespec times[2] = {st.st_atim, st.st_mtim};
+            QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
         } else {
             // Another program writes a new file of the same size and time and renames it
             // over the old one: only the identity tells.

@@ -29,8 +29,11 @@ QString fields(Quon3 &w)
 {
     QCoreApplication::processEvents();
     const StatusLine *status = w.statusBar()->findChild<StatusLine *>();
-    if (!status || !QTest::qWaitFor([status] { return !status->pending(); }, 1000))
+    if (!status)
         return QStringLiteral("<not shown>");
+    // The refresh is a timer of the event loop: wait for it however long it takes.
+    while (status->pending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return field(w, "staPosition") + QLatin1Char('|') + field(w, "staEncoding") + QLatin1Char('|')
            + field(w, "staLineEnd") + QLatin1Char('|') + field(w, "staModified");
 }

@@ -50,10 +50,11 @@ void MessagesTest::filled_data()
     QTest::newRow("withDetail") << messages::withDetail(kA, kB) << two;
     QTest::newRow("noBackupMade") << messages::noBackupMade(kA, kB) << two;
     QTest::newRow("backupKeptAt") << messages::backupKeptAt(kA, kB) << two;
-    QTest::newRow("interruptedSave") << messages::interruptedSave(kA) << one;
+    QTest::newRow("interruptedSave") << messages::interruptedSave(kA, kB) << two;
     QTest::newRow("cannotRestore") << messages::cannotRestore(kA, kB) << two;
     QTest::newRow("backupUnreadable") << messages::backupUnreadable(kA) << one;
     QTest::newRow("backupLeftAt") << messages::backupLeftAt(kA, kB) << two;
+    QTest::newRow("backupNotPutAt") << messages::backupNotPutAt(kA, kB) << two;
     QTest::newRow("saveChanges") << messages::saveChanges(kA) << one;
     QTest::newRow("listsKeptForThisRun") << messages::listsKeptForThisRun(kA) << one;
     QTest::newRow("mixedLineEnds") << messages::mixedLineEnds(kA) << one;

@@ -2,6 +2,7 @@
 #include "harness.h"
 #include "launch.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QtTest>
 #include <signal.h>
@@ -39,6 +40,20 @@ QList<qint64> waitForWindow(const QString &title, int count = 1)
         pids = windowProcesses(title);
         return pids.size() >= count;
     }, 20000);
+    return pids;
+}
+
+// The processes running program.
+QList<qint64> processesOf(const QString &program)
+{
+    QList<qint64> pids;
+    const QString wanted = QFileInfo(program).canonicalFilePath();
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(name)).symLinkTarget() == wanted)
+            pids << pid;
+    }
     return pids;
 }
 
@@ -86,6 +101,12 @@ private slots:
         QCOMPARE(b.size(), 1);
         QCOMPARE(c.size(), 1);
         QVERIFY(b[0] != s.main.processId() && c[0] != s.main.processId() && b[0] != c[0]);
+        // The processes are the program's own, and no others run it.
+        QList<qint64> running = processesOf(s.vorni.program());
+        std::sort(running.begin(), running.end());
+        QList<qint64> expected{s.main.processId(), b[0], c[0]};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(running, expected);
     }
 
     // The old rule first: the words joined by blanks name a file, which opens alone.
@@ -96,9 +117,10 @@ private slots:
         s.vorni.write(QStringLiteral("page.htm"), "x\r\n");
         s.start({QStringLiteral("my"), QStringLiteral("page.htm")});
         QCOMPARE(waitForWindow(QStringLiteral("Vorni - my page.htm")), QList<qint64>{s.main.processId()});
-        // No second process: in that time its window would have shown.
-        QTest::qWait(1500);
-        s.others << windowProcesses(QStringLiteral("Vorni - page.htm"));
+        // No second process: the program starts the others before it makes its window,
+        // and each has the program running by the time it is started.
+        s.others << processesOf(s.vorni.program());
+        s.others.removeAll(s.main.processId());
         QCOMPARE(s.others, QList<qint64>());
     }
 

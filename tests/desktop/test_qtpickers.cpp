@@ -20,8 +20,11 @@ struct PickerUser
     explicit PickerUser(const QString &typed)
     {
         const QString app = QCoreApplication::applicationName();
+        // Typed once the X server gives the picker the keyboard, which the window
+        // manager may do a moment after calling it active.
         QString script = QStringLiteral("id=$(xdotool search --sync --onlyvisible --class '%1' | head -n1) && "
-                                        "xdotool windowactivate --sync \"$id\" && sleep 0.3 && ")
+                                        "xdotool windowactivate --sync \"$id\" && "
+                                        "until [ \"$(xdotool getwindowfocus)\" = \"$id\" ]; do sleep 0.02; done && ")
                              .arg(app);
         if (!typed.isEmpty())
             script += QStringLiteral("xdotool key ctrl+a && xdotool type --delay 10 '%1' && ").arg(typed);

@@ -23,6 +23,14 @@ void press(const QString &keys)
         throw std::runtime_error("xdotool failed");
 }
 
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(-1);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
 // Waits until key events sent before now have all been handled: a marker typed last
 // must have reached the field, which then holds count markers.
 bool settle(QLineEdit &field, QChar marker, qsizetype count)
@@ -182,16 +190,13 @@ private slots:
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         field->setFocus();
-        // On a loaded machine the window manager may hand the dialog the keyboard a
-        // moment after Qt calls it active: the first marker is typed until it arrives.
-        for (int i = 0; i < 25 && field->text().isEmpty(); ++i) {
-            press(QStringLiteral("q"));
-            (void)QTest::qWaitFor([&] { return !field->text().isEmpty(); }, 200);
-        }
-        QVERIFY(QTest::qWaitFor([&] { return !field->text().isEmpty(); }, 5000));
-        QTest::qWait(300); // a marker pressed again meanwhile lands too
-        QString typed = field->text();
-        QCOMPARE(typed, QString(typed.size(), QLatin1Char('q')));
+        // The window manager may hand the dialog the keyboard a moment after Qt calls it
+        // active: keys are typed once the X server says it has the input focus.
+        const QString dialogWindow = QString::number(dialog.winId());
+        while (run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}) != dialogWindow)
+            QTest::qWait(20);
+        QString typed = QStringLiteral("q");
+        QVERIFY2(settle(*field, QLatin1Char('q'), 1), qPrintable(field->text()));
         for (const char *key : {"ctrl+n", "ctrl+o", "ctrl+s", "ctrl+shift+s", "ctrl+p", "ctrl+q", "ctrl+z", "ctrl+y",
                                 "ctrl+shift+z", "ctrl+f", "ctrl+h", "F3", "shift+F3", "ctrl+b", "ctrl+F1", "ctrl+F2",
                                 "ctrl+F3", "ctrl+F4", "ctrl+F5", "ctrl+F6", "ctrl+F7", "ctrl+F8", "ctrl+F9", "ctrl+e",

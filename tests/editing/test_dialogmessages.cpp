@@ -104,10 +104,12 @@ void watchForBox(QWidget *owner, Seen *seen)
         seen->text = text;
         seen->active = ready;
         seen->transientForOwner = box->windowHandle() && box->windowHandle()->transientParent() == owner->windowHandle();
-        // Give the window manager a moment to settle the stacking it chose.
-        QTest::qWait(200);
-        const QList<WId> order = stacking();
-        seen->aboveOwner = order.indexOf(box->winId()) > order.indexOf(owner->winId()) && order.contains(owner->winId());
+        // The window manager restacks in its own time: wait until it shows the box over
+        // the owner (or gives up, which the test then reports).
+        seen->aboveOwner = QTest::qWaitFor([&] {
+            const QList<WId> order = stacking();
+            return order.indexOf(box->winId()) > order.indexOf(owner->winId()) && order.contains(owner->winId());
+        });
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("key"), text == QLatin1String("picker") ? QStringLiteral("Escape") : QStringLiteral("Return")});
         QPointer<QDialog> guard(box);

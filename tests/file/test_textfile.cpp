@@ -1,3 +1,4 @@
+#include "file/filestamp.h"
 #include "file/safewrite.h"
 #include "file/textformat.h"
 #include "file/textreader.h"
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace vorni;
@@ -206,6 +208,80 @@ private slots:
             }
         }
         QCOMPARE(readBytes(file), QByteArray("keep"));
+    }
+
+    // Another program's bytes show even where size, times and identity stay, at any
+    // place of the file (it is read back through a buffer of 1 MB).
+    void changedSinceReadsTheBytes_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<qsizetype>("changedAt"); // -1: the bytes stay
+        QTest::addColumn<bool>("keepTimes");
+        QTest::addColumn<bool>("changed");
+        const qsizetype big = 3 * 1024 * 1024 + 17;
+        QTest::newRow("small, untouched") << qsizetype(20) << qsizetype(-1) << true << false;
+        QTest::newRow("small, a byte other, times kept") << qsizetype(20) << qsizetype(19) << true << true;
+        QTest::newRow("large, untouched") << big << qsizetype(-1) << true << false;
+        QTest::newRow("large, same bytes written back, times kept") << big << qsizetype(-2) << true << false;
+        QTest::newRow("large, a byte after the first megabyte") << big << qsizetype(1024 * 1024 + 5) << true << true;
+        QTest::newRow("large, the last byte") << big << big - 1 << true << true;
+        QTest::newRow("large, same bytes, touched") << big << qsizetype(-2) << false << true;
+    }
+    void changedSinceReadsTheBytes()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(qsizetype, changedAt);
+        QFETCH(bool, keepTimes);
+        QFETCH(bool, changed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page.htm"));
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char('a' + i % 23);
+        writeBytes(path, bytes);
+        // Times a little in the past, so that a touch shows on any file system.
+        const struct timespec past[2] = {{1000000000, 5}, {1000000000, 5}};
+        QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), past, 0), 0);
+        const FileStamp stamp = stampOf(path, bytes);
+        QVERIFY(!changedSince(path, stamp));
+        if (changedAt != -1) {
+            QByteArray theirs = bytes;
+            if (changedAt >= 0)
+                theirs[changedAt] = 'Z';
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(theirs), theirs.size());
+            f.close();
+            const struct timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+            QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), keepTimes ? past : now, 0), 0);
+        }
+        QCOMPARE(changedSince(path, stamp), changed);
+        // The stamp of a file read is the one its check reads back (hashed whole there,
+        // through the buffer here).
+        QVERIFY(!changedSince(path, readTextFile(path, true).stamp));
+    }
+
+    // The hash is kept in recovery records across runs: its values never change.
+    // (Values of the reference XXH64, seed 0.)
+    void contentHashIsFixed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<quint64>("hash");
+        QByteArray stripes;
+        for (int i = 0; i < 3; ++i)
+            for (int c = 0; c < 256; ++c)
+                stripes += char(c);
+        QTest::newRow("empty") << QByteArray() << quint64(0xef46db3751d8e999ULL);
+        QTest::newRow("one byte") << QByteArray("a") << quint64(0xd24ec4f1a98c6e5bULL);
+        QTest::newRow("three bytes") << QByteArray("abc") << quint64(0x44bc2cf5ad770999ULL);
+        QTest::newRow("8 + 4 + 1 tail bytes") << QByteArray("<p>\x93\xfa\x96\x7b</p>\r\n") << quint64(0x16afd9b174cbff13ULL);
+        QTest::newRow("stripes and a tail") << stripes + "tail!" << quint64(0x26bbff34e506daffULL);
+    }
+    void contentHashIsFixed()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(quint64, hash);
+        QCOMPARE(QString::number(contentHash(bytes), 16), QString::number(hash, 16));
     }
 };
 

@@ -37,30 +37,32 @@ done
 : >"$tmp/display"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$tmp/display" ] && break
+# Waited for as long as Xvfb runs: the test's own time limit is the only clock.
+until [ -s "$tmp/display" ]; do
   kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
   sleep 0.1
 done
-[ -s "$tmp/display" ] || fail "Xvfb gave no display"
 export DISPLAY=:$(head -n1 "$tmp/display")
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$tmp/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# Prints the id of the first mapped window whose name matches the pattern, waiting up
-# to twenty seconds; fails early when the program has gone.
+# Prints the id of the first mapped window whose name matches the pattern, waiting
+# while the program runs; fails when it has gone.
 wait_for_window() {
   local pattern=$1 id
-  for _ in $(seq 200); do
+  # Said first, so that a run stopped by the time limit tells what it waited for.
+  echo "   waiting for a window named $pattern" >&2
+  while :; do
     id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$app_pid" 2>/dev/null || { echo "the program ended" >&2; return 1; }
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      echo "the program ended without a window named $pattern" >&2
+      xwininfo -root -tree >&2 || true
+      return 1
+    fi
     sleep 0.1
   done
-  echo "no window named $pattern" >&2
-  xwininfo -root -tree >&2 || true
-  return 1
 }
 
 stop_program() {
@@ -80,12 +82,11 @@ PATH="$prefix/bin:$PATH" vorni "$doc" &
 app_pid=$!
 main=$(wait_for_window "^Vorni - $tmp/docs/my  page\\.htm\$") || fail "no caption with the file's name"
 # The caption can reach the server a moment before the icon does.
-has_icon=""
-for _ in $(seq 100); do
-  xprop -id "$main" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (' && { has_icon=1; break; }
+echo "   waiting for the main window's icon"
+until xprop -id "$main" _NET_WM_ICON 2>/dev/null | grep -q 'Icon ('; do
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window had an icon"
   sleep 0.1
 done
-[ -n "$has_icon" ] || fail "the main window has no icon"
 stop_program
 [ "$(cat "$programdir/VorniR.Dat")" = "$doc"$'\r' ] || fail "VorniR.Dat does not hold the opened file"
 rm "$programdir/VorniR.Dat"

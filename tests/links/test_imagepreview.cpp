@@ -9,12 +9,23 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace vorni;
 using namespace vorni::test;
 
 namespace {
+
+// Waits until no picture is read in the background and every ended read's report has
+// been handled (a report may start another read).
+void settleReads()
+{
+    do {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
+}
 
 QByteArray encoded(QSize size, const char *format)
 {
@@ -165,7 +176,8 @@ private slots:
         QVERIFY(spy.wait(10000));
         QCOMPARE(form.previewText(), QStringLiteral("30 × 20 ピクセル"));
         QCOMPARE(label(form, "Picture1")->pixmap().size(), QSize(30, 20));
-        QTest::qWait(50);
+        // Every read has ended and reported: the older one was dropped, not shown after.
+        settleReads();
         QCOMPARE(spy.size(), 1);
 
         // No file chosen (another folder): the preview is empty again.
@@ -192,7 +204,8 @@ private slots:
         };
         h.window().click(QStringLiteral("mnuImage"));
         QVERIFY(!h.window().dialogs().exists(DialogId::ImageForm));
-        QTest::qWait(100);
+        // The read ends and reports to a dialog that is gone.
+        settleReads();
     }
 };
 

@@ -63,6 +63,8 @@ public:
     Unwritable &operator=(const Unwritable &) = delete;
 
     bool ok() const { return m_how != None; }
+    // Writes then fail as on a read-only file system rather than for want of permission.
+    bool readOnlyMount() const { return m_how == ReadOnlyBind; }
     const char *how() const
     {
         switch (m_how) {

@@ -21,7 +21,7 @@ namespace {
 
 // The InPlace faults meet a file with a second hard link, which is written into itself
 // after a copy of it has been put in the recovery folder.
-enum class Fault { FullDisk, FullDiskInPlace, RecoveryUnwritable, ReadOnlyFolder, ReadOnlyFile, BecameFolder };
+enum class Fault { FullDisk, FullDiskInPlace, RecoveryUnwritable, RecoveryUncreatable, ReadOnlyFolder, ReadOnlyFile, BecameFolder };
 
 QByteArray cp932(const QString &text)
 {
@@ -61,6 +61,11 @@ private slots:
         // <recovery> stands for the folder; the system's reason follows.
         QTest::newRow("recovery folder unwritable") << Fault::RecoveryUnwritable
                                                     << QStringLiteral("書き込む前に元の内容の控えを <recovery> に作れませんでした: ");
+        // The folder is not there yet and the one it would go in takes no writes: the
+        // reason is that, not a missing folder. <locked> stands for the reason the
+        // lock gives.
+        QTest::newRow("recovery folder cannot be made")
+            << Fault::RecoveryUncreatable << QStringLiteral("書き込む前に元の内容の控えを <recovery> に作れませんでした: <locked>");
         QTest::newRow("read-only file in a read-only folder") << Fault::ReadOnlyFolder << QStringLiteral("書き込む権限がありません");
         QTest::newRow("read-only file") << Fault::ReadOnlyFile << QStringLiteral("ファイルが読み取り専用です");
         QTest::newRow("path became a folder") << Fault::BecameFolder
@@ -74,7 +79,8 @@ private slots:
         reason.replace(QLatin1String("<recovery>"), h.recoveryFolder());
         const QString folder = h.path(QStringLiteral("docs"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QDir().mkpath(h.recoveryFolder()));
+        if (fault != Fault::RecoveryUncreatable)
+            QVERIFY(QDir().mkpath(h.recoveryFolder()));
         std::unique_ptr<SmallDisk> disk;
         if (fault == Fault::FullDisk || fault == Fault::FullDiskInPlace) {
             disk = std::make_unique<SmallDisk>(folder, 256 * 1024);
@@ -85,7 +91,8 @@ private slots:
         const QByteArray old = cp932(QStringLiteral("<p>古い内容</p>\r\n"));
         QVERIFY(writeBytes(path, old));
         const QString link = folder + QStringLiteral("/link.htm");
-        const bool inPlace = fault == Fault::FullDiskInPlace || fault == Fault::RecoveryUnwritable;
+        const bool inPlace = fault == Fault::FullDiskInPlace || fault == Fault::RecoveryUnwritable
+                             || fault == Fault::RecoveryUncreatable;
         if (inPlace) {
             QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
             QVERIFY(needsInPlaceWrite(path));
@@ -107,6 +114,14 @@ private slots:
             if (!lock->ok())
                 QSKIP("neither write bits, the immutable flag nor a read-only bind mount could make the recovery folder unwritable");
             qInfo("made unwritable by: %s", lock->how());
+            break;
+        case Fault::RecoveryUncreatable:
+            lock = std::make_unique<Unwritable>(QFileInfo(h.recoveryFolder()).absolutePath());
+            if (!lock->ok())
+                QSKIP("neither write bits, the immutable flag nor a read-only bind mount could make the cache folder unwritable");
+            qInfo("made unwritable by: %s", lock->how());
+            reason.replace(QLatin1String("<locked>"), lock->readOnlyMount() ? QStringLiteral("読み取り専用の場所にあるため書き込めません")
+                                                                           : QStringLiteral("書き込む権限がありません"));
             break;
         case Fault::ReadOnlyFolder:
         case Fault::ReadOnlyFile:

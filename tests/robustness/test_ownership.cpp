@@ -8,14 +8,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace vorni;
@@ -80,6 +83,28 @@ QByteArray readBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Named in ACL entries: a user that need not exist.
+constexpr uid_t kOtherUid = 54321;
+
+// Every extended attribute of path that this process can see, with its value.
+QMap<QByteArray, QByteArray> attributesOf(const QString &path)
+{
+    QMap<QByteArray, QByteArray> found;
+    const QByteArray native = QFile::encodeName(path);
+    QByteArray names(65536, '\0');
+    const ssize_t n = ::listxattr(native.constData(), names.data(), size_t(names.size()));
+    if (n <= 0)
+        return found;
+    for (const QByteArray &name : names.left(n).split('\0')) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t v = ::getxattr(native.constData(), name.constData(), value.data(), size_t(value.size()));
+        found.insert(name, v >= 0 ? value.left(v) : QByteArray("<unreadable>"));
+    }
+    return found;
 }
 
 struct stat statOf(const QString &path)
@@ -177,21 +202,8 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
         const struct stat before = statOf(path);
 
-        QProcess helper;
-        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList args{QString::fromLatin1(kHelperFlag), path, QString::fromLatin1(fresh.toHex()), recovery};
-        if (root) {
-            helper.start(QStringLiteral("setpriv"),
-                         QStringList{QStringLiteral("--reuid=%1").arg(m_user.uid), QStringLiteral("--regid=%1").arg(m_user.gid),
-                                     QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                                     QCoreApplication::applicationFilePath()}
-                             + args);
-        } else {
-            helper.start(QCoreApplication::applicationFilePath(), args);
-        }
-        QVERIFY(helper.waitForFinished(60000));
-        QCOMPARE(helper.exitCode(), 0);
-        const QByteArray said = helper.readAllStandardOutput().trimmed();
+        QByteArray said;
+        saveAsSaver(path, fresh, recovery, said);
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
 
         if (failure.isEmpty()) {
@@ -229,7 +241,123 @@ private slots:
                  fileExists ? QStringList{QStringLiteral("page.htm")} : QStringList());
     }
 
+    // A save by temporary file and rename gives the new file the old one's extended
+    // attributes and ACL (as system.posix_acl_access), and only those; where one
+    // cannot be set by the saver the file is written into itself instead.
+    void savesKeepExtendedAttributes_data()
+    {
+        QTest::addColumn<QStringList>("commands"); // run on the file ("%1"), the folder ("%2")
+        QTest::addColumn<bool>("hardLink");
+        QTest::addColumn<bool>("replaced"); // a new file renamed over the old, else written in place
+        QTest::addColumn<bool>("needsRoot");
+        const QString other = QString::number(kOtherUid);
+        QTest::newRow("user attribute") << QStringList{QStringLiteral("setfattr -n user.vorni.note -v 残す %1")} << false
+                                        << true << false;
+        QTest::newRow("ACL entry for another user")
+            << QStringList{QStringLiteral("setfacl -m u:%1:rw %2").arg(other, QStringLiteral("%1"))} << false << true << false;
+        QTest::newRow("ACL entries and user attributes")
+            << QStringList{QStringLiteral("setfacl -m u:%1:r,g:%1:rw %2").arg(other, QStringLiteral("%1")),
+                           QStringLiteral("setfattr -n user.a -v 1 %1"), QStringLiteral("setfattr -n user.b -v 0x00ff01 %1")}
+            << false << true << false;
+        // The new file would take the folder's default ACL, which the old one has not.
+        QTest::newRow("folder's default ACL, none on the file")
+            << QStringList{QStringLiteral("setfacl -d -m u:%1:r %2").arg(other, QStringLiteral("%2")),
+                           QStringLiteral("setfacl -b %1")}
+            << false << true << false;
+        QTest::newRow("ACL of a hard-linked file")
+            << QStringList{QStringLiteral("setfacl -m u:%1:rw %2").arg(other, QStringLiteral("%1"))} << true << false << false;
+        // Only a privileged process sets a security attribute; the saver reads it.
+        QTest::newRow("attribute the saver may not set")
+            << QStringList{QStringLiteral("setfattr -n security.vorni -v set-by-root %1")} << false << false << true;
+    }
+    void savesKeepExtendedAttributes()
+    {
+        QFETCH(QStringList, commands);
+        QFETCH(bool, hardLink);
+        QFETCH(bool, replaced);
+        QFETCH(bool, needsRoot);
+        const bool root = geteuid() == 0;
+        if (needsRoot && !root)
+            QSKIP("only a privileged process can set a security attribute; run as root to cover it");
+
+        QTemporaryDir top;
+        QVERIFY(top.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(top.path()).constData(), 0755), 0);
+        const QString folder = top.filePath(QStringLiteral("docs"));
+        const QString recovery = top.filePath(QStringLiteral("cache"));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QDir().mkdir(recovery));
+        const QString path = QDir(folder).filePath(QStringLiteral("page.htm"));
+        const QByteArray fresh("new content\r\n");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old\r\n");
+        }
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        for (const QString &p : {folder, recovery, path})
+            QCOMPARE(::chown(QFile::encodeName(p).constData(), m_user.uid, m_user.gid), 0);
+        if (hardLink)
+            QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(top.filePath(QStringLiteral("link.htm"))).constData()), 0);
+
+        // The file system must take user attributes and ACLs at all (tmpfs before
+        // Linux 6.6 takes no user attributes).
+        const QString probe = top.filePath(QStringLiteral("probe"));
+        QVERIFY(QFile(probe).open(QIODevice::WriteOnly));
+        if (::setxattr(QFile::encodeName(probe).constData(), "user.probe", "1", 1, 0) != 0 && errno == ENOTSUP)
+            QSKIP(qPrintable(QStringLiteral("%1 takes no user extended attributes").arg(top.path())));
+        QVERIFY(QFile::remove(probe));
+
+        for (const QString &command : commands) {
+            QStringList args = command.split(QLatin1Char(' '));
+            const QString tool = args.takeFirst();
+            for (QString &a : args)
+                a.replace(QLatin1String("%1"), path).replace(QLatin1String("%2"), folder);
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(tool, args);
+            QVERIFY2(p.waitForStarted(), qPrintable(tool + QStringLiteral(" is missing: scripts/deps.sh installs it")));
+            QVERIFY(p.waitForFinished(30000));
+            QVERIFY2(p.exitCode() == 0, qPrintable(command + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAll())));
+        }
+        const QMap<QByteArray, QByteArray> before = attributesOf(path);
+        const struct stat old = statOf(path);
+
+        QByteArray said;
+        saveAsSaver(path, fresh, recovery, said);
+        QVERIFY2(said == "ok", said.startsWith("error:") ? QByteArray::fromHex(said.mid(6)).constData() : said.constData());
+        QCOMPARE(readBytes(path), fresh);
+        QCOMPARE(attributesOf(path), before);
+        const struct stat now = statOf(path);
+        QCOMPARE(now.st_mode & 07777, old.st_mode & 07777);
+        QCOMPARE(now.st_uid, old.st_uid);
+        QCOMPARE(now.st_ino != old.st_ino, replaced);
+        QCOMPARE(QDir(recovery).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("page.htm")});
+    }
+
 private:
+    // Saves bytes into path as the saver; said is "ok" or "error:" and the message in hex.
+    void saveAsSaver(const QString &path, const QByteArray &bytes, const QString &recovery, QByteArray &said)
+    {
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList args{QString::fromLatin1(kHelperFlag), path, QString::fromLatin1(bytes.toHex()), recovery};
+        if (geteuid() == 0) {
+            helper.start(QStringLiteral("setpriv"),
+                         QStringList{QStringLiteral("--reuid=%1").arg(m_user.uid), QStringLiteral("--regid=%1").arg(m_user.gid),
+                                     QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                     QCoreApplication::applicationFilePath()}
+                             + args);
+        } else {
+            helper.start(QCoreApplication::applicationFilePath(), args);
+        }
+        QVERIFY(helper.waitForFinished(60000));
+        QCOMPARE(helper.exitCode(), 0);
+        said = helper.readAllStandardOutput().trimmed();
+    }
+
     User m_user;
     QString m_why;
 };

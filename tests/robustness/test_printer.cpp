@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QThread>
@@ -49,6 +48,16 @@ QString squeezed(QString text)
     return text;
 }
 
+// The jobs of the print server that have ended, whichever way; -1 without lpstat.
+int endedJobs()
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o")});
+    if (!lpstat.waitForFinished(-1) || lpstat.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return int(lpstat.readAllStandardOutput().count('\n'));
+}
+
 QStringList pdfsIn(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
@@ -69,6 +78,8 @@ private slots:
             QSKIP("needs a PDF queue as the default printer: run through scripts/printer-test.sh");
         QVERIFY2(!QPrinterInfo::defaultPrinter().isNull(), "no default printer although a PDF queue was set up");
         const QStringList before = pdfsIn(pdfFolder);
+        const int ended = endedJobs();
+        QVERIFY(ended >= 0);
 
         RealPrinterWindow w;
         w.window->click(QStringLiteral("mnuPrint"));
@@ -76,26 +87,16 @@ private slots:
         QCOMPARE(w.window->editor().Text(), kDocument);
         QCOMPARE(w.window->editor().SelStart(), 3);
 
-        // cups-pdf writes the file some time after the job was handed over.
-        QString pdf;
-        QElapsedTimer waited;
-        waited.start();
-        qint64 lastSize = -1;
-        while (waited.elapsed() < 90000) {
-            QStringList now = pdfsIn(pdfFolder);
-            for (const QString &b : before)
-                now.removeAll(b);
-            if (!now.isEmpty()) {
-                const qint64 size = QFileInfo(QDir(pdfFolder).filePath(now.first())).size();
-                if (size > 0 && size == lastSize) {
-                    pdf = QDir(pdfFolder).filePath(now.first());
-                    break;
-                }
-                lastSize = size;
-            }
-            QThread::msleep(500);
-        }
-        QVERIFY2(!pdf.isEmpty(), "no PDF appeared from the print queue");
+        // The queue writes the file some time after the job was handed over; CUPS counts
+        // the job as ended once its backend has written and closed it.
+        while (endedJobs() == ended)
+            QThread::msleep(50);
+        QStringList made = pdfsIn(pdfFolder);
+        for (const QString &b : before)
+            made.removeAll(b);
+        QVERIFY2(made.size() == 1, qPrintable(QStringLiteral("PDFs from the print queue: %1").arg(made.join(QLatin1Char(' ')))));
+        const QString pdf = QDir(pdfFolder).filePath(made.first());
+        QVERIFY(QFileInfo(pdf).size() > 0);
 
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});

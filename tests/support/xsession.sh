@@ -24,12 +24,12 @@ trap cleanup EXIT
 : >"$tmp/display"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$tmp/display" ] && break
+# Every wait here lasts as long as the process waited on runs: on a loaded machine a
+# server or manager may take any time to come up, and the test's limit is the clock.
+until [ -s "$tmp/display" ]; do
   kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAIL: Xvfb did not start: $(cat "$tmp/xvfb.log")"; exit 1; }
   sleep 0.1
 done
-[ -s "$tmp/display" ] || { echo "FAIL: Xvfb gave no display"; exit 1; }
 export DISPLAY=:$(head -n1 "$tmp/display")
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$tmp/runtime
@@ -38,23 +38,21 @@ mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 
 # With many sessions starting side by side the display may be named a moment before
 # it takes clients: wait until it answers.
-for _ in $(seq 100); do
-  xprop -root >/dev/null 2>&1 && break
+until xprop -root >/dev/null 2>&1; do
   kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAIL: Xvfb stopped: $(cat "$tmp/xvfb.log")"; exit 1; }
   sleep 0.1
 done
 
-# The manager owns the screen's WM_S0 selection once it manages windows. A manager
-# that could not connect is started again.
+# The manager announces itself on the root window once it manages windows. A manager
+# that could not connect and ended is started again.
 for attempt in 1 2 3; do
   openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break 2
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
     kill -0 "$wm_pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$wm_pid" 2>/dev/null && break # slow to announce itself, but running
+  kill -0 "$wm_pid" 2>/dev/null && break
   wm_pid=""
   [ "$attempt" = 3 ] && { echo "FAIL: openbox did not start: $(cat "$tmp/openbox.log")"; exit 1; }
   sleep 0.5
