@@ -22,5 +22,6 @@ void installPhraseCommands(Quon3 &window);   // phrases/phrasecommands.cpp
 void installTagColouring(Quon3 &window);     // highlight/colouringcommand.cpp
 void installFileDrops(Quon3 &window);        // app/filedrops.cpp
 void installPreview(Quon3 &window);          // preview/previewcontroller.cpp
+void installChecker(Quon3 &window);          // checkerpane/checkercontroller.cpp
 
 } // namespace vorni
