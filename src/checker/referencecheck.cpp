@@ -58,7 +58,10 @@ QString localPathOf(const QString &written)
 void addReference(QList<PageReference> &into, qsizetype position, QStringView written)
 {
     PageReference r;
-    r.position = position;
+    qsizetype lead = 0;
+    while (lead < written.size() && written[lead].isSpace())
+        ++lead;
+    r.position = position + lead;
     r.written = written.trimmed().toString();
     r.localPath = localPathOf(r.written);
     into << r;
