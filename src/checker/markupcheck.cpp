@@ -107,13 +107,19 @@ QString argumentText(TidyMessage message, TidyMessageArgument *argument)
     }
 }
 
-QString findingText(TidyMessage message, const char *key)
+QStringList argumentsOf(TidyMessage message)
 {
     QStringList arguments;
     for (TidyIterator it = tidyGetMessageArguments(message); it;) {
         TidyMessageArgument argument = tidyGetNextMessageArgument(message, &it);
         arguments << argumentText(message, &argument);
     }
+    return arguments;
+}
+
+QString findingText(TidyMessage message, const char *key)
+{
+    const QStringList arguments = argumentsOf(message);
     for (const messages::TidyFindingText &t : messages::kTidyFindingTexts) {
         if (qstrcmp(t.key, key) != 0)
             continue;
@@ -132,6 +138,13 @@ QString findingText(TidyMessage message, const char *key)
         }
     }
     return QString::fromUtf8(tidyGetMessageDefault(message)).trimmed();
+}
+
+bool declaresCharset(TidyMessage message)
+{
+    const QStringList arguments = argumentsOf(message);
+    return arguments.size() >= 2 && arguments[0] == QLatin1String("<meta>")
+        && arguments[1].compare(QLatin1String("charset"), Qt::CaseInsensitive) == 0;
 }
 
 Bool TIDY_CALL collect(TidyMessage message)
@@ -160,6 +173,10 @@ Bool TIDY_CALL collect(TidyMessage message)
     // Notes without a place are on the document as a whole: which markup it looks
     // like, the doctype it gives. The pane's title says which rules were used.
     if (kind == FindingKind::Info && line <= 0)
+        return no;
+    // Tidy reads the text as UTF-8, which it is only on its way to tidy: the charset
+    // a page declares is checked against the document's own encoding instead.
+    if (qstrcmp(key, "ATTRIBUTE_VALUE_REPLACED") == 0 && declaresCharset(message))
         return no;
     Finding f;
     f.kind = kind;

@@ -201,11 +201,12 @@ void installChecker(Quon3 &window)
     window.setHandler(QStringLiteral("mnuCheckNext"), [controller] { controller->goToNext(); });
     window.setHandler(QStringLiteral("mnuCheckPrevious"), [controller] { controller->goToPrevious(); });
     QObject::connect(&window, &QWidget::windowTitleChanged, controller, &CheckerController::documentRenamed);
+    // Both read before either is set: setting one writes the other as it stands.
     const QSettings settings = userSettings();
-    if (settings.value(kLiveKey, false).toBool())
-        controller->setLive(true);
-    if (settings.value(kShownKey, false).toBool())
-        controller->setShown(true);
+    const bool wasLive = settings.value(kLiveKey, false).toBool();
+    const bool wasShown = settings.value(kShownKey, false).toBool();
+    controller->setLive(wasLive);
+    controller->setShown(wasShown);
 }
 
 } // namespace vorni

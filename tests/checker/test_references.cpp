@@ -166,12 +166,8 @@ private slots:
         request.text = QStringLiteral("<!DOCTYPE html>\r\n<html><head><title>t</title>") + declaration
             + QStringLiteral("</head><body>\r\n<p>x</p>\r\n</body></html>\r\n");
         request.encoding = encoding;
-        QStringList found;
-        for (const Finding &f : checkPage(request).findings) {
-            if (f.code == kCharsetCode)
-                found << describe(f);
-        }
-        QCOMPARE(found, expected.isEmpty() ? QStringList() : QStringList{expected});
+        // The page is otherwise clean: tidy, reading it as UTF-8, has no say on its charset.
+        QCOMPARE(describe(checkPage(request).findings), expected.isEmpty() ? QStringList() : QStringList{expected});
     }
 };
 
