@@ -9,6 +9,8 @@
 
 #include <QScopeGuard>
 #include <QStringList>
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -226,6 +228,79 @@ Bool TIDY_CALL isEof(void *data)
 }
 
 
+// Tidy's memory for one document, kept in a list so that what tidy itself loses (5.6
+// drops the attributes of an XML declaration cut short) goes when the check ends.
+struct alignas(std::max_align_t) Block
+{
+    Block *prev;
+    Block *next;
+};
+
+struct Allocator
+{
+    TidyAllocator base; // first: tidy hands back a pointer to it
+    Block blocks{&blocks, &blocks};
+
+    void link(Block *b)
+    {
+        b->prev = &blocks;
+        b->next = blocks.next;
+        blocks.next->prev = b;
+        blocks.next = b;
+    }
+    static void unlink(Block *b)
+    {
+        b->prev->next = b->next;
+        b->next->prev = b->prev;
+    }
+    ~Allocator()
+    {
+        for (Block *b = blocks.next; b != &blocks;) {
+            Block *next = b->next;
+            std::free(b);
+            b = next;
+        }
+    }
+};
+
+void *TIDY_CALL allocate(TidyAllocator *self, size_t bytes)
+{
+    auto *b = static_cast<Block *>(std::malloc(sizeof(Block) + bytes));
+    if (!b)
+        return nullptr;
+    reinterpret_cast<Allocator *>(self)->link(b);
+    return b + 1;
+}
+
+void *TIDY_CALL reallocate(TidyAllocator *self, void *block, size_t bytes)
+{
+    if (!block)
+        return allocate(self, bytes);
+    Block *b = static_cast<Block *>(block) - 1;
+    Allocator::unlink(b);
+    auto *moved = static_cast<Block *>(std::realloc(b, sizeof(Block) + bytes));
+    // A failed realloc leaves the block where it was: it stays in the list.
+    reinterpret_cast<Allocator *>(self)->link(moved ? moved : b);
+    return moved ? moved + 1 : nullptr;
+}
+
+void TIDY_CALL release(TidyAllocator *, void *block)
+{
+    if (!block)
+        return;
+    Block *b = static_cast<Block *>(block) - 1;
+    Allocator::unlink(b);
+    std::free(b);
+}
+
+void TIDY_CALL panic(TidyAllocator *, ctmbstr)
+{
+    // Out of memory inside tidy, which cannot go on: neither can the program.
+    std::abort();
+}
+
+const TidyAllocatorVtbl kAllocatorFunctions = {allocate, reallocate, release, panic};
+
 Finding failure(const QString &reason)
 {
     Finding f;
@@ -265,10 +340,11 @@ QList<Finding> checkMarkup(const QString &text, const MarkupRules &rules, const 
     tidyBufInit(&sink);
     const auto freeSink = qScopeGuard([&sink] { tidyBufFree(&sink); });
     Collected collected;
-    TidyDoc doc = tidyCreate();
+    Allocator memory{{&kAllocatorFunctions}};
+    TidyDoc doc = tidyCreateWithAllocator(&memory.base);
     if (!doc)
         return {failure(QStringLiteral("tidyCreate"))};
-    const auto release = qScopeGuard([doc] { tidyRelease(doc); });
+    const auto releaseDoc = qScopeGuard([doc] { tidyRelease(doc); });
     tidySetAppData(doc, &collected);
     tidySetMessageCallback(doc, collect);
     tidySetErrorBuffer(doc, &sink);

@@ -179,6 +179,8 @@ private slots:
         QTest::newRow("NUL and controls") << QStringLiteral("<p>a") + QChar(0) + QStringLiteral("\x01\x1f<b>\r\n");
         QTest::newRow("lone surrogates") << QStringLiteral("<p>") + QChar(0xD800) + QStringLiteral("<b>") + QChar(0xDC00) + QStringLiteral("<i>");
         QTest::newRow("binary-looking") << QString::fromLatin1("\xff\xfe<\x80\x81>\t\t<<<>>>&&&#;");
+        // Tidy 5.6 loses what it holds of such a declaration: the check frees it.
+        QTest::newRow("XML declaration cut short") << QStringLiteral("<p><?xml version=\"1>x");
     }
     void positionsInsideText()
     {

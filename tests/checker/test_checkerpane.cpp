@@ -149,6 +149,9 @@ private slots:
         Harness h;
         h.start();
         h.setText(text);
+        // A line that long is held in pieces: the rows must count across them.
+        if (text.size() > 2 * EditorControl::kLongestPiece)
+            QVERIFY(h.editor().mayHoldPieces());
         showActive(h.window());
         QVERIFY(QTest::qWaitForWindowActive(&h.window()));
         QVERIFY(checkAndWait(h));
