@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <future>
 
 namespace vorni {
 
@@ -19,11 +20,18 @@ CheckReport checkPage(const CheckRequest &request, const std::atomic_bool *cance
     CheckReport report;
     const MarkupRules rules = markupRules(request.text);
     report.rules = rules.name;
+    // The page's own scan beside tidy's, on a thread of its own: the user waits for
+    // the longer of the two only.
+    std::future<QList<Finding>> references = std::async(std::launch::async, [&request, cancel] {
+        QList<Finding> found;
+        if (!request.pagePath.isEmpty())
+            found = checkLocalReferences(request.text, QFileInfo(request.pagePath).absolutePath(), cancel);
+        if (const auto charset = checkCharsetDeclaration(request.text, request.encoding))
+            found << *charset;
+        return found;
+    });
     report.findings = checkMarkup(request.text, rules, cancel);
-    if (!request.pagePath.isEmpty())
-        report.findings << checkLocalReferences(request.text, QFileInfo(request.pagePath).absolutePath(), cancel);
-    if (const auto charset = checkCharsetDeclaration(request.text, request.encoding))
-        report.findings << *charset;
+    report.findings << references.get();
     TextLines(request.text).placeAll(report.findings);
     return report;
 }

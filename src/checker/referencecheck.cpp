@@ -102,10 +102,15 @@ bool namesBase(const StartTag &tag)
 
 } // namespace
 
-QList<PageReference> pageReferences(QStringView text)
+namespace {
+
+// The references of the page, and whether it names a <base href>, in one pass.
+QList<PageReference> scanReferences(QStringView text, bool *based)
 {
     QList<PageReference> all;
     forEachStartTag(text, [&](const StartTag &tag) {
+        if (based && namesBase(tag))
+            *based = true;
         for (const TagAttribute &a : tag.attributes) {
             if (a.valuePosition < 0)
                 continue;
@@ -119,19 +124,23 @@ QList<PageReference> pageReferences(QStringView text)
     return all;
 }
 
+} // namespace
+
+QList<PageReference> pageReferences(QStringView text)
+{
+    return scanReferences(text, nullptr);
+}
+
 QList<Finding> checkLocalReferences(QStringView text, const QString &pageFolder, const std::atomic_bool *cancel)
 {
     bool based = false;
-    forEachStartTag(text, [&](const StartTag &tag) {
-        based = namesBase(tag);
-        return !based;
-    });
+    const QList<PageReference> references = scanReferences(text, &based);
     if (based)
         return {};
     const QDir folder(pageFolder);
     QHash<QString, bool> known;
     QList<Finding> missing;
-    for (const PageReference &r : pageReferences(text)) {
+    for (const PageReference &r : references) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             break;
         if (r.localPath.isEmpty())

@@ -3,6 +3,7 @@
 #include "app/install.h"
 #include "app/quon3.h"
 #include "checkerpane/checkerpane.h"
+#include "platform/messages.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -69,6 +70,7 @@ void CheckerController::setShown(bool shown)
             m_window.addDockWidget(Qt::BottomDockWidgetArea, m_pane);
         }
         m_pane->show();
+        overLimit();
         if (m_height > 0)
             m_window.resizeDocks({m_pane}, {m_height}, Qt::Vertical);
         m_changes = connect(m_window.editor().document(), &QTextDocument::contentsChanged, this,
@@ -85,6 +87,7 @@ void CheckerController::setShown(bool shown)
 void CheckerController::setLive(bool live)
 {
     m_live = live;
+    overLimit();
     m_window.action(QStringLiteral("mnuCheckLive"))->setChecked(live);
     if (!live)
         m_pause.stop();
@@ -93,9 +96,21 @@ void CheckerController::setLive(bool live)
 
 void CheckerController::documentChanged()
 {
-    // Per keystroke: a timer restart and nothing else.
-    if (m_live)
+    // Per keystroke: a length read and a timer restart.
+    if (!m_live)
+        return;
+    if (overLimit())
+        m_pause.stop();
+    else
         m_pause.start();
+}
+
+bool CheckerController::overLimit()
+{
+    const bool over = m_live && m_window.editor().TextLength() > kLiveLimit;
+    if (m_pane)
+        m_pane->setNotice(over ? messages::checkerLiveOnlyOnRequest() : QString());
+    return over;
 }
 
 void CheckerController::documentRenamed()
@@ -130,6 +145,7 @@ void CheckerController::start()
         return runner(request, *cancel);
     }));
     m_pane->showRunning();
+    emit checkStarted();
 }
 
 void CheckerController::finished(quint64 id, const CheckReport &report)

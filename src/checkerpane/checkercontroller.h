@@ -17,7 +17,7 @@ class Quon3;
 // the editor. A check runs on a thread of its own over a copy of the text, so the
 // editor never waits for it; a newer check cuts short one still running, whose
 // findings are never shown. With live checking on, the text is checked again a
-// moment after typing pauses. Remembers whether the pane is shown, its height and
+// moment after typing pauses, up to kLiveLimit. Remembers whether the pane is shown, its height and
 // live checking.
 class CheckerController : public QObject
 {
@@ -25,6 +25,9 @@ class CheckerController : public QObject
 public:
     // The pause in typing after which a live check starts.
     static constexpr int kPauseMs = 400;
+    // Longer texts are checked only when asked to: the copy a check takes of them
+    // would make the next key wait (some 5 ms a megabyte), as the preview's would.
+    static constexpr qsizetype kLiveLimit = 2 * 1024 * 1024;
     // What runs a check on the pool's thread; checkPage unless a test says otherwise.
     using Runner = std::function<CheckReport(const CheckRequest &, const std::atomic_bool &cancel)>;
 
@@ -48,11 +51,15 @@ public:
     // Created on first showing; null before.
     CheckerPane *pane() const { return m_pane; }
     bool isChecking() const { return bool(m_cancel); }
+    // Typing has been seen and a live check waits for the pause to end.
+    bool isLiveCheckDue() const { return m_pause.isActive(); }
     void setRunner(Runner runner) { m_runner = std::move(runner); }
     // The document's name changed: another page, or references resolved elsewhere.
     void documentRenamed();
 
 signals:
+    // A check has been handed its copy of the text.
+    void checkStarted();
     // The findings of a check are in the pane.
     void reportShown();
 
@@ -60,6 +67,8 @@ private:
     void start();
     void finished(quint64 id, const CheckReport &report);
     void documentChanged();
+    // Live checking is on and the text too long for it; the pane says so.
+    bool overLimit();
     void step(int by);
     void remember();
 

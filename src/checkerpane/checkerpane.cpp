@@ -21,6 +21,13 @@ CheckerPane::CheckerPane(QWidget *parent) : QDockWidget(messages::checkerTitle()
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_notice = new QLabel(body);
+    m_notice->setObjectName(QStringLiteral("lblCheckNotice"));
+    m_notice->setContentsMargins(6, 4, 6, 4);
+    m_notice->setWordWrap(true);
+    m_notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_notice->hide();
+    layout->addWidget(m_notice);
     m_note = new QLabel(body);
     m_note->setObjectName(QStringLiteral("lblCheckNote"));
     m_note->setContentsMargins(6, 4, 6, 4);
@@ -70,6 +77,20 @@ void CheckerPane::showRunning()
 QString CheckerPane::note() const
 {
     return m_note->isHidden() ? QString() : m_note->text();
+}
+
+void CheckerPane::setNotice(const QString &notice)
+{
+    // Per keystroke over the limit: one comparison.
+    if (notice == m_notice->text())
+        return;
+    m_notice->setText(notice);
+    m_notice->setVisible(!notice.isEmpty());
+}
+
+QString CheckerPane::notice() const
+{
+    return m_notice->isHidden() ? QString() : m_notice->text();
 }
 
 void CheckerPane::setNote(const QString &note)

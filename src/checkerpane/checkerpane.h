@@ -28,6 +28,9 @@ public:
     QTreeView &view() { return *m_view; }
     // The line shown instead of rows ("問題は見つかりませんでした"), or "" with rows.
     QString note() const;
+    // A line above the rows, whatever they are ("" for none).
+    void setNotice(const QString &notice);
+    QString notice() const;
     // The selected row, or -1.
     int currentRow() const;
     void selectRow(int row);
@@ -47,6 +50,7 @@ private:
     FindingsModel m_model;
     QTreeView *m_view = nullptr;
     QLabel *m_note = nullptr;
+    QLabel *m_notice = nullptr;
 };
 
 } // namespace vorni

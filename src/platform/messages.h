@@ -231,6 +231,10 @@ inline QString checkerRunning()
 {
     return QStringLiteral("検査しています…");
 }
+inline QString checkerLiveOnlyOnRequest()
+{
+    return QStringLiteral("2 MB を超える文書のため、入力に合わせた検査はしません。「HTMLの検査」(F7) で検査してください。");
+}
 inline QString checkerError()
 {
     return QStringLiteral("エラー");

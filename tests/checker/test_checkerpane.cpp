@@ -263,6 +263,40 @@ private slots:
         QVERIFY(!h.window().action(QStringLiteral("mnuCheckLive"))->isChecked());
     }
 
+    // Over the live limit, typing starts no check (its copy of the text would make the
+    // next key wait) and the pane says F7 checks the page; below it again, typing does.
+    void liveLimit()
+    {
+        Harness h;
+        h.start();
+        QString body;
+        while (body.size() <= CheckerController::kLiveLimit)
+            body += QStringLiteral("<p>本文の行です。Vorni で書いています。</p>\r\n");
+        h.setText(html5(body));
+        CheckerController &c = controllerOf(h);
+        QSignalSpy shown(&c, &CheckerController::reportShown);
+        h.window().click(QStringLiteral("mnuCheckLive"));
+        QVERIFY(shown.wait(60000));
+        CheckerPane *pane = c.pane();
+        QCOMPARE(pane->notice(), s("2 MB を超える文書のため、入力に合わせた検査はしません。「HTMLの検査」(F7) で検査してください。"));
+        EditorControl &e = h.editor();
+        e.setSelStart(e.Text().indexOf(QStringLiteral("</body>")));
+        QTest::keyClicks(&e, QStringLiteral("<foo>"));
+        QVERIFY(!c.isLiveCheckDue());
+        QVERIFY(!c.isChecking());
+        QVERIFY(checkAndWait(h));
+        QVERIFY(rowsOf(*pane).join(u'\n').contains(s("<foo> は知られていない要素です")));
+        QVERIFY(!pane->notice().isEmpty());
+
+        e.setSelStart(0);
+        e.setSelLength(e.TextLength() - 40);
+        e.setSelText(QString());
+        QVERIFY(pane->notice().isEmpty());
+        QVERIFY(c.isLiveCheckDue());
+        QTest::keyClicks(&e, QStringLiteral("x"));
+        QVERIFY(c.isLiveCheckDue());
+    }
+
     // The check runs on another thread over a copy of the text: the editor takes keys
     // while one is still running, and a newer check cuts that one short; its rows are
     // never shown.
