@@ -216,7 +216,9 @@ void installChecker(Quon3 &window)
     });
     window.setHandler(QStringLiteral("mnuCheckNext"), [controller] { controller->goToNext(); });
     window.setHandler(QStringLiteral("mnuCheckPrevious"), [controller] { controller->goToPrevious(); });
-    QObject::connect(&window, &QWidget::windowTitleChanged, controller, &CheckerController::documentRenamed);
+    // Queued: the caption changes before the document's name does.
+    QObject::connect(&window, &QWidget::windowTitleChanged, controller, &CheckerController::documentRenamed,
+                     Qt::QueuedConnection);
     // Both read before either is set: setting one writes the other as it stands.
     const QSettings settings = userSettings();
     const bool wasLive = settings.value(kLiveKey, false).toBool();

@@ -275,6 +275,7 @@ inline constexpr TidyFindingText kTidyFindingTexts[] = {
     {"MISSING_TITLE_ELEMENT", 0, u"<title> 要素がありません"},
     {"MISSING_ENDTAG_FOR", 1, u"</%1> がありません"},
     {"MISSING_ENDTAG_BEFORE", 2, u"%2 の前に </%1> がありません"},
+    {"MISSING_ENDTAG_OPTIONAL", 1, u"省略できる終了タグ </%1> が省略されています"},
     {"MISSING_STARTTAG", 1, u"<%1> がありません"},
     {"NON_MATCHING_ENDTAG", 1, u"終了タグ </%1> が開いている要素と合っていません"},
     {"DISCARDING_UNEXPECTED", 1, u"ここに置けない %1 があります"},

@@ -36,6 +36,7 @@ inline QList<PageRow> pageRows()
         {"emphasis in itself", html5(s("<em><em>x</em></em>")), {s("3:1 警告 強調の <em> が二重になっています")}},
         {"paragraph in a table", html5(s("<table><tr><td>x</td></tr><p>y</p></table>")),
          {s("3:1 情報 <table> は前にも出てきています"), s("3:27 警告 <p> は <table> の中に置けません")}},
+        {"optional end tag left out", html5(s("<ul><li>a<li>b</ul>")), {s("3:5 情報 省略できる終了タグ </li> が省略されています")}},
         {"cell without a row", html5(s("<table><td>x</td></table>")), {s("3:8 警告 <tr> がありません")}},
         {"start tag for an end tag", html5(s("<b>x<b>")), {s("3:1 警告 <b> は </b> の書き誤りのようです")}},
         {"unknown element", html5(s("<foo>x</foo>")),

@@ -421,6 +421,9 @@ private slots:
         h.start();
         h.writeFile(QStringLiteral("a.htm"), "<!DOCTYPE html><title>t</title><p>a<foo>");
         h.writeFile(QStringLiteral("b.htm"), "<!DOCTYPE html><html><head><title>t</title></head><body><p>b</p></body></html>");
+        QDir(h.folder()).mkpath(QStringLiteral("c"));
+        h.writeFile(QStringLiteral("c/c.htm"), "<!DOCTYPE html><html><head><title>t</title></head><body>"
+                                               "<img src=\"../b.htm\" alt=\"\"><img src=\"c.htm\" alt=\"\"><img src=\"a.htm\" alt=\"\"></body></html>");
         h.window().mainModule().OpenDocument(h.path(QStringLiteral("a.htm")));
         QVERIFY(checkAndWait(h));
         QVERIFY(controllerOf(h).pane()->model().rowCount() > 0);
@@ -428,6 +431,10 @@ private slots:
         h.window().mainModule().OpenDocument(h.path(QStringLiteral("b.htm")));
         QVERIFY(shown.wait(30000));
         QCOMPARE(controllerOf(h).pane()->note(), s("問題は見つかりませんでした"));
+        // References resolve in the folder of the page just opened.
+        h.window().mainModule().OpenDocument(h.path(QStringLiteral("c/c.htm")));
+        QVERIFY(shown.wait(30000));
+        QCOMPARE(rowsOf(*controllerOf(h).pane()), QStringList{s("1 118 エラー 参照先のファイルがありません: a.htm")});
     }
 
     // Whether the pane is shown, its height and live checking outlast the window.
