@@ -86,6 +86,9 @@ void CheckerController::setShown(bool shown)
 
 void CheckerController::setLive(bool live)
 {
+    // Unchanged, nothing is written: the start sets what it read.
+    if (live == m_live)
+        return;
     m_live = live;
     overLimit();
     m_window.action(QStringLiteral("mnuCheckLive"))->setChecked(live);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTreeView>
@@ -435,6 +436,16 @@ private slots:
         h.window().mainModule().OpenDocument(h.path(QStringLiteral("c/c.htm")));
         QVERIFY(shown.wait(30000));
         QCOMPARE(rowsOf(*controllerOf(h).pane()), QStringList{s("1 118 エラー 参照先のファイルがありません: a.htm")});
+    }
+
+    // A start that only reads the settings writes none.
+    void startWritesNothing()
+    {
+        QTemporaryDir settings;
+        Harness h(settingsIn(settings.path()));
+        h.start();
+        const QSettings read(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorni"), QStringLiteral("Vorni"));
+        QCOMPARE(read.childGroups().contains(QStringLiteral("Checker")), false);
     }
 
     // Whether the pane is shown, its height and live checking outlast the window.
