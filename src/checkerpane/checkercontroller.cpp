@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QSettings>
-#include <QTreeView>
 #include <QtConcurrent>
 
 namespace vorni {
@@ -64,6 +63,9 @@ void CheckerController::setShown(bool shown)
             connect(m_pane, &CheckerPane::rowActivated, this, &CheckerController::activate);
             connect(m_pane, &CheckerPane::closed, this, [this] { setShown(false); });
             connect(m_pane, &CheckerPane::heightChanged, this, [this](int height) {
+                // A window made wider resizes the pane too, at the same height.
+                if (height == m_height)
+                    return;
                 m_height = height;
                 remember();
             });

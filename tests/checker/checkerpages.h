@@ -25,6 +25,8 @@ inline QList<PageRow> pageRows()
 {
     return {
         {"unclosed element", html5(s("<div>a")), {s("3:1 警告 </div> がありません")}},
+        {"unclosed on the last line, no line end", s("<!DOCTYPE html>\r\n<title>t</title>\r\n<p>x<div>last"),
+         {s("3:1 警告 <body> が省略されています"), s("3:5 警告 </div> がありません")}},
         {"element closed by another", html5(s("<a href=\"x\"><a href=\"y\">z</a></a>")),
          {s("3:1 警告 <a> の前に </a> がありません"), s("3:30 警告 ここに置けない </a> があります")}},
         {"misnested end tag", html5(s("<b>a</i></b>")),
