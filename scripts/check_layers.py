@@ -2,10 +2,11 @@
 """Checks the layer rule on every source file under src/.
 
 Each file's library is read from the folders' CMakeLists.txt (target_sources of
-vorni_core, vorni_document or vorni_ui; the preview module and main.cpp sit above
-them). A file may include headers of its own layer and the layers below:
-core < document < ui < the preview module and main. Qt headers go by layer too: the
-core includes QtCore's alone, the document QtCore's and QtGui's.
+vorni_core, vorni_document or vorni_ui, or the sources of the checker's own library;
+the preview module and main.cpp sit above them). A file may include headers of its own
+layer and the layers below: core < checker < document < ui < the preview module and
+main. Qt headers go by layer too: the core and the checker include QtCore's alone, the
+document QtCore's and QtGui's.
 
     scripts/check_layers.py SRC_DIR QT_INCLUDE_DIR   exits 1 and names each breach
 """
@@ -13,8 +14,8 @@ import os
 import re
 import sys
 
-RANK = {'vorni_core': 0, 'vorni_document': 1, 'vorni_ui': 2, 'top': 3}
-QT_MODULES = {0: ['QtCore'], 1: ['QtCore', 'QtGui']}
+RANK = {'vorni_core': 0, 'vorni_checker': 1, 'vorni_document': 2, 'vorni_ui': 3, 'top': 4}
+QT_MODULES = {0: ['QtCore'], 1: ['QtCore'], 2: ['QtCore', 'QtGui']}
 
 
 def libraries(src):
@@ -27,6 +28,9 @@ def libraries(src):
         for target, files in re.findall(r'target_sources\(\s*(\w+)\s+PRIVATE([^)]*)\)', text):
             for name in files.split():
                 owner[os.path.join(folder, name)] = target
+        for files in re.findall(r'add_library\(\s*vorni_checker\s+STATIC([^)]*)\)', text):
+            for name in files.split():
+                owner[os.path.join(folder, name)] = 'vorni_checker'
         for files in re.findall(r'add_library\(\s*vorni_preview\s+MODULE([^)]*)\)', text):
             for name in files.split():
                 owner.setdefault(os.path.join(folder, name), 'top')

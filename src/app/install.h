@@ -23,5 +23,6 @@ void installTagColouring(Quon3 &window);     // highlight/colouringcommand.cpp
 void installFileDrops(Quon3 &window);        // app/filedrops.cpp
 void installPreview(Quon3 &window);          // preview/previewcontroller.cpp
 void installSiteFind(Quon3 &window);         // sitesearchui/sitefind.cpp
+void installChecker(Quon3 &window);          // checkerpane/checkercontroller.cpp
 
 } // namespace vorni

@@ -154,6 +154,12 @@ QList<MenuEntry> build()
       // typing (the preview controller hands it over); no key otherwise.
       << item("mnuPreviewUpdate", "mnuView", "プレビューの更新")
       << item("mnuTagColour", "mnuView", "タグの色分け(&C)");
+
+    t << menu("mnuTools", "", "ツール(&O)")
+      << keyed("mnuCheck", "mnuTools", "HTMLの検査(&V)", "F7")
+      << item("mnuCheckLive", "mnuTools", "入力に合わせて検査")
+      << keyed("mnuCheckNext", "mnuTools", "次の問題(&N)", "F8")
+      << keyed("mnuCheckPrevious", "mnuTools", "前の問題(&P)", "Shift+F8");
     return t;
 }
 

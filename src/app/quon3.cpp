@@ -72,6 +72,7 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     installTagColouring(*this);
     installToolbar(*this);
     installPreview(*this);
+    installChecker(*this);
 }
 
 Quon3::~Quon3()

@@ -358,6 +358,115 @@ inline QString imageUnreadable()
     return QStringLiteral("このファイルは読み込めません");
 }
 
+// The HTML checker's pane and its findings.
+inline QString checkerTitle()
+{
+    return QStringLiteral("HTMLの検査");
+}
+// rules: the markup the page was checked as ("HTML5", "HTML 4.01 Transitional").
+inline QString checkerTitleWithCounts(const QString &rules, qsizetype errors, qsizetype warnings, qsizetype notes)
+{
+    return QStringLiteral("HTMLの検査 (%1 の規則): エラー %2、警告 %3、情報 %4")
+        .arg(rules, QString::number(errors), QString::number(warnings), QString::number(notes));
+}
+inline QString checkerRulesOfDoctype()
+{
+    return QStringLiteral("文書の DOCTYPE");
+}
+inline QString checkerNothingFound()
+{
+    return QStringLiteral("問題は見つかりませんでした");
+}
+inline QString checkerRunning()
+{
+    return QStringLiteral("検査しています…");
+}
+inline QString checkerLiveOnlyOnRequest()
+{
+    return QStringLiteral("2 MB を超える文書のため、入力に合わせた検査はしません。「HTMLの検査」(F7) で検査してください。");
+}
+inline QString checkerError()
+{
+    return QStringLiteral("エラー");
+}
+inline QString checkerWarning()
+{
+    return QStringLiteral("警告");
+}
+inline QString checkerInfo()
+{
+    return QStringLiteral("情報");
+}
+inline QString checkerMissingFile(const QString &reference)
+{
+    return QStringLiteral("参照先のファイルがありません: %1").arg(reference);
+}
+// declared: the charset the page names; encoding: the document's, as encodingName gives it.
+inline QString checkerCharsetMismatch(const QString &declared, const QString &encoding)
+{
+    return QStringLiteral("文字コードの宣言 %1 がファイルの文字コード %2 と違います").arg(declared, encoding);
+}
+inline QString checkerFailed(const QString &reason)
+{
+    return QStringLiteral("HTMLを検査できませんでした (%1)").arg(reason);
+}
+// A finding of tidy's whose key is here is shown in these words, the first arguments
+// of tidy's filled in as %1, %2, %3 in tidy's order (tidy gives some with their angle
+// brackets, "<img>", and some without, "b"; some it gives twice over, and only the
+// first is used); any other in tidy's own words.
+struct TidyFindingText
+{
+    const char *key;
+    int arguments;
+    const char16_t *text;
+};
+inline constexpr TidyFindingText kTidyFindingTexts[] = {
+    {"MISSING_DOCTYPE", 0, u"<!DOCTYPE> 宣言がありません"},
+    {"MISSING_TITLE_ELEMENT", 0, u"<title> 要素がありません"},
+    {"MISSING_ENDTAG_FOR", 1, u"</%1> がありません"},
+    {"MISSING_ENDTAG_BEFORE", 2, u"%2 の前に </%1> がありません"},
+    {"MISSING_ENDTAG_OPTIONAL", 1, u"省略できる終了タグ </%1> が省略されています"},
+    {"MISSING_STARTTAG", 1, u"<%1> がありません"},
+    {"NON_MATCHING_ENDTAG", 1, u"終了タグ </%1> が開いている要素と合っていません"},
+    {"DISCARDING_UNEXPECTED", 1, u"ここに置けない %1 があります"},
+    {"ILLEGAL_NESTING", 1, u"%1 を入れ子にしてはいけません"},
+    {"NESTED_EMPHASIS", 1, u"強調の %1 が二重になっています"},
+    {"INSERTING_TAG", 1, u"<%1> が省略されています"},
+    {"TAG_NOT_ALLOWED_IN", 2, u"%1 は <%2> の中に置けません"},
+    {"TOO_MANY_ELEMENTS_IN", 1, u"%1 要素が多すぎます"},
+    {"COERCE_TO_ENDTAG", 2, u"<%1> は </%2> の書き誤りのようです"},
+    {"CONTENT_AFTER_BODY", 0, u"</body> の後に内容があります"},
+    {"DOCTYPE_AFTER_TAGS", 0, u"<!DOCTYPE> が要素の後にあります"},
+    {"MALFORMED_DOCTYPE", 0, u"<!DOCTYPE> 宣言の書き方が正しくありません"},
+    {"TRIM_EMPTY_ELEMENT", 1, u"中身のない %1 があります"},
+    {"PREVIOUS_LOCATION", 1, u"<%1> は前にも出てきています"},
+    {"UNKNOWN_ELEMENT", 1, u"%1 は知られていない要素です"},
+    {"UNKNOWN_ELEMENT_LOOKS_CUSTOM", 1, u"%1 は知られていない要素です"},
+    {"PROPRIETARY_ELEMENT", 1, u"%1 は標準にない要素です"},
+    {"PROPRIETARY_ATTRIBUTE", 2, u"%1 の属性 %2 は標準にない属性です"},
+    {"MISMATCHED_ATTRIBUTE_WARN", 3, u"%1 の属性 %2 は %3 では使えません"},
+    {"BAD_ATTRIBUTE_VALUE", 3, u"%1 の属性 %2 の値 \"%3\" は正しくありません"},
+    {"REPEATED_ATTRIBUTE", 3, u"%1 に属性 %3 が二度あります (値 \"%2\" は使われません)"},
+    {"MISSING_ATTR_VALUE", 2, u"%1 の属性 %2 に値がありません"},
+    {"MISSING_ATTRIBUTE", 2, u"%1 に %2 属性がありません"},
+    {"MISSING_QUOTEMARK_OPEN", 1, u"属性 %1 の値が引用符で囲まれていません"},
+    {"MISSING_QUOTEMARK", 1, u"%1 の属性の値を閉じる引用符がありません"},
+    {"SUSPECTED_MISSING_QUOTE", 0, u"属性の値を閉じる引用符がないようです"},
+    {"UNEXPECTED_QUOTEMARK", 1, u"%1 に余分な引用符があります"},
+    {"UNEXPECTED_EQUALSIGN", 1, u"%1 に属性名のない = があります"},
+    {"UNEXPECTED_GT", 1, u"%1 のタグを閉じる > がありません"},
+    {"UNEXPECTED_END_OF_FILE_ATTR", 1, u"%1 の属性の途中でファイルが終わっています"},
+    {"REMOVED_HTML5", 1, u"%1 は HTML5 で廃止された要素です"},
+    {"OBSOLETE_ELEMENT", 2, u"%1 は廃止された要素です (代わりは %2)"},
+    {"BAD_SUMMARY_HTML5", 1, u"%1 の summary 属性は HTML5 で廃止されました"},
+    {"ANCHOR_NOT_UNIQUE", 2, u"%1 の id \"%2\" はすでにほかの要素で使われています"},
+    {"UNKNOWN_ENTITY", 1, u"%1 は知られていない文字参照か、&amp; と書くべき & です"},
+    {"MISSING_SEMICOLON", 1, u"文字参照 %1 が ; で終わっていません"},
+    {"APOS_UNDEFINED", 0, u"&apos; は XML と XHTML でしか使えません"},
+    {"MALFORMED_COMMENT", 0, u"コメントの中に - が続いています"},
+    {"MALFORMED_COMMENT_EOS", 0, u"コメントが閉じられないままファイルが終わっています"},
+};
+
 // The browser.
 inline QString browserFileUnwritable(const QString &name, const QString &reason)
 {

@@ -161,6 +161,11 @@ const char *const kExpected[] = {
     "  mnuPreview \"プレビュー(&P)\" F12",
     "  mnuPreviewUpdate \"プレビューの更新\" disabled",
     "  mnuTagColour \"タグの色分け(&C)\"",
+    "mnuTools \"ツール(&O)\"",
+    "  mnuCheck \"HTMLの検査(&V)\" F7",
+    "  mnuCheckLive \"入力に合わせて検査\"",
+    "  mnuCheckNext \"次の問題(&N)\" F8",
+    "  mnuCheckPrevious \"前の問題(&P)\" Shift+F8",
 };
 
 } // namespace
