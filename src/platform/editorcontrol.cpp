@@ -1,5 +1,6 @@
 #include "platform/editorcontrol.h"
 
+#include "platform/editoraccessible.h"
 #include "platform/editorlayout.h"
 #include "platform/messages.h"
 
@@ -124,6 +125,9 @@ EditorControl::EditorControl(QWidget *parent) : QPlainTextEdit(parent)
     setObjectName(QStringLiteral("RichTextBox1"));
     auto *doc = new QTextDocument(this);
     doc->setDocumentLayout(new EditorLayout(doc));
+    // Before the view takes the document, so that accessibility clients' account of a
+    // change is ready before Qt's text control tells its own.
+    followForAccessibility(*this, *doc);
     setDocument(doc);
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
@@ -556,6 +560,20 @@ void EditorControl::setSelText(const QString &text)
     c.endEditBlock();
     m_piecesKnown = sameBlocks && document()->blockCount() == blocks;
     putCursor(c);
+}
+
+void EditorControl::replaceRange(qsizetype start, qsizetype end, const QString &text)
+{
+    // A copy of the selection moves with the change as the view's own does; the group
+    // hands it back to the view at its end.
+    const QTextCursor kept = cursor();
+    EditGroup group(*this);
+    QTextCursor c = cursor();
+    c.setPosition(toQt(start));
+    c.setPosition(toQt(end, true), QTextCursor::KeepAnchor);
+    putCursor(c);
+    setSelText(text);
+    putCursor(kept);
 }
 
 void EditorControl::keepMark(int blockNumber, bool continues)

@@ -53,6 +53,9 @@ public:
     QString SelText() const;
     // Replaces the selection (or inserts at the caret); the caret ends after text.
     void setSelText(const QString &text);
+    // Replaces the text between two positions as setSelText does, in one undo step, and
+    // leaves the selection where it was, moved along by the change as any other cursor.
+    void replaceRange(qsizetype start, qsizetype end, const QString &text);
 
     // Replaces the whole text with the file's, read in encoding or, without one, in
     // the encoding it is found to be in; the modified flag is clear afterwards.
@@ -105,6 +108,13 @@ public:
     // Position mapping, exposed for tests and the benchmarks.
     int toQt(qsizetype pos, bool roundUp = false) const;
     qsizetype fromQt(int qtPos) const;
+    // Flat positions, which accessibility clients are given (see editoraccessible.h). A
+    // flat position on a piece boundary maps to the later piece's start.
+    int toFlat(int qtPos) const;
+    int fromFlat(int flatPos) const;
+    int flatEnd() const;
+    // The text between two flat positions, line breaks as lineBreak.
+    QString flatText(int begin, int end, const QString &lineBreak) const;
 
     // Lines longer than kLongestPiece are cut into pieces of about kPiece characters.
     static constexpr int kPiece = 2048;
@@ -203,11 +213,6 @@ private:
     // Pieces before block number, that block included.
     int piecesThrough(int blockNumber) const;
     qsizetype contractStart(int blockNumber) const;
-    int toFlat(int qtPos) const;
-    int fromFlat(int flatPos) const;
-    int flatEnd() const;
-    // The text between two flat positions, line breaks as lineBreak.
-    QString flatText(int begin, int end, const QString &lineBreak) const;
     QChar flatCharAt(int flatPos) const;
 
     // Set once a piece may exist; until then every mapping is the plain one.
