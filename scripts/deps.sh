@@ -5,7 +5,8 @@
 # preview pane, through Mesa's software GL under Xvfb; clang, cups and poppler serve the
 # fuzz and printer runs; openbox manages the windows of the tests on a real X display;
 # chromium reads the pages the editor writes and libtidy-dev checks them; xdg-utils
-# opens them in the desktop's browser; python3 checks the layer rule; the rest the install tests).
+# opens them in the desktop's browser; python3 checks the layer rule; dbus-daemon gives the
+# accessibility test a session bus of its own (dbus-run-session); the rest the install tests).
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic libgl-dev xvfb xauth
   qt6-webengine-dev libqt6webenginecore6-bin libgl1-mesa-dri
@@ -13,7 +14,7 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont
   chromium libtidy-dev xdg-utils
   clang libclang-rt-14-dev
   cups printer-driver-cups-pdf poppler-utils
-  python3)
+  python3 dbus-daemon)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
