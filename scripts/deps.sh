@@ -7,7 +7,8 @@
 # chromium reads the pages the editor writes; xdg-utils opens them in the desktop's
 # browser; libtidy-dev checks the pages' markup and tidy, its command-line tool, is what
 # the checker's counts are held against; python3 checks the layer rule; attr and acl set
-# the extended attributes and ACLs that saving must keep; the rest the install tests).
+# the extended attributes and ACLs that saving must keep; dbus-daemon gives the
+# accessibility test a session bus of its own (dbus-run-session); the rest the install tests).
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic libgl-dev xvfb xauth
   qt6-webengine-dev libqt6webenginecore6-bin libgl1-mesa-dri
@@ -16,7 +17,7 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont
   libtidy-dev tidy
   clang libclang-rt-14-dev
   cups printer-driver-cups-pdf poppler-utils
-  python3
+  python3 dbus-daemon
   attr acl)
 missing=()
 for p in "${packages[@]}"; do

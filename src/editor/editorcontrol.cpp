@@ -1,6 +1,7 @@
 #include "editor/editorcontrol.h"
 
 #include "document/blockstate.h"
+#include "editor/editoraccessible.h"
 #include "editor/editorlayout.h"
 
 #include <QAbstractUndoItem>
@@ -19,6 +20,9 @@ EditorControl::EditorControl(QWidget *parent) : QPlainTextEdit(parent), m_docume
     QTextDocument *doc = m_document->document();
     auto *layout = new EditorLayout(doc);
     doc->setDocumentLayout(layout);
+    // Before the view takes the document, so that accessibility clients' account of a
+    // change is ready before Qt's text control tells its own.
+    followForAccessibility(*this, *doc);
     setDocument(doc);
     m_document->setLineLayout(layout);
     // A new text goes in as the view's own, which also resets the view.
@@ -100,6 +104,20 @@ void EditorControl::setSelText(const QString &text)
         m_groupChanged = true;
     m_document->replace(c, text, m_bulk);
     putCursor(c);
+}
+
+void EditorControl::replaceRange(qsizetype start, qsizetype end, const QString &text)
+{
+    // A copy of the selection moves with the change as the view's own does; the group
+    // hands it back to the view at its end.
+    const QTextCursor kept = cursor();
+    EditGroup group(*this);
+    QTextCursor c = cursor();
+    c.setPosition(toQt(start));
+    c.setPosition(toQt(end, true), QTextCursor::KeepAnchor);
+    putCursor(c);
+    setSelText(text);
+    putCursor(kept);
 }
 
 qsizetype EditorControl::Find(const QString &text, qsizetype start, qsizetype end, int options)

@@ -51,6 +51,9 @@ public:
     QString SelText() const;
     // Replaces the selection (or inserts at the caret); the caret ends after text.
     void setSelText(const QString &text);
+    // Replaces the text between two positions as setSelText does, in one undo step, and
+    // leaves the selection where it was, moved along by the change as any other cursor.
+    void replaceRange(qsizetype start, qsizetype end, const QString &text);
 
     // Replaces the whole text with the file's, read in encoding or, without one, in
     // the encoding it is found to be in; the modified flag is clear afterwards.
