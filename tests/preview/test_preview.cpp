@@ -1,4 +1,4 @@
-#include "harness.h"
+#include "previewfixture.h"
 
 #include "preview/previewcontroller.h"
 #include "preview/previewview.h"
@@ -23,129 +23,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/cp932.h"
-
 using namespace vorni;
 using namespace vorni::test;
 
 namespace {
 
-QByteArray cp932(const QString &text)
-{
-    QByteArray bytes;
-    Cp932::instance().encode(text, bytes, false);
-    return bytes;
-}
-
-// A shown main window with a document opened from site/ in its program folder.
-struct Fixture
-{
-    Harness h;
-    PreviewController *controller = nullptr;
-
-    static Harness::Options optionsFor(const QString &settingsFolder)
-    {
-        Harness::Options o;
-        o.settingsFolder = settingsFolder;
-        return o;
-    }
-
-    // settingsFolder: "" for settings of this window's own.
-    explicit Fixture(const QByteArray &page = QByteArray("<html><body><p id=\"p\">abc</p></body></html>"),
-                     const QString &settingsFolder = QString())
-        : h(optionsFor(settingsFolder))
-    {
-        QDir(h.folder()).mkpath(QStringLiteral("site/img"));
-        h.writeFile(QStringLiteral("site/index.htm"), page);
-        // Nine phrases, so that Ctrl+F1 to Ctrl+F9 are live items.
-        h.writeFile(QStringLiteral("VorniP.Dat"), "p1\r\np2\r\np3\r\np4\r\np5\r\np6\r\np7\r\np8\r\np9\r\n");
-        h.start(h.path(QStringLiteral("site/index.htm")));
-        controller = h.window().findChild<PreviewController *>();
-        h.window().resize(1000, 700);
-        h.window().show();
-        if (!QTest::qWaitForWindowActive(&h.window()))
-            qWarning("main window not active");
-        h.editor().setFocus();
-    }
-    ~Fixture() { h.window().hide(); }
-
-    PreviewView *pane() const { return controller->pane(); }
-
-    bool waitRender(int before, int timeoutMs = 15000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (pane()->renderCount() <= before && t.elapsed() < timeoutMs)
-            QTest::qWait(5);
-        return pane()->renderCount() > before;
-    }
-
-    void showPane()
-    {
-        h.window().click(QStringLiteral("mnuPreview"));
-        QVERIFY(pane());
-        QVERIFY2(pane()->isWorking(), qPrintable(pane()->note()));
-        QVERIFY(waitRender(0));
-    }
-
-    // The script's value in the page, run to its end.
-    QVariant js(const QString &script)
-    {
-        bool done = false;
-        QVariant value;
-        pane()->runScript(script, [&](const QVariant &v) {
-            value = v;
-            done = true;
-        });
-        QElapsedTimer t;
-        t.start();
-        while (!done && t.elapsed() < 10000)
-            QTest::qWait(2);
-        return value;
-    }
-};
-
-void pressKey(const char *key)
-{
-    // A real key through the X server, as the user's keyboard would send it.
-    const int rc = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
-    QVERIFY2(rc == 0, "xdotool failed");
-    QTest::qWait(200);
-}
-
-// The engine's render processes started for this program: descendants of it that
-// run as renderers.
-QList<qint64> renderProcesses()
-{
-    QHash<qint64, qint64> parents;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            parents.insert(pid, fields[1].toLongLong());
-    }
-    const qint64 self = QCoreApplication::applicationPid();
-    QList<qint64> found;
-    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-        qint64 up = it.value();
-        for (int depth = 0; up > 1 && up != self && depth < 8; ++depth)
-            up = parents.value(up, 0);
-        if (up != self)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(it.key()));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--type=renderer"))
-            found << it.key();
-    }
-    return found;
-}
+using Fixture = PreviewFixture;
 
 // A page of lines of 100 characters, as pages have them, count characters of filler
 // long, with <p id="p">start</p> first.
@@ -175,11 +58,6 @@ QMap<QString, QStringList> keyHolders(const QMenuBar &bar)
         }
     }
     return holders;
-}
-
-QSettings userSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorni"), QStringLiteral("Vorni"));
 }
 
 } // namespace
@@ -260,14 +138,14 @@ private slots:
         QVERIFY(settings.isValid());
         const QByteArray page("<html><body><p id=\"p\">abc</p></body></html>");
         {
-            Fixture f(page, settings.path());
+            Fixture f(page, {settings.path()});
             f.showPane();
             f.h.window().splitter().setSizes({300, 690});
             sizes = f.h.window().splitter().sizes();
             // What a drag of the handle reports.
             emit f.h.window().splitter().splitterMoved(300, 1);
         }
-        Fixture g(page, settings.path());
+        Fixture g(page, {settings.path()});
         QVERIFY(g.pane());
         QVERIFY(g.controller->isShown());
         QVERIFY(g.h.window().action(QStringLiteral("mnuPreview"))->isChecked());
@@ -359,11 +237,11 @@ private slots:
         Fixture f(QByteArray("<html><body>x</body></html>"));
         QImage image(7, 5, QImage::Format_RGB32);
         image.fill(Qt::red);
-        QVERIFY(image.save(f.h.path(QStringLiteral("site/pic.png"))));
-        QVERIFY(image.save(f.h.path(QStringLiteral("site/img/pic.png"))));
-        QVERIFY(image.save(f.h.path(QStringLiteral("outside.png"))));
+        QVERIFY(image.save(f.sitePath(QStringLiteral("pic.png"))));
+        QVERIFY(image.save(f.sitePath(QStringLiteral("img/pic.png"))));
+        QVERIFY(image.save(f.sitePath(QStringLiteral("../outside.png"))));
         if (src == QLatin1String("FILE_OUTSIDE"))
-            src = QUrl::fromLocalFile(f.h.path(QStringLiteral("outside.png"))).toString();
+            src = QUrl::fromLocalFile(f.sitePath(QStringLiteral("../outside.png"))).toString();
         f.h.setText(QStringLiteral("<html><body><img id=\"i\" src=\"%1\" onload=\"document.title='done'\" onerror=\"document.title='done'\"></body></html>").arg(src));
         f.showPane();
         QTRY_COMPARE_WITH_TIMEOUT(f.js(QStringLiteral("document.title")).toString(), QStringLiteral("done"), 10000);
@@ -434,7 +312,7 @@ private slots:
         } else {
             QTRY_COMPARE(f.h.fakes().urls->opened.size(), 1);
             const QString expected = opened.startsWith(QLatin1String("FOLDER/"))
-                                         ? QUrl::fromLocalFile(f.h.path(QStringLiteral("site/") + opened.mid(7))).toString()
+                                         ? QUrl::fromLocalFile(f.sitePath(opened.mid(7))).toString()
                                          : opened;
             QCOMPARE(f.h.fakes().urls->opened.first().url.toString(), expected);
         }
