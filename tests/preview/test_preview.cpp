@@ -5,11 +5,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -26,9 +29,25 @@
 using namespace vorni;
 using namespace vorni::test;
 
+Q_DECLARE_METATYPE(vorni::TextEncoding)
+
 namespace {
 
 using Fixture = PreviewFixture;
+
+// Types text as the keyboard does: ASCII by keys, the rest as an input method commits it.
+void typeInto(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(widget, QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(widget, &commit);
+        }
+    }
+}
 
 // A page of lines of 100 characters, as pages have them, count characters of filler
 // long, with <p id="p">start</p> first.
@@ -155,33 +174,73 @@ private slots:
     void typedChangeIsShownAfterThePause_data()
     {
         QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<TextEncoding>("encoding"); // the editor's, chosen again when it reads the file otherwise
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ascii") << QByteArray("<html><body><p id=\"p\">abc</p></body></html>") << QStringLiteral("XYZ")
-                               << QStringLiteral("XYZabc");
-        // The bytes go over in the document's own encoding; the page's charset says how to read them.
+        QTest::newRow("ascii") << QByteArray("<html><body><p id=\"p\">abc</p></body></html>") << TextEncoding::Cp932
+                               << QStringLiteral("XYZ") << QStringLiteral("XYZabc");
         QTest::newRow("shift_jis declared")
             << cp932(QStringLiteral("<html><head><meta charset=\"Shift_JIS\"></head><body><p id=\"p\">日本語</p></body></html>"))
-            << QStringLiteral("XYZ") << QStringLiteral("XYZ日本語");
+            << TextEncoding::Cp932 << QStringLiteral("XYZ") << QStringLiteral("XYZ日本語");
         QTest::newRow("shift_jis undeclared") << cp932(QStringLiteral("<html><body><p id=\"p\">表示</p></body></html>"))
-                                              << QStringLiteral("XYZ") << QStringLiteral("XYZ表示");
-        // ひらがな in an EUC-JP document goes over as EUC-JP bytes.
+                                              << TextEncoding::Cp932 << QStringLiteral("XYZ") << QStringLiteral("XYZ表示");
         QTest::newRow("euc-jp undeclared") << QByteArray("<html><body><p id=\"p\">\xa4\xd2\xa4\xe9\xa4\xac\xa4\xca</p></body></html>")
-                                           << QStringLiteral("XYZ") << QStringLiteral("XYZひらがな");
+                                           << TextEncoding::EucJp << QStringLiteral("XYZ") << QStringLiteral("XYZひらがな");
         QTest::newRow("utf-8") << QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><p id=\"p\">𠮷野家</p></body></html>").toUtf8()
-                               << QStringLiteral("XYZ") << QStringLiteral("XYZ𠮷野家");
+                               << TextEncoding::Utf8 << QStringLiteral("XYZ") << QStringLiteral("XYZ𠮷野家");
+        // The page is shown in the editor's encoding, whatever it declares or the
+        // engine would guess from its bytes.
+        const QString wrong = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\">");
+        const struct
+        {
+            const char *name;
+            TextEncoding encoding;
+            const char *wrongName;
+        } encodings[] = {{"Shift-JIS", TextEncoding::Cp932, "EUC-JP"},
+                         {"UTF-8", TextEncoding::Utf8, "Shift_JIS"},
+                         {"EUC-JP", TextEncoding::EucJp, "Shift_JIS"},
+                         {"ISO-2022-JP", TextEncoding::Iso2022Jp, "UTF-8"}};
+        for (const auto &e : encodings) {
+            const auto page = [&](const QString &head, const QString &text) {
+                return encodeText(QStringLiteral("<html><head>%1</head><body><p id=\"p\">%2</p></body></html>").arg(head, text), e.encoding, false);
+            };
+            const QString name = QString::fromLatin1(e.name);
+            QTest::newRow(qPrintable(name + QLatin1String(", no declaration")))
+                << page(QString(), QStringLiteral("かな漢字")) << e.encoding << QStringLiteral("XYZ") << QStringLiteral("XYZかな漢字");
+            QTest::newRow(qPrintable(name + QLatin1String(", declared as ") + QLatin1String(e.wrongName)))
+                << page(wrong.arg(QLatin1String(e.wrongName)), QStringLiteral("表示の確認")) << e.encoding << QStringLiteral("XYZ")
+                << QStringLiteral("XYZ表示の確認");
+            // ISO-2022-JP holds no half-width kana; they are typed into it instead (below).
+            if (e.encoding != TextEncoding::Iso2022Jp)
+                QTest::newRow(qPrintable(name + QLatin1String(", half-width kana")))
+                    << page(QString(), QStringLiteral("ｶﾀｶﾅ")) << e.encoding << QStringLiteral("ﾃｽﾄ") << QStringLiteral("ﾃｽﾄｶﾀｶﾅ");
+        }
+        QTest::newRow("EUC-JP, as the bytes the user reported") << QByteArray("<p id=\"p\">\xa4\xab\xa4\xca\xb4\xc1\xbb\xfa</p>")
+                                                                << TextEncoding::EucJp << QStringLiteral("XYZ") << QStringLiteral("XYZかな漢字");
     }
     void typedChangeIsShownAfterThePause()
     {
         QFETCH(QByteArray, page);
+        QFETCH(TextEncoding, encoding);
         QFETCH(QString, typed);
         QFETCH(QString, expected);
         Fixture f(page);
+        if (f.h.editor().encoding() != encoding) {
+            // What the user does for a page read in another encoding.
+            f.h.fakes().modal->scripts << [&](QDialog &d) {
+                auto *combo = d.findChild<QComboBox *>(QStringLiteral("Combo1"));
+                QVERIFY(combo);
+                combo->setCurrentIndex(combo->findText(encodingName(encoding)));
+                d.findChild<QPushButton *>(QStringLiteral("Command1(0)"))->click();
+            };
+            f.h.window().click(QStringLiteral("mnuReopenEncoding"));
+        }
+        QCOMPARE(f.h.editor().encoding(), encoding);
         f.showPane();
         const QString text = f.h.editor().Text();
         f.h.editor().setSelStart(text.indexOf(QStringLiteral("id=\"p\">")) + 7);
         const int before = f.pane()->renderCount();
-        QTest::keyClicks(&f.h.editor(), typed);
+        typeInto(&f.h.editor(), typed);
         QElapsedTimer pause;
         pause.start();
         // How soon is measured by the benchmark preview-update-1mb; a loaded machine
@@ -200,6 +259,20 @@ private slots:
         QTRY_VERIFY(f.pane()->renderCount() > before);
         QTest::qWait(PreviewController::kPauseMs * 3);
         QCOMPARE(f.pane()->renderCount(), before + 1);
+    }
+
+    // Half-width kana typed into an ISO-2022-JP document, which cannot hold them: the
+    // pane says so and keeps the page it has, rather than another reading of the text.
+    void textTheEncodingCannotHoldLeavesThePageAsItWas()
+    {
+        Fixture f(encodeText(QStringLiteral("<html><body><p id=\"p\">かな</p></body></html>"), TextEncoding::Iso2022Jp, false));
+        QCOMPARE(f.h.editor().encoding(), TextEncoding::Iso2022Jp);
+        f.showPane();
+        QTRY_COMPARE(f.js(QStringLiteral("document.getElementById('p').innerText")).toString(), QStringLiteral("かな"));
+        f.h.editor().setSelStart(f.h.editor().Text().indexOf(QStringLiteral("かな")));
+        typeInto(&f.h.editor(), QStringLiteral("ｶ"));
+        QTRY_VERIFY2(f.pane()->note().contains(QStringLiteral("ｶ")), qPrintable(f.pane()->note()));
+        QCOMPARE(f.js(QStringLiteral("document.getElementById('p').innerText")).toString(), QStringLiteral("かな"));
     }
 
     void scrollPositionIsKept()
