@@ -321,35 +321,28 @@ private slots:
         QCOMPARE(f.js(QStringLiteral("document.getElementById('i').naturalWidth")).toInt(), width);
     }
 
-    void aNoNameDocumentResolvesInTheProgramFolder()
+    // The document's address and its files' are the paths as they are on disk, whatever
+    // characters the folder's and the files' names hold.
+    void aFolderOfAnyNameServesItsFiles()
     {
-        Harness h;
-        QImage image(3, 9, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        QVERIFY(image.save(h.path(QStringLiteral("logo.png"))));
-        h.writeFile(QStringLiteral("Autoload.htm"), "<html><body><img id=\"i\" src=\"logo.png\"></body></html>\r\n");
-        h.start();
-        h.window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&h.window()));
-        h.window().click(QStringLiteral("mnuPreview"));
-        auto *pane = h.window().findChild<PreviewController *>()->pane();
-        QVERIFY(pane && pane->isWorking());
-        bool done = false;
-        int width = -1;
-        QElapsedTimer t;
-        t.start();
-        while (width != 3 && t.elapsed() < 10000) {
-            done = false;
-            pane->runScript(QStringLiteral("document.getElementById('i') ? document.getElementById('i').naturalWidth : -1"),
-                            [&](const QVariant &v) {
-                                width = v.toInt();
-                                done = true;
-                            });
-            QTRY_VERIFY(done);
-            QTest::qWait(20);
-        }
-        QCOMPARE(width, 3);
-        h.window().hide();
+        Fixture f;
+        f.showPane();
+        const QString folder = QStringLiteral("../日本語 の%41フォルダ#1");
+        QDir().mkpath(f.sitePath(folder));
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QVERIFY(image.save(f.sitePath(folder + QStringLiteral("/画像 %20.png"))));
+        const QString document = f.sitePath(folder + QStringLiteral("/ページ 100%.htm"));
+        QFile page(document);
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(QStringLiteral("<html><body><p id=\"p\">ここ</p><img id=\"i\" src=\"%E7%94%BB%E5%83%8F%20%2520.png\"></body></html>").toUtf8());
+        page.close();
+        f.h.fakes().pickers->files << document;
+        f.h.window().click(QStringLiteral("mnuOpen"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.js(QStringLiteral("document.getElementById('p') && document.getElementById('p').innerText")).toString(),
+                                  QStringLiteral("ここ"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.js(QStringLiteral("document.getElementById('i').naturalWidth")).toInt(), 6, 10000);
+        QCOMPARE(QUrl(f.js(QStringLiteral("location.href")).toString()).path(QUrl::FullyDecoded), document);
     }
 
     void theUserLeavesThePageOnlyForTheirBrowser_data()

@@ -225,6 +225,11 @@ private slots:
             const s = document.createElement('script'); s.src = 'secret.txt'; document.head.appendChild(s); await loaded(s);
             return said.includes('SECRET') ? 'read ' + said : 'refused';)")
                                                           << "refused" << -1;
+        // A style sheet's rules: this engine counts its files as the page's own.
+        QTest::newRow("rules of a style sheet") << QStringLiteral("<link id=\"l\" rel=\"stylesheet\" href=\"style.css\">")
+                                                << QStringLiteral(R"(const l = document.getElementById('l'); if (!l.sheet) await loaded(l);
+            try { return 'read ' + l.sheet.cssRules[0].cssText; } catch (e) { return 'refused'; })")
+                                                << "refused" << -1;
         QTest::newRow("image") << QString() << image.arg("pic.png") << "shown" << -1;
         QTest::newRow("style sheet") << QStringLiteral("<link id=\"l\" rel=\"stylesheet\" href=\"style.css\">")
                                      << QStringLiteral("return getComputedStyle(document.body).color === 'rgb(1, 2, 3)' ? 'shown' : 'not shown';")
@@ -262,6 +267,7 @@ private slots:
         probe.replace(QLatin1String("FILE:"), fileUrl(f.sitePath(QString())) + QLatin1Char('/'));
         probe.replace(QLatin1String("PROGRAM:"), QUrl::fromLocalFile(f.h.folder()).path() + QLatin1Char('/'));
         const QString result = runProbe(f, body, probe);
+        QEXPECT_FAIL("rules of a style sheet", "a page reads the rules of the style sheets it links: known, not stopped", Abort);
         QCOMPARE(result, expected);
         if (frameShows < 0)
             return;
@@ -333,6 +339,14 @@ private slots:
               await a.setRemoteDescription(await b.createAnswer());
               await a.addIceCandidate({candidate: 'candidate:1 1 udp 2122260223 127.0.0.1 PORT typ host', sdpMid: '0', sdpMLineIndex: 0});
             } catch (e) {} return 'done';)");
+        // The same over TCP: the engine connects to the peer itself, past the request
+        // filter, and no setting of this engine's stops it.
+        QTest::newRow("WebRTC, TCP") << QString() << QStringLiteral(R"(
+            try { const a = new RTCPeerConnection(), b = new RTCPeerConnection(); a.createDataChannel('d');
+              await a.setLocalDescription(await a.createOffer()); await b.setRemoteDescription(a.localDescription);
+              await a.setRemoteDescription(await b.createAnswer());
+              await a.addIceCandidate({candidate: 'candidate:2 1 tcp 1518280447 127.0.0.1 PORT typ host tcptype passive', sdpMid: '0', sdpMLineIndex: 0});
+            } catch (e) {} return 'done';)");
     }
     void pagesReachNothingOfThisMachine()
     {
@@ -352,6 +366,7 @@ private slots:
         const QString answer = runProbe(f, body.replace(QLatin1String("PORT"), port), probe.replace(QLatin1String("PORT"), port));
         QVERIFY2(answer != QLatin1String("no answer") && !answer.startsWith(QLatin1String("probe failed")), qPrintable(answer));
         letArrive();
+        QEXPECT_FAIL("WebRTC, TCP", "a peer connection reaches a TCP peer on this machine: known, not stopped", Continue);
         QVERIFY2(listener.heard.isEmpty(), qPrintable(listener.heard.join(QLatin1String("; "))));
     }
 
