@@ -299,6 +299,7 @@ private slots:
         QTest::newRow("image, localhost") << QString() << image.arg("localhost");
         QTest::newRow("image, LocalHost.") << QString() << image.arg("LocalHost.");
         QTest::newRow("image, a.localhost") << QString() << image.arg("a.localhost");
+        QTest::newRow("image, full-width localhost") << QString() << image.arg(QStringLiteral("ｌｏｃａｌｈｏｓｔ"));
         QTest::newRow("image, 0.0.0.0") << QString() << image.arg("0.0.0.0");
         QTest::newRow("image, [::]") << QString() << image.arg("[::]");
         for (const QHostAddress &own : QNetworkInterface::allAddresses()) {
