@@ -54,6 +54,7 @@ public:
     }
     bool isWorking() const override { return false; }
     void render(const QByteArray &, const QString &, const QString &) override {}
+    void setPrivateFolders(const QStringList &) override {}
     void setNote(const QString &) override {}
     QString note() const override { return m_note->text(); }
     void runScript(const QString &, std::function<void(const QVariant &)> done) override { done(QVariant()); }
@@ -88,6 +89,12 @@ PreviewController::PreviewController(Quon3 &window) : QObject(&window), m_window
     m_pause.setSingleShot(true);
     m_pause.setInterval(kPauseMs);
     connect(&m_pause, &QTimer::timeout, this, [this] { render(false); });
+    m_renamed.setSingleShot(true);
+    m_renamed.setInterval(0);
+    connect(&m_renamed, &QTimer::timeout, this, [this] {
+        if (m_shown)
+            render(false);
+    });
 }
 
 PreviewController::~PreviewController() = default;
@@ -104,6 +111,9 @@ void PreviewController::setShown(bool shown)
             QSplitter &splitter = m_window.splitter();
             connect(&splitter, &QSplitter::splitterMoved, this, [this] { remember(); });
             m_pane = createPane(&splitter);
+            // The program's lists and template, wherever the document stands.
+            m_pane->setPrivateFolders({QFileInfo(m_window.programFile(QStringLiteral("VorniR.Dat"))).absolutePath(),
+                                       QCoreApplication::applicationDirPath()});
             m_pane->setLinkHandler([this](const QUrl &url) {
                 if (m_window.platform().urls)
                     m_window.platform().urls->openUrl(url);
@@ -142,8 +152,10 @@ void PreviewController::updateNow()
 
 void PreviewController::documentRenamed()
 {
+    // The caption changes before the name does, and the text before either: the page
+    // is shown once the command is through, under the new name's folder.
     if (m_shown)
-        render(false);
+        m_renamed.start();
 }
 
 void PreviewController::documentChanged()
@@ -161,6 +173,9 @@ void PreviewController::render(bool asked)
 {
     if (!m_pane || !m_pane->isWorking())
         return;
+    // This page has the text as it is now.
+    m_pause.stop();
+    m_renamed.stop();
     EditorControl &editor = m_window.editor();
     if (!asked && editor.TextLength() > kAutoUpdateLimit) {
         setNote(kLargeNote);
@@ -179,12 +194,10 @@ void PreviewController::render(bool asked)
         return;
     }
     setNote(large ? kLargeNote : QString());
-    QString name = m_window.mainModule().GetCurrentFileName();
-    QString path;
-    if (name.isEmpty() || MainModule::isPlaceholder(name))
-        path = m_window.programFile(name.isEmpty() ? MainModule::kUntitledHtml : name);
-    else
-        path = QFileInfo(name).absoluteFilePath();
+    const QString name = m_window.mainModule().GetCurrentFileName();
+    // A document not saved yet has no folder: the pane gives it an empty one.
+    const QString path = name.isEmpty() || MainModule::isPlaceholder(name) ? (name.isEmpty() ? MainModule::kUntitledHtml : name)
+                                                                            : QFileInfo(name).absoluteFilePath();
     m_pane->render(bytes, path, charsetName(editor.encoding()));
 }
 

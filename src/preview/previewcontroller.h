@@ -43,6 +43,7 @@ private:
     Quon3 &m_window;
     PreviewView *m_pane = nullptr;
     QTimer m_pause;
+    QTimer m_renamed;
     bool m_shown = false;
     // The page updates only when asked: Ctrl+F5 is the update's rather than phrase 5's.
     bool m_overLimit = false;

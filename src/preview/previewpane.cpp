@@ -1,6 +1,8 @@
 #include "preview/previewpane.h"
 #include "base/messages.h"
+#include "preview/pageaccess.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,7 +14,9 @@
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QSGRendererInterface>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -56,65 +60,122 @@ void lowerRenderProcess(qint64 pid)
 // The page comes from memory through a scheme of our own: a data URL (setContent)
 // holds at most 2 MB after percent-encoding, which a page of a few hundred kilobytes
 // already exceeds. The host form keeps relative URLs resolving as under file:.
-const QByteArray kScheme = QByteArrayLiteral("vorni-preview");
+// The page's own files come through a second scheme: another origin, and an opaque
+// one for every document it serves. The engine refuses fetch() of both schemes and any
+// other read of a file crosses origins, so a page shows its images, style sheets,
+// scripts and frames but reads none of them.
+const QByteArray kPageScheme = QByteArrayLiteral("vorni-preview");
+const QByteArray kFileScheme = QByteArrayLiteral("vorni-file");
 const QString kHost = QStringLiteral("doc");
 
-void registerScheme()
+// What the engine is told before it starts, for every page: no script reads back the
+// pixels of a canvas (the engine counts our schemes' images as its page's own, so a
+// local image drawn there would be readable), none decodes them another way (video
+// frames), and none talks to anything the request filter does not see (WebTransport,
+// peer connections over UDP).
+void setPageFlags()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    QWebEngineUrlScheme scheme(kScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
-    QWebEngineUrlScheme::registerScheme(scheme);
+    QByteArray blinkOff = QByteArrayLiteral("WebCodecs,WebTransport");
+    QList<QByteArray> flags;
+    for (const QByteArray &flag : qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ')) {
+        if (flag.startsWith("--disable-blink-features="))
+            blinkOff += ',' + flag.mid(int(qstrlen("--disable-blink-features=")));
+        else if (!flag.isEmpty())
+            flags << flag;
+    }
+    flags << QByteArrayLiteral("--disable-reading-from-canvas") << "--disable-blink-features=" + blinkOff
+          << QByteArrayLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
+}
+
+void registerSchemes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QWebEngineUrlScheme page(kPageScheme);
+    page.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    page.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(page);
+    QWebEngineUrlScheme files(kFileScheme);
+    files.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    files.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::NoAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(files);
 }
 
 QUrl pageUrl(const QString &path)
 {
     QUrl url;
-    url.setScheme(QString::fromLatin1(kScheme));
+    url.setScheme(QString::fromLatin1(kPageScheme));
     url.setHost(kHost);
-    url.setPath(QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    url.setPath(path, QUrl::DecodedMode);
     return url;
 }
 
 bool isPageUrl(const QUrl &url)
 {
-    return url.scheme() == QLatin1String(kScheme) && url.host() == kHost;
+    return url.scheme() == QLatin1String(kPageScheme) && url.host() == kHost;
 }
 
-// True when path lies in folder or below it, after links are followed.
-bool isInside(const QString &path, const QString &folder)
+bool isFileUrl(const QUrl &url)
 {
-    if (folder.isEmpty())
-        return false;
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    QFileInfo info(path);
-    // A file that does not exist yet: judge by its folder, which must exist.
-    const QString canonical = info.exists() ? info.canonicalFilePath()
-                                            : QFileInfo(info.absolutePath()).canonicalFilePath() + QLatin1Char('/') + info.fileName();
-    if (canonicalFolder.isEmpty() || canonical.isEmpty())
-        return false;
-    return canonical.startsWith(canonicalFolder + QLatin1Char('/'));
+    return url.scheme() == QLatin1String(kFileScheme) && url.host() == kHost;
 }
 
-// What the engine may read, shared by the scheme handler and the request filter.
+// The local path an address of either scheme names, every escape undone.
+QString localPath(const QUrl &url)
+{
+    return url.path(QUrl::FullyDecoded);
+}
+
+// What the engine may be given, shared by the scheme handlers and the request filter.
 struct Sources
 {
     QMutex mutex;
     QString documentPath;
-    QString folder;
     QByteArray bytes;
+    QByteArray contentType;
+    QString folder;
+    QStringList privateFolders;
+    LocalHosts hosts{{}, {}};
 
-    bool allowsFile(const QString &path)
+    // The file to serve for a path, or "".
+    QString servable(const QString &path)
     {
         QMutexLocker lock(&mutex);
-        return isInside(path, folder);
+        return servableFile(path, folder, privateFolders);
+    }
+    bool isDocument(const QString &path)
+    {
+        QMutexLocker lock(&mutex);
+        return path == documentPath;
+    }
+    bool isLocal(const QString &host)
+    {
+        QMutexLocker lock(&mutex);
+        return hosts.contains(host);
     }
 };
 
+QMimeType mimeTypeOf(const QString &file)
+{
+    return QMimeDatabase().mimeTypeForFile(file);
+}
+
+void replyWith(QWebEngineUrlRequestJob *job, const QByteArray &contentType, QIODevice *device)
+{
+    QObject::connect(job, &QObject::destroyed, device, &QObject::deleteLater);
+    job->reply(contentType, device);
+}
+
+// The page itself, from memory, in the editor's encoding whatever it declares. Any
+// other address of its origin stands for a file of the folder, which only the files'
+// origin serves.
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler
 {
 public:
@@ -123,35 +184,49 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
         const QUrl url = job->requestUrl();
-        if (job->requestMethod() != "GET" || url.host() != kHost) {
+        if (job->requestMethod() != "GET" || !isPageUrl(url)) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
-        const QString path = url.path();
-        QByteArray bytes;
+        QByteArray bytes, contentType;
         bool isDocument = false;
         {
             QMutexLocker lock(&m_sources.mutex);
-            if (path == m_sources.documentPath) {
+            if (localPath(url) == m_sources.documentPath) {
                 isDocument = true;
                 bytes = m_sources.bytes;
+                contentType = m_sources.contentType;
             }
         }
-        if (isDocument) {
-            auto *buffer = new QBuffer;
-            buffer->setData(bytes);
-            buffer->open(QIODevice::ReadOnly);
-            connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
-            job->reply(QByteArrayLiteral("text/html"), buffer);
+        if (!isDocument) {
+            QUrl file = url;
+            file.setScheme(QString::fromLatin1(kFileScheme));
+            file.setQuery(QString());
+            file.setFragment(QString());
+            job->redirect(file);
             return;
         }
-        if (!m_sources.allowsFile(path)) {
+        auto *buffer = new QBuffer;
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+        replyWith(job, contentType, buffer);
+    }
+
+private:
+    Sources &m_sources;
+};
+
+class FileSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    FileSchemeHandler(Sources &sources, QObject *parent) : QWebEngineUrlSchemeHandler(parent), m_sources(sources) {}
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        const QUrl url = job->requestUrl();
+        const QString path = job->requestMethod() == "GET" && isFileUrl(url) ? m_sources.servable(localPath(url)) : QString();
+        if (path.isEmpty()) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        QFileInfo info(path);
-        if (!info.isFile()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
         auto *file = new QFile(path);
@@ -160,38 +235,65 @@ public:
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
-        connect(job, &QObject::destroyed, file, &QObject::deleteLater);
-        job->reply(QMimeDatabase().mimeTypeForFile(info).name().toLatin1(), file);
+        replyWith(job, mimeTypeOf(path).name().toLatin1(), file);
     }
 
 private:
     Sources &m_sources;
 };
 
-// Local files outside the document's folder stay unread, whatever the page asks for.
-class LocalFileFilter : public QWebEngineUrlRequestInterceptor
+// What a request for a local file is for, when a page may make it at all.
+std::optional<PageUse> useOf(QWebEngineUrlRequestInfo::ResourceType type)
+{
+    switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeObject:
+        return PageUse::Frame;
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+        return PageUse::StyleSheet;
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
+        return PageUse::Script;
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
+    case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+        return PageUse::Image;
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+        return PageUse::Font;
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+        return PageUse::Media;
+    default:
+        // Fetches, workers, prefetches, beacons, reports and the main frame.
+        return std::nullopt;
+    }
+}
+
+// Every request of the page passes here: local files only as what they are and where
+// the rules allow, the web but not this machine or its network, nothing else.
+class RequestFilter : public QWebEngineUrlRequestInterceptor
 {
 public:
-    LocalFileFilter(Sources &sources, QObject *parent) : QWebEngineUrlRequestInterceptor(parent), m_sources(sources) {}
+    RequestFilter(Sources &sources, QObject *parent) : QWebEngineUrlRequestInterceptor(parent), m_sources(sources) {}
 
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const QUrl url = info.requestUrl();
-        if (url.isLocalFile() || url.scheme() == QLatin1String("file")) {
-            if (!m_sources.allowsFile(url.toLocalFile()))
-                info.block(true);
-        } else if (isPageUrl(url)) {
-            bool isDocument;
-            {
-                QMutexLocker lock(&m_sources.mutex);
-                isDocument = url.path() == m_sources.documentPath;
-            }
-            if (!isDocument && !m_sources.allowsFile(url.path()))
-                info.block(true);
-        }
-    }
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override { info.block(!allows(info)); }
 
 private:
+    bool allows(const QWebEngineUrlRequestInfo &info)
+    {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ws")
+            || scheme == QLatin1String("wss"))
+            return !m_sources.isLocal(url.host());
+        if (isPageUrl(url))
+            return info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame || m_sources.isDocument(localPath(url));
+        if (isFileUrl(url)) {
+            const std::optional<PageUse> use = useOf(info.resourceType());
+            const QString file = use ? m_sources.servable(localPath(url)) : QString();
+            return !file.isEmpty() && typeFitsUse(mimeTypeOf(file), *use);
+        }
+        // In the page itself, not fetched; file:, qrc: and anything else are not the page's.
+        return scheme == QLatin1String("data") || scheme == QLatin1String("blob") || scheme == QLatin1String("about");
+    }
+
     Sources &m_sources;
 };
 
@@ -231,7 +333,7 @@ protected:
         if (type == NavigationTypeFormSubmitted || type == NavigationTypeBackForward)
             return false;
         if (!isMainFrame)
-            return type != NavigationTypeRedirect || isPageUrl(url) || !url.isLocalFile();
+            return type != NavigationTypeRedirect || isPageUrl(url) || isFileUrl(url) || !url.isLocalFile();
         return url.adjusted(QUrl::RemoveFragment) == expected;
     }
 
@@ -248,22 +350,62 @@ private:
     PreviewPane &m_pane;
 };
 
-// Notes the user's clicks and keys on the view's drawing surface.
-class UserInputWatch : public QObject
+// Watches the surfaces the engine draws the page on (one for each render process):
+// notes the user's clicks and keys there, and keeps the keyboard where the user put
+// it. A surface takes the focus from a click, or back when its window is active
+// again; never because the engine or a script of the page asks for it.
+class SurfaceWatch : public QObject
 {
 public:
-    UserInputWatch(QElapsedTimer &last, QObject *parent) : QObject(parent), m_last(last) {}
+    SurfaceWatch(QWidget *pane, QElapsedTimer &last, QObject *parent) : QObject(parent), m_pane(pane), m_last(last)
+    {
+        // Called once the widgets have had their focus events, whose reason said
+        // whether the change was the user's.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            for (QWidget *w : {old, now})
+                if (w && !m_pane->isAncestorOf(w) && w->window() == m_pane->window())
+                    m_outside = w;
+            const bool unwanted = m_unwanted;
+            m_unwanted = false;
+            if (unwanted && now && m_pane->isAncestorOf(now) && !(old && m_pane->isAncestorOf(old)))
+                giveBack();
+        });
+    }
+
+    // The view: its surfaces are watched as they come.
+    void watchView(QWidget *view)
+    {
+        view->installEventFilter(this);
+        if (QWidget *surface = view->focusProxy())
+            surface->installEventFilter(this);
+    }
+
+    // Gives the keyboard back to the widget outside the pane that had it last.
+    void giveBack()
+    {
+        if (m_outside && QApplication::focusWidget() != m_outside)
+            m_outside->setFocus(Qt::OtherFocusReason);
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+                child->installEventFilter(this);
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
             m_last.start();
             break;
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            m_unwanted = reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason;
+            break;
+        }
         default:
             break;
         }
@@ -271,7 +413,10 @@ protected:
     }
 
 private:
+    QWidget *m_pane;
     QElapsedTimer &m_last;
+    QPointer<QWidget> m_outside;
+    bool m_unwanted = false;
 };
 
 QString sandboxNote()
@@ -287,6 +432,9 @@ struct PreviewPane::Engine
     QWebEngineProfile *profile = nullptr;
     ViewerPage *page = nullptr;
     QWebEngineView *view = nullptr;
+    SurfaceWatch *watch = nullptr;
+    // Where a document not saved yet stands: empty, and the pane's alone.
+    std::unique_ptr<QTemporaryDir> emptyFolder;
     QPointF scroll;
     bool loaded = false;
 
@@ -354,7 +502,8 @@ PreviewPane::PreviewPane(QWidget *parent) : PreviewView(parent)
     if (rootRun)
         m_baseNote = sandboxNote();
 
-    registerScheme();
+    setPageFlags();
+    registerSchemes();
     // The page is composed into the view in memory rather than through GL. With GL the
     // view's every new picture of the page is drawn and read back on this thread, and
     // where GL is emulated in software (no GPU, a remote display) that is tens of
@@ -369,8 +518,9 @@ PreviewPane::PreviewPane(QWidget *parent) : PreviewView(parent)
     e.profile = new QWebEngineProfile(static_cast<QObject *>(nullptr));
     e.profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     e.profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    e.profile->installUrlSchemeHandler(kScheme, new PageSchemeHandler(e.sources, e.profile));
-    e.profile->setUrlRequestInterceptor(new LocalFileFilter(e.sources, e.profile));
+    e.profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(e.sources, e.profile));
+    e.profile->installUrlSchemeHandler(kFileScheme, new FileSchemeHandler(e.sources, e.profile));
+    e.profile->setUrlRequestInterceptor(new RequestFilter(e.sources, e.profile));
 
     e.page = new ViewerPage(e.profile, *this, nullptr);
     QWebEngineSettings *s = e.page->settings();
@@ -390,6 +540,10 @@ PreviewPane::PreviewPane(QWidget *parent) : PreviewView(parent)
     s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
     s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // WebGL would read a local image's pixels back, whatever the canvas rule says.
+    s->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
     // Each update is a load; the keyboard stays with the editor.
     s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
 
@@ -406,13 +560,8 @@ PreviewPane::PreviewPane(QWidget *parent) : PreviewView(parent)
     layout->addWidget(e.view, 1);
 
     // The surface the engine draws on comes and goes with its render process.
-    auto *watch = new UserInputWatch(e.page->lastUserInput, e.view);
-    auto watchSurface = [view = e.view, watch] {
-        if (QWidget *surface = view->focusProxy())
-            surface->installEventFilter(watch);
-    };
-    watchSurface();
-    connect(e.page, &QWebEnginePage::loadStarted, e.view, watchSurface);
+    e.watch = new SurfaceWatch(this, e.page->lastUserInput, e.view);
+    e.watch->watchView(e.view);
     connect(e.page, &QWebEnginePage::loadFinished, this, [this](bool ok) { renderFinishedByEngine(ok); });
     // Known only once the process is up, and the engine itself raises the process's
     // main thread again when it shows a page: lowered as each page comes.
@@ -424,6 +573,9 @@ PreviewPane::PreviewPane(QWidget *parent) : PreviewView(parent)
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
                 m_engine->loaded = false;
+                // The surface that had the keyboard (after a click) goes with the process.
+                if (isAncestorOf(QApplication::focusWidget()))
+                    m_engine->watch->giveBack();
                 m_engineNote = messages::previewEngineStopped(exitCode);
                 showNotes();
             });
@@ -437,16 +589,34 @@ void PreviewPane::render(const QByteArray &bytes, const QString &documentPath, c
     if (!m_engine)
         return;
     Engine &e = *m_engine;
-    const QUrl url = pageUrl(documentPath);
+    QString path, folder;
+    if (QDir::isAbsolutePath(documentPath)) {
+        path = QDir::cleanPath(QDir::fromNativeSeparators(documentPath));
+        folder = QFileInfo(path).absolutePath();
+    } else {
+        if (!e.emptyFolder)
+            e.emptyFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vorni-preview-XXXXXX"));
+        folder = e.emptyFolder->isValid() ? e.emptyFolder->path() : QString();
+        path = (folder.isEmpty() ? QStringLiteral("/") : folder + QLatin1Char('/')) + QFileInfo(documentPath).fileName();
+    }
+    const QUrl url = pageUrl(path);
+    // The machine's addresses change with its networks: taken afresh for each page.
+    LocalHosts hosts = LocalHosts::ofThisMachine();
     {
         QMutexLocker lock(&e.sources.mutex);
-        e.sources.documentPath = url.path();
-        e.sources.folder = QFileInfo(documentPath).absolutePath();
+        e.sources.documentPath = localPath(url);
+        e.sources.folder = folder;
         e.sources.bytes = bytes;
+        e.sources.contentType = textEncoding.isEmpty() ? QByteArrayLiteral("text/html")
+                                                       : QByteArrayLiteral("text/html; charset=") + textEncoding.toLatin1();
+        e.sources.hosts = std::move(hosts);
     }
+    // Frames and other documents of the folder that declare nothing.
     e.page->settings()->setDefaultTextEncoding(textEncoding);
     e.scroll = e.page->scrollPosition();
-    const bool samePage = e.loaded && e.page->expected == url;
+    // A page that gave itself another address (history.pushState) is loaded afresh:
+    // a reload would ask for that address, which is not the document's.
+    const bool samePage = e.loaded && e.page->expected == url && e.page->url().adjusted(QUrl::RemoveFragment) == url;
     e.page->expected = url;
     // A reload of the same page keeps its scroll position, and the engine keeps the
     // old picture up until the new one is painted: no flash of an empty page.
@@ -454,6 +624,14 @@ void PreviewPane::render(const QByteArray &bytes, const QString &documentPath, c
         e.page->triggerAction(QWebEnginePage::Reload);
     else
         e.page->load(url);
+}
+
+void PreviewPane::setPrivateFolders(const QStringList &folders)
+{
+    if (!m_engine)
+        return;
+    QMutexLocker lock(&m_engine->sources.mutex);
+    m_engine->sources.privateFolders = folders;
 }
 
 void PreviewPane::renderFinishedByEngine(bool ok)
@@ -513,9 +691,9 @@ QWidget *PreviewPane::view() const
 
 QUrl previewUrlToFileUrl(const QUrl &url)
 {
-    if (!isPageUrl(url))
+    if (!isPageUrl(url) && !isFileUrl(url))
         return url;
-    QUrl file = QUrl::fromLocalFile(url.path());
+    QUrl file = QUrl::fromLocalFile(localPath(url));
     file.setFragment(url.fragment());
     file.setQuery(url.query());
     return file;

@@ -11,9 +11,10 @@ namespace vorni {
 // The rendered page beside the source: a browser engine view behind a one-line note.
 // It shows bytes it is handed, never a file of its own choosing, and it is only a
 // viewer: links are handed back through linkActivated, everything else that would
-// leave the page (navigation, new windows, form posts, files outside the document's
-// folder) is refused. This header needs no engine headers, so the rest of the build
-// does not either.
+// leave the page (navigation, new windows, form posts) is refused. The page shows the
+// files of its folder but reads none of them, and reaches neither this machine nor its
+// network (pageaccess.h has the rules). This header needs no engine headers, so the
+// rest of the build does not either.
 class PreviewPane : public PreviewView
 {
 public:
@@ -29,6 +30,7 @@ public:
 
     bool isWorking() const override { return m_engine != nullptr; }
     void render(const QByteArray &bytes, const QString &documentPath, const QString &textEncoding) override;
+    void setPrivateFolders(const QStringList &folders) override;
     void setNote(const QString &text) override;
     QString note() const override;
     void runScript(const QString &script, std::function<void(const QVariant &)> done) override;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -20,9 +21,12 @@ public:
 
     // False when the engine could not start; the note then says why.
     virtual bool isWorking() const = 0;
-    // Shows bytes as the page found at documentPath; its folder answers relative URLs.
-    // textEncoding is the browser's guess for a page that declares no charset.
+    // Shows bytes as the page found at documentPath, read in textEncoding (a charset
+    // name) whatever the page declares; its folder's files answer relative URLs. A bare
+    // name stands for a document not saved yet, in an empty folder of the pane's own.
     virtual void render(const QByteArray &bytes, const QString &documentPath, const QString &textEncoding) = 0;
+    // Folders whose files no page is ever given, wherever the document stands.
+    virtual void setPrivateFolders(const QStringList &folders) = 0;
     // The one line above the page; "" hides the caller's part of it.
     virtual void setNote(const QString &text) = 0;
     virtual QString note() const = 0;

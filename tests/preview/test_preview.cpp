@@ -1,15 +1,19 @@
-#include "harness.h"
+#include "previewfixture.h"
 
+#include "file/textwriter.h"
 #include "preview/previewcontroller.h"
 #include "preview/previewview.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -23,128 +27,27 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "codec/cp932.h"
-
 using namespace vorni;
 using namespace vorni::test;
 
+Q_DECLARE_METATYPE(vorni::TextEncoding)
+
 namespace {
 
-QByteArray cp932(const QString &text)
+using Fixture = PreviewFixture;
+
+// Types text as the keyboard does: ASCII by keys, the rest as an input method commits it.
+void typeInto(QWidget *widget, const QString &text)
 {
-    QByteArray bytes;
-    Cp932::instance().encode(text, bytes, false);
-    return bytes;
-}
-
-// A shown main window with a document opened from site/ in its program folder.
-struct Fixture
-{
-    Harness h;
-    PreviewController *controller = nullptr;
-
-    static Harness::Options optionsFor(const QString &settingsFolder)
-    {
-        Harness::Options o;
-        o.settingsFolder = settingsFolder;
-        return o;
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(widget, QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(widget, &commit);
+        }
     }
-
-    // settingsFolder: "" for settings of this window's own.
-    explicit Fixture(const QByteArray &page = QByteArray("<html><body><p id=\"p\">abc</p></body></html>"),
-                     const QString &settingsFolder = QString())
-        : h(optionsFor(settingsFolder))
-    {
-        QDir(h.folder()).mkpath(QStringLiteral("site/img"));
-        h.writeFile(QStringLiteral("site/index.htm"), page);
-        // Nine phrases, so that Ctrl+F1 to Ctrl+F9 are live items.
-        h.writeFile(QStringLiteral("VorniP.Dat"), "p1\r\np2\r\np3\r\np4\r\np5\r\np6\r\np7\r\np8\r\np9\r\n");
-        h.start(h.path(QStringLiteral("site/index.htm")));
-        controller = h.window().findChild<PreviewController *>();
-        h.window().resize(1000, 700);
-        h.window().show();
-        if (!QTest::qWaitForWindowActive(&h.window()))
-            qWarning("main window not active");
-        h.editor().setFocus();
-    }
-    ~Fixture() { h.window().hide(); }
-
-    PreviewView *pane() const { return controller->pane(); }
-
-    bool waitRender(int before, int timeoutMs = 15000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (pane()->renderCount() <= before && t.elapsed() < timeoutMs)
-            QTest::qWait(5);
-        return pane()->renderCount() > before;
-    }
-
-    void showPane()
-    {
-        h.window().click(QStringLiteral("mnuPreview"));
-        QVERIFY(pane());
-        QVERIFY2(pane()->isWorking(), qPrintable(pane()->note()));
-        QVERIFY(waitRender(0));
-    }
-
-    // The script's value in the page, run to its end.
-    QVariant js(const QString &script)
-    {
-        bool done = false;
-        QVariant value;
-        pane()->runScript(script, [&](const QVariant &v) {
-            value = v;
-            done = true;
-        });
-        QElapsedTimer t;
-        t.start();
-        while (!done && t.elapsed() < 10000)
-            QTest::qWait(2);
-        return value;
-    }
-};
-
-void pressKey(const char *key)
-{
-    // A real key through the X server, as the user's keyboard would send it.
-    const int rc = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
-    QVERIFY2(rc == 0, "xdotool failed");
-    QTest::qWait(200);
-}
-
-// The engine's render processes started for this program: descendants of it that
-// run as renderers.
-QList<qint64> renderProcesses()
-{
-    QHash<qint64, qint64> parents;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            parents.insert(pid, fields[1].toLongLong());
-    }
-    const qint64 self = QCoreApplication::applicationPid();
-    QList<qint64> found;
-    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-        qint64 up = it.value();
-        for (int depth = 0; up > 1 && up != self && depth < 8; ++depth)
-            up = parents.value(up, 0);
-        if (up != self)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(it.key()));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--type=renderer"))
-            found << it.key();
-    }
-    return found;
 }
 
 // A page of lines of 100 characters, as pages have them, count characters of filler
@@ -175,11 +78,6 @@ QMap<QString, QStringList> keyHolders(const QMenuBar &bar)
         }
     }
     return holders;
-}
-
-QSettings userSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorni"), QStringLiteral("Vorni"));
 }
 
 } // namespace
@@ -260,14 +158,14 @@ private slots:
         QVERIFY(settings.isValid());
         const QByteArray page("<html><body><p id=\"p\">abc</p></body></html>");
         {
-            Fixture f(page, settings.path());
+            Fixture f(page, {settings.path()});
             f.showPane();
             f.h.window().splitter().setSizes({300, 690});
             sizes = f.h.window().splitter().sizes();
             // What a drag of the handle reports.
             emit f.h.window().splitter().splitterMoved(300, 1);
         }
-        Fixture g(page, settings.path());
+        Fixture g(page, {settings.path()});
         QVERIFY(g.pane());
         QVERIFY(g.controller->isShown());
         QVERIFY(g.h.window().action(QStringLiteral("mnuPreview"))->isChecked());
@@ -277,33 +175,73 @@ private slots:
     void typedChangeIsShownAfterThePause_data()
     {
         QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<TextEncoding>("encoding"); // the editor's, chosen again when it reads the file otherwise
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ascii") << QByteArray("<html><body><p id=\"p\">abc</p></body></html>") << QStringLiteral("XYZ")
-                               << QStringLiteral("XYZabc");
-        // The bytes go over in the document's own encoding; the page's charset says how to read them.
+        QTest::newRow("ascii") << QByteArray("<html><body><p id=\"p\">abc</p></body></html>") << TextEncoding::Cp932
+                               << QStringLiteral("XYZ") << QStringLiteral("XYZabc");
         QTest::newRow("shift_jis declared")
             << cp932(QStringLiteral("<html><head><meta charset=\"Shift_JIS\"></head><body><p id=\"p\">日本語</p></body></html>"))
-            << QStringLiteral("XYZ") << QStringLiteral("XYZ日本語");
+            << TextEncoding::Cp932 << QStringLiteral("XYZ") << QStringLiteral("XYZ日本語");
         QTest::newRow("shift_jis undeclared") << cp932(QStringLiteral("<html><body><p id=\"p\">表示</p></body></html>"))
-                                              << QStringLiteral("XYZ") << QStringLiteral("XYZ表示");
-        // ひらがな in an EUC-JP document goes over as EUC-JP bytes.
+                                              << TextEncoding::Cp932 << QStringLiteral("XYZ") << QStringLiteral("XYZ表示");
         QTest::newRow("euc-jp undeclared") << QByteArray("<html><body><p id=\"p\">\xa4\xd2\xa4\xe9\xa4\xac\xa4\xca</p></body></html>")
-                                           << QStringLiteral("XYZ") << QStringLiteral("XYZひらがな");
+                                           << TextEncoding::EucJp << QStringLiteral("XYZ") << QStringLiteral("XYZひらがな");
         QTest::newRow("utf-8") << QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><p id=\"p\">𠮷野家</p></body></html>").toUtf8()
-                               << QStringLiteral("XYZ") << QStringLiteral("XYZ𠮷野家");
+                               << TextEncoding::Utf8 << QStringLiteral("XYZ") << QStringLiteral("XYZ𠮷野家");
+        // The page is shown in the editor's encoding, whatever it declares or the
+        // engine would guess from its bytes.
+        const QString wrong = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\">");
+        const struct
+        {
+            const char *name;
+            TextEncoding encoding;
+            const char *wrongName;
+        } encodings[] = {{"Shift-JIS", TextEncoding::Cp932, "EUC-JP"},
+                         {"UTF-8", TextEncoding::Utf8, "Shift_JIS"},
+                         {"EUC-JP", TextEncoding::EucJp, "Shift_JIS"},
+                         {"ISO-2022-JP", TextEncoding::Iso2022Jp, "UTF-8"}};
+        for (const auto &e : encodings) {
+            const auto page = [&](const QString &head, const QString &text) {
+                return encodeText(QStringLiteral("<html><head>%1</head><body><p id=\"p\">%2</p></body></html>").arg(head, text), e.encoding, false);
+            };
+            const QString name = QString::fromLatin1(e.name);
+            QTest::newRow(qPrintable(name + QLatin1String(", no declaration")))
+                << page(QString(), QStringLiteral("かな漢字")) << e.encoding << QStringLiteral("XYZ") << QStringLiteral("XYZかな漢字");
+            QTest::newRow(qPrintable(name + QLatin1String(", declared as ") + QLatin1String(e.wrongName)))
+                << page(wrong.arg(QLatin1String(e.wrongName)), QStringLiteral("表示の確認")) << e.encoding << QStringLiteral("XYZ")
+                << QStringLiteral("XYZ表示の確認");
+            // ISO-2022-JP holds no half-width kana; they are typed into it instead (below).
+            if (e.encoding != TextEncoding::Iso2022Jp)
+                QTest::newRow(qPrintable(name + QLatin1String(", half-width kana")))
+                    << page(QString(), QStringLiteral("ｶﾀｶﾅ")) << e.encoding << QStringLiteral("ﾃｽﾄ") << QStringLiteral("ﾃｽﾄｶﾀｶﾅ");
+        }
+        QTest::newRow("EUC-JP, as the bytes the user reported") << QByteArray("<p id=\"p\">\xa4\xab\xa4\xca\xb4\xc1\xbb\xfa</p>")
+                                                                << TextEncoding::EucJp << QStringLiteral("XYZ") << QStringLiteral("XYZかな漢字");
     }
     void typedChangeIsShownAfterThePause()
     {
         QFETCH(QByteArray, page);
+        QFETCH(TextEncoding, encoding);
         QFETCH(QString, typed);
         QFETCH(QString, expected);
         Fixture f(page);
+        if (f.h.editor().encoding() != encoding) {
+            // What the user does for a page read in another encoding.
+            f.h.fakes().modal->scripts << [&](QDialog &d) {
+                auto *combo = d.findChild<QComboBox *>(QStringLiteral("Combo1"));
+                QVERIFY(combo);
+                combo->setCurrentIndex(combo->findText(encodingName(encoding)));
+                d.findChild<QPushButton *>(QStringLiteral("Command1(0)"))->click();
+            };
+            f.h.window().click(QStringLiteral("mnuReopenEncoding"));
+        }
+        QCOMPARE(f.h.editor().encoding(), encoding);
         f.showPane();
         const QString text = f.h.editor().Text();
         f.h.editor().setSelStart(text.indexOf(QStringLiteral("id=\"p\">")) + 7);
         const int before = f.pane()->renderCount();
-        QTest::keyClicks(&f.h.editor(), typed);
+        typeInto(&f.h.editor(), typed);
         QElapsedTimer pause;
         pause.start();
         // How soon is measured by the benchmark preview-update-1mb; a loaded machine
@@ -322,6 +260,20 @@ private slots:
         QTRY_VERIFY(f.pane()->renderCount() > before);
         QTest::qWait(PreviewController::kPauseMs * 3);
         QCOMPARE(f.pane()->renderCount(), before + 1);
+    }
+
+    // Half-width kana typed into an ISO-2022-JP document, which cannot hold them: the
+    // pane says so and keeps the page it has, rather than another reading of the text.
+    void textTheEncodingCannotHoldLeavesThePageAsItWas()
+    {
+        Fixture f(encodeText(QStringLiteral("<html><body><p id=\"p\">かな</p></body></html>"), TextEncoding::Iso2022Jp, false));
+        QCOMPARE(f.h.editor().encoding(), TextEncoding::Iso2022Jp);
+        f.showPane();
+        QTRY_COMPARE(f.js(QStringLiteral("document.getElementById('p').innerText")).toString(), QStringLiteral("かな"));
+        f.h.editor().setSelStart(f.h.editor().Text().indexOf(QStringLiteral("かな")));
+        typeInto(&f.h.editor(), QStringLiteral("ｶ"));
+        QTRY_VERIFY2(f.pane()->note().contains(QStringLiteral("ｶ")), qPrintable(f.pane()->note()));
+        QCOMPARE(f.js(QStringLiteral("document.getElementById('p').innerText")).toString(), QStringLiteral("かな"));
     }
 
     void scrollPositionIsKept()
@@ -359,46 +311,39 @@ private slots:
         Fixture f(QByteArray("<html><body>x</body></html>"));
         QImage image(7, 5, QImage::Format_RGB32);
         image.fill(Qt::red);
-        QVERIFY(image.save(f.h.path(QStringLiteral("site/pic.png"))));
-        QVERIFY(image.save(f.h.path(QStringLiteral("site/img/pic.png"))));
-        QVERIFY(image.save(f.h.path(QStringLiteral("outside.png"))));
+        QVERIFY(image.save(f.sitePath(QStringLiteral("pic.png"))));
+        QVERIFY(image.save(f.sitePath(QStringLiteral("img/pic.png"))));
+        QVERIFY(image.save(f.sitePath(QStringLiteral("../outside.png"))));
         if (src == QLatin1String("FILE_OUTSIDE"))
-            src = QUrl::fromLocalFile(f.h.path(QStringLiteral("outside.png"))).toString();
+            src = QUrl::fromLocalFile(f.sitePath(QStringLiteral("../outside.png"))).toString();
         f.h.setText(QStringLiteral("<html><body><img id=\"i\" src=\"%1\" onload=\"document.title='done'\" onerror=\"document.title='done'\"></body></html>").arg(src));
         f.showPane();
         QTRY_COMPARE_WITH_TIMEOUT(f.js(QStringLiteral("document.title")).toString(), QStringLiteral("done"), 10000);
         QCOMPARE(f.js(QStringLiteral("document.getElementById('i').naturalWidth")).toInt(), width);
     }
 
-    void aNoNameDocumentResolvesInTheProgramFolder()
+    // The document's address and its files' are the paths as they are on disk, whatever
+    // characters the folder's and the files' names hold.
+    void aFolderOfAnyNameServesItsFiles()
     {
-        Harness h;
-        QImage image(3, 9, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        QVERIFY(image.save(h.path(QStringLiteral("logo.png"))));
-        h.writeFile(QStringLiteral("Autoload.htm"), "<html><body><img id=\"i\" src=\"logo.png\"></body></html>\r\n");
-        h.start();
-        h.window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&h.window()));
-        h.window().click(QStringLiteral("mnuPreview"));
-        auto *pane = h.window().findChild<PreviewController *>()->pane();
-        QVERIFY(pane && pane->isWorking());
-        bool done = false;
-        int width = -1;
-        QElapsedTimer t;
-        t.start();
-        while (width != 3 && t.elapsed() < 10000) {
-            done = false;
-            pane->runScript(QStringLiteral("document.getElementById('i') ? document.getElementById('i').naturalWidth : -1"),
-                            [&](const QVariant &v) {
-                                width = v.toInt();
-                                done = true;
-                            });
-            QTRY_VERIFY(done);
-            QTest::qWait(20);
-        }
-        QCOMPARE(width, 3);
-        h.window().hide();
+        Fixture f;
+        f.showPane();
+        const QString folder = QStringLiteral("../日本語 の%41フォルダ#1");
+        QDir().mkpath(f.sitePath(folder));
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QVERIFY(image.save(f.sitePath(folder + QStringLiteral("/画像 %20.png"))));
+        const QString document = f.sitePath(folder + QStringLiteral("/ページ 100%.htm"));
+        QFile page(document);
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(QStringLiteral("<html><body><p id=\"p\">ここ</p><img id=\"i\" src=\"%E7%94%BB%E5%83%8F%20%2520.png\"></body></html>").toUtf8());
+        page.close();
+        f.h.fakes().pickers->files << document;
+        f.h.window().click(QStringLiteral("mnuOpen"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.js(QStringLiteral("document.getElementById('p') && document.getElementById('p').innerText")).toString(),
+                                  QStringLiteral("ここ"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.js(QStringLiteral("document.getElementById('i').naturalWidth")).toInt(), 6, 10000);
+        QCOMPARE(QUrl(f.js(QStringLiteral("location.href")).toString()).path(QUrl::FullyDecoded), document);
     }
 
     void theUserLeavesThePageOnlyForTheirBrowser_data()
@@ -434,7 +379,7 @@ private slots:
         } else {
             QTRY_COMPARE(f.h.fakes().urls->opened.size(), 1);
             const QString expected = opened.startsWith(QLatin1String("FOLDER/"))
-                                         ? QUrl::fromLocalFile(f.h.path(QStringLiteral("site/") + opened.mid(7))).toString()
+                                         ? QUrl::fromLocalFile(f.sitePath(opened.mid(7))).toString()
                                          : opened;
             QCOMPARE(f.h.fakes().urls->opened.first().url.toString(), expected);
         }
