@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "file/linelist.h"
 #include "file/safewrite.h"
+#include "recovery/recoverycontroller.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSplitter>
@@ -77,6 +79,13 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
 Quon3::~Quon3()
 {
     m_dialogs.UnloadDialogs();
+    // Before the editor it watches; a recovery file still in place stays, as after a kill.
+    m_unsavedWork.reset();
+}
+
+void Quon3::keepUnsavedWork(const QString &folder)
+{
+    m_unsavedWork = std::make_unique<RecoveryController>(*this, folder);
 }
 
 void Quon3::buildMenus()
@@ -167,6 +176,13 @@ void Quon3::click(const QString &name)
     }
     // Copy: a command may replace handlers while it runs.
     const std::function<void()> handler = it.value();
+    const quint64 changesBefore = m_editor->textDocument().changes();
+    // A command that changed the text has its recovery snapshot at once, whichever
+    // way it ended.
+    const auto keepChanges = qScopeGuard([this, changesBefore] {
+        if (m_unsavedWork && m_editor->textDocument().changes() != changesBefore)
+            m_unsavedWork->commandChanged();
+    });
     try {
         handler();
     } catch (const PickerCancelled &) {
@@ -211,12 +227,23 @@ void Quon3::loadLists()
 void Quon3::startupWithNewFile(const QString &path)
 {
     loadLists();
+    // Unsaved work put back is this window's document; the one asked for opens in a
+    // process of its own.
+    if (m_unsavedWork && m_unsavedWork->offerLeftovers()) {
+        m_unsavedWork->launch({QStringLiteral("--"), path});
+        return;
+    }
     m_mainModule.NewNamedDocument(path);
 }
 
 void Quon3::startup(const QString &argumentText)
 {
     loadLists();
+    if (m_unsavedWork && m_unsavedWork->offerLeftovers()) {
+        if (!argumentText.isEmpty())
+            m_unsavedWork->launch({QStringLiteral("--"), argumentText});
+        return;
+    }
 
     if (argumentText.isEmpty())
         m_mainModule.NewHtmlDocument();
@@ -336,6 +363,9 @@ void Quon3::closeEvent(QCloseEvent *event)
     }
     m_dialogs.UnloadDialogs();
     QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).setValue(QStringLiteral("window/geometry"), saveGeometry());
+    // Saved or given up: nothing is left to recover.
+    if (m_unsavedWork)
+        m_unsavedWork->discard();
     event->accept();
 }
 
