@@ -49,7 +49,7 @@ void RecoveryController::changed()
     if (!m_firstUnwritten.isValid())
         m_firstUnwritten.start();
     if (!m_timer.isActive())
-        m_timer.start(m_delays.pauseMs);
+        m_timer.start(std::min(m_delays.pauseMs, m_delays.longestMs));
 }
 
 void RecoveryController::commandChanged()
