@@ -356,6 +356,8 @@ private slots:
         QCOMPARE(failures(), 1);
         const QString shown = k.h.window().statusBar()->currentMessage();
         QVERIFY2(shown.contains(fullDisk ? messages::diskFull() : QStringLiteral("書き込む権限がありません")), qPrintable(shown));
+        // Gone from the line (its time is up), it does not come back with each try.
+        k.h.window().statusBar()->clearMessage();
         for (int i = 0; i < 3; ++i) {
             typeText(e, QStringLiteral("d"));
             k.snapshot();
