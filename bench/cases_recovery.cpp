@@ -138,8 +138,8 @@ bench::Result typingCase()
         off = {std::min(off.totalMs, a.totalMs), std::max(off.slowestMs, a.slowestMs)};
         on = {std::min(on.totalMs, b.totalMs), std::max(on.slowestMs, b.slowestMs)};
     }
-    std::printf("type-20mb-recovery: slowest key %.1f ms (without recovery %.1f ms), %d snapshots written while typing\n",
-                on.slowestMs, off.slowestMs, written);
+    std::printf("type-20mb-recovery: slowest key %.1f ms (without recovery %.1f ms; %s), %d snapshots written\n",
+                on.slowestMs, off.slowestMs, on.slowestMs <= 16 ? "none over 16 ms" : "OVER 16 ms", written);
     bench::Result r{on.totalMs, off.totalMs};
     // Nothing kept: nothing measured.
     if (written < 4)
@@ -171,6 +171,11 @@ bench::Result writeCase()
     });
     if (!control.store().hasFile() || QFileInfo(control.store().filePath()).size() < 20 * 1000 * 1000)
         r.ms = -1; // no file of the page's size written: say so
+    // The part the keys could wait for: the copy of the text, taken on the UI thread.
+    double copyMs = 1e300;
+    for (int i = 0; i < 3; ++i)
+        copyMs = std::min(copyMs, bench::timeMs([&] { w.editor().textDocument().flatText(); }));
+    std::printf("recovery-write-20mb: the copy of the text on the UI thread %.1f ms\n", copyMs);
     return r;
 }
 
