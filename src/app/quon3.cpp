@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
@@ -240,7 +241,8 @@ void Quon3::startup(const QString &argumentText)
 {
     loadLists();
     if (m_unsavedWork && m_unsavedWork->offerLeftovers()) {
-        if (!argumentText.isEmpty())
+        const QString restored = m_mainModule.GetCurrentFileName();
+        if (!argumentText.isEmpty() && QFileInfo(argumentText).absoluteFilePath() != QFileInfo(restored).absoluteFilePath())
             m_unsavedWork->launch({QStringLiteral("--"), argumentText});
         return;
     }

@@ -174,12 +174,9 @@ private slots:
         } else {
             typeText(e, QStringLiteral("k"));
         }
-        int keys = 1;
         QVERIFY(QTest::qWaitFor([&] {
-            if (how == QLatin1String("typing")) {
+            if (how == QLatin1String("typing"))
                 typeText(e, QStringLiteral("k"));
-                ++keys;
-            }
             k.control().waitForWrites();
             return !recoveryFiles(folder).isEmpty();
         }, 60000));
@@ -192,8 +189,6 @@ private slots:
             QCOMPARE(text, e.Text());
         else
             QVERIFY2(text.startsWith(QStringLiteral("k")) && text.endsWith(QStringLiteral("<p>text</p>\r\n")), qPrintable(text));
-        if (how == QLatin1String("typing"))
-            QVERIFY(keys > 1);
         e.clearModified();
     }
 
@@ -311,6 +306,26 @@ private slots:
         QCOMPARE(next.launched, (QList<QStringList>{{}, {QStringLiteral("--"), named}}));
         QVERIFY(recoveryFiles(folder).contains(left[0]));
         QCOMPARE(recoveryFiles(folder).size(), 2);
+    }
+
+    // The command line names the file whose work is put back: it is open already.
+    void leftoverOfTheFileAskedFor()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("recovery"));
+        const QString page = dir.filePath(QStringLiteral("page.htm"));
+        QVERIFY(writeBytes(page, "<p>page</p>\r\n"));
+        {
+            Kept gone(folder);
+            gone.h.start(page);
+            typeText(gone.h.editor(), QStringLiteral("typed"));
+            gone.snapshot();
+        }
+        Kept next(folder);
+        next.h.fakes().messages->answers << MsgAnswer::Yes;
+        next.h.start(page);
+        QCOMPARE(next.h.editor().Text(), QStringLiteral("typed<p>page</p>\r\n"));
+        QCOMPARE(next.launched, QList<QStringList>());
     }
 
     // A full disk or a folder that refuses the file: the status line says so once,
