@@ -144,7 +144,9 @@ QString RecoveryStore::ensureOwnLock()
             m_id = id;
             return QString();
         }
-        if (errno != EEXIST)
+        // Another name is tried when this one was taken, or its lock swept away
+        // half made by a process that took it for a leftover.
+        if (errno != EEXIST && errno != ENOENT)
             return reasonFor(errno);
     }
     return reasonFor(EEXIST);

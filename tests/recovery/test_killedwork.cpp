@@ -372,7 +372,12 @@ private slots:
             QCOMPARE(shown.size(), 1);
             QVERIFY2(shown[0].startsWith(a + QStringLiteral(" の")), qPrintable(shown[0]));
             // The one still running is no leftover to it.
-            QCOMPARE(third.tell(QStringLiteral("leftovers")).size(), 2);
+            QString idOfA;
+            for (const QString &name : recoveryFiles(f.recovery)) {
+                if (readRecoveryFile(f.recovery + QLatin1Char('/') + name)->name == a)
+                    idOfA = QFileInfo(name).completeBaseName();
+            }
+            QCOMPARE(third.tell(QStringLiteral("leftovers")), (QStringList{QStringLiteral("leftover ") + idOfA, QStringLiteral("done")}));
             third.tell(QStringLiteral("quit"), QStringLiteral("closed"));
             QVERIFY(third.process().waitForFinished());
             QCOMPARE(third.process().exitCode(), 0);
