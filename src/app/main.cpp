@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/quon3.h"
+#include "recovery/recoverystore.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -61,6 +62,8 @@ int main(int argc, char *argv[])
     vorni::launchOthers(commandLine);
 
     vorni::Quon3 window(vorni::makeQtPlatform(), QCoreApplication::applicationDirPath());
+    // Before the first document: startup offers what ended processes left unsaved.
+    window.keepUnsavedWork(vorni::defaultRecoveryFolder());
     vorni::startFromCommandLine(window, commandLine);
     window.show();
     return app.exec();

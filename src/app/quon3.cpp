@@ -8,13 +8,16 @@
 #include "base/messages.h"
 #include "file/linelist.h"
 #include "file/safewrite.h"
+#include "recovery/recoverycontroller.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSplitter>
@@ -78,6 +81,13 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
 Quon3::~Quon3()
 {
     m_dialogs.UnloadDialogs();
+    // Before the editor it watches; a recovery file still in place stays, as after a kill.
+    m_unsavedWork.reset();
+}
+
+void Quon3::keepUnsavedWork(const QString &folder)
+{
+    m_unsavedWork = std::make_unique<RecoveryController>(*this, folder);
 }
 
 void Quon3::buildMenus()
@@ -168,6 +178,13 @@ void Quon3::click(const QString &name)
     }
     // Copy: a command may replace handlers while it runs.
     const std::function<void()> handler = it.value();
+    const quint64 changesBefore = m_editor->textDocument().changes();
+    // A command that changed the text has its recovery snapshot at once, whichever
+    // way it ended.
+    const auto keepChanges = qScopeGuard([this, changesBefore] {
+        if (m_unsavedWork && m_editor->textDocument().changes() != changesBefore)
+            m_unsavedWork->commandChanged();
+    });
     try {
         handler();
     } catch (const PickerCancelled &) {
@@ -212,12 +229,24 @@ void Quon3::loadLists()
 void Quon3::startupWithNewFile(const QString &path)
 {
     loadLists();
+    // Unsaved work put back is this window's document; the one asked for opens in a
+    // process of its own.
+    if (m_unsavedWork && m_unsavedWork->offerLeftovers()) {
+        m_unsavedWork->launch({QStringLiteral("--"), path});
+        return;
+    }
     m_mainModule.NewNamedDocument(path);
 }
 
 void Quon3::startup(const QString &argumentText)
 {
     loadLists();
+    if (m_unsavedWork && m_unsavedWork->offerLeftovers()) {
+        const QString restored = m_mainModule.GetCurrentFileName();
+        if (!argumentText.isEmpty() && QFileInfo(argumentText).absoluteFilePath() != QFileInfo(restored).absoluteFilePath())
+            m_unsavedWork->launch({QStringLiteral("--"), argumentText});
+        return;
+    }
 
     if (argumentText.isEmpty())
         m_mainModule.NewHtmlDocument();
@@ -343,6 +372,9 @@ void Quon3::closeEvent(QCloseEvent *event)
     }
     m_dialogs.UnloadDialogs();
     QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).setValue(QStringLiteral("window/geometry"), saveGeometry());
+    // Saved or given up: nothing is left to recover.
+    if (m_unsavedWork)
+        m_unsavedWork->discard();
     event->accept();
 }
 

@@ -11,11 +11,14 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QSplitter;
 class QToolBar;
 
 namespace vorni {
+
+class RecoveryController;
 
 // Quon3: the main window. It owns the editor, the shared picker, the two hidden lists,
 // the menus and the dialogs; the commands themselves live in their own modules and
@@ -82,6 +85,13 @@ public:
     // Offers to put back files whose in-place save was cut off in an earlier run.
     void offerRecoveryCopies();
 
+    // From now on the unsaved text is kept in a recovery file in folder, and startup
+    // offers those left by processes that ended (recovery/recoverycontroller.h).
+    // Called before startup; without it nothing is kept.
+    void keepUnsavedWork(const QString &folder);
+    // Null until keepUnsavedWork.
+    RecoveryController *unsavedWork() const { return m_unsavedWork.get(); }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -104,6 +114,7 @@ private:
     QHash<QString, QMenu *> m_menus;
     QHash<QString, std::function<void()>> m_handlers;
     bool m_listWriteReported = false;
+    std::unique_ptr<RecoveryController> m_unsavedWork;
 };
 
 // The filter of the document pickers.

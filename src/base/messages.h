@@ -507,4 +507,20 @@ inline QString previewEngineStopped(int exitCode)
     return QStringLiteral("プレビューの表示エンジンが止まりました (終了コード %1)。次の更新で起動し直します。").arg(exitCode);
 }
 
+// Unsaved changes kept apart from the file, in a recovery file. time: when it was
+// last written.
+inline QString unsavedWorkLeft(const QString &name, const QString &time)
+{
+    return QStringLiteral("%1 の保存されていない変更が残っています（%2）。復元しますか？").arg(name, time);
+}
+inline QString discardUnsavedWork(const QString &name)
+{
+    return QStringLiteral("%1 の保存されていない変更を削除します。削除した変更は元に戻せません。よろしいですか？").arg(name);
+}
+// reason: one of the reasons a write fails, above.
+inline QString unsavedWorkNotKept(const QString &reason)
+{
+    return QStringLiteral("保存されていない変更の控えを書き込めません: %1（控えの書き込みは続けて試みます）").arg(reason);
+}
+
 } // namespace vorni::messages

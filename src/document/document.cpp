@@ -35,7 +35,9 @@ Document::Document(QObject *parent) : QObject(parent), m_doc(new QTextDocument(t
                 gone = QString();
             });
         }
+        emit textChanged();
     });
+    connect(m_doc, &QTextDocument::modificationChanged, this, &Document::modificationChanged);
 }
 
 Document::~Document() = default;
@@ -250,13 +252,31 @@ void Document::load(const QString &path, std::optional<TextEncoding> encoding)
     m_doc->setModified(false);
 }
 
+QString Document::flatText() const
+{
+    // Piece boundaries are no characters of the text: the flat text joins them.
+    return m_pieces.holdsPieces() ? m_pieces.flatText(0, m_pieces.flatEnd(), QString(QChar(kParagraphSeparator)))
+                                  : m_doc->toRawText();
+}
+
+void Document::restore(const QString &text, TextEncoding encoding, LineEnd lineEnd, bool mixedLineEnds,
+                       std::shared_ptr<const OriginalText> original, const FileStamp &stamp)
+{
+    QString lines = text;
+    lines.replace(QChar(kParagraphSeparator), QLatin1Char('\n'));
+    setText(lines);
+    m_encoding = encoding;
+    m_lineEnd = lineEnd;
+    m_mixedLineEnds = mixedLineEnds;
+    m_original = std::move(original);
+    m_fileStamp = stamp;
+    m_doc->setModified(true);
+}
+
 void Document::save(const QString &path, std::optional<TextEncoding> encoding)
 {
     const TextEncoding target = encoding.value_or(m_encoding);
-    // Piece boundaries are no characters of the text: the flat text joins them.
-    const QString text = m_pieces.holdsPieces()
-                             ? m_pieces.flatText(0, m_pieces.flatEnd(), QString(QChar(kParagraphSeparator)))
-                             : m_doc->toRawText();
+    const QString text = flatText();
     const QByteArray bytes = encodeDocument(text, target, m_lineEnd, m_original.get());
     writeFileAtomically(path, bytes);
     if (target != m_encoding) {
@@ -268,11 +288,8 @@ void Document::save(const QString &path, std::optional<TextEncoding> encoding)
 
 bool Document::canEncode(TextEncoding encoding, QString *why) const
 {
-    const QString text = m_pieces.holdsPieces()
-                             ? m_pieces.flatText(0, m_pieces.flatEnd(), QString(QChar(kParagraphSeparator)))
-                             : m_doc->toRawText();
     try {
-        encodeDocument(text, encoding, m_lineEnd, nullptr);
+        encodeDocument(flatText(), encoding, m_lineEnd, nullptr);
     } catch (const FileError &e) {
         if (why)
             *why = e.message();

@@ -90,6 +90,8 @@ public:
     QString takeLoadedText() { return std::exchange(m_asLoaded, QString()); }
     // Text changes so far.
     quint64 changes() const { return m_changes; }
+    // The whole text as save() encodes it: U+2029 between lines, no piece boundary.
+    QString flatText() const;
 
     // Replaces the whole text ('\n' line breaks), long lines cut into pieces; the
     // modified flag and the undo record are cleared. The file stays as it was.
@@ -129,6 +131,17 @@ public:
     // The text no longer stands for a file (a new document from the template): it is
     // saved with CR LF line ends and compared with no file.
     void forgetFile();
+    // The bytes kept as read (null where a fresh encoding gives them back) and the
+    // stamp of the file when read or last written: with the encoding and line ends,
+    // what a save needs besides the text.
+    std::shared_ptr<const OriginalText> originalText() const { return m_original; }
+    const FileStamp &fileStamp() const { return m_fileStamp; }
+    // Puts back a text kept apart from its file (flatText(): U+2029 between lines) with
+    // what it was to be saved with, as if it had been typed into the file just read:
+    // saving writes what a save would have written then. The undo record is cleared,
+    // the modified flag set; the name is not changed.
+    void restore(const QString &text, TextEncoding encoding, LineEnd lineEnd, bool mixedLineEnds,
+                 std::shared_ptr<const OriginalText> original, const FileStamp &stamp);
 
     // The document's name: a path as it arrived (it may be relative), a placeholder
     // for an untitled document, or "" before the first document.
@@ -137,6 +150,11 @@ public:
 
     bool isModified() const;
     void setModified(bool modified);
+
+signals:
+    // The text changed (a key, a command, an undo, a load).
+    void textChanged();
+    void modificationChanged(bool modified);
 
 private:
     QTextDocument *m_doc;
