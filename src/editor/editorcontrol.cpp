@@ -6,6 +6,7 @@
 #include <QAbstractUndoItem>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QInputMethodEvent>
@@ -90,6 +91,14 @@ QString EditorControl::SelText() const
 {
     const QTextCursor c = cursor();
     return m_document->textBetween(c.selectionStart(), c.selectionEnd());
+}
+
+QString EditorControl::textRange(qsizetype start, qsizetype end) const
+{
+    const qsizetype length = TextLength();
+    start = std::clamp<qsizetype>(start, 0, length);
+    end = std::clamp<qsizetype>(end, start, length);
+    return m_document->textBetween(toQt(start), toQt(end, true));
 }
 
 void EditorControl::setSelText(const QString &text)
@@ -200,6 +209,13 @@ EditorControl::BulkEdit::~BulkEdit()
 
 void EditorControl::keyPressEvent(QKeyEvent *event)
 {
+    const quint64 changes = m_document->changes();
+    const auto typed = qScopeGuard([this, event, changes] {
+        const bool text = m_document->changes() != changes && !event->text().isEmpty()
+                          && event->text().at(0).isPrint()
+                          && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        emit KeyTyped(text ? event->text() : QString());
+    });
     int code = -1;
     if ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
         code = event->key() - Qt::Key_A + 1;
