@@ -98,7 +98,23 @@ QString EditorControl::textRange(qsizetype start, qsizetype end) const
     const qsizetype length = TextLength();
     start = std::clamp<qsizetype>(start, 0, length);
     end = std::clamp<qsizetype>(end, start, length);
-    return m_document->textBetween(toQt(start), toQt(end, true));
+    const int from = toQt(start);
+    const int to = toQt(end, true);
+    // Block by block: a cursor placed at from would lay out its line, which may lie
+    // far from anything shown.
+    QString out;
+    out.reserve(end - start);
+    const QTextBlock first = document()->findBlock(from);
+    for (QTextBlock b = first; b.isValid() && b.position() <= to; b = b.next()) {
+        if (b != first && !(holdsPieces() && blockstate::continuesLine(b)))
+            out += QLatin1String("\r\n");
+        const QString text = b.text();
+        const int lo = std::max(from - b.position(), 0);
+        const int hi = std::min<int>(to - b.position(), int(text.size()));
+        if (hi > lo)
+            out += QStringView(text).sliced(lo, hi - lo);
+    }
+    return out;
 }
 
 void EditorControl::setSelText(const QString &text)

@@ -62,9 +62,8 @@ HtmlNames HtmlNames::parse(const QString &text, QStringList *errors)
                 fail(n + 1, QStringLiteral("no element name"));
                 continue;
             }
-            const QString name = head.takeFirst();
-            const bool known = t.m_elements.contains(name);
-            Element &e = t.m_elements[name];
+            bool known = false;
+            Element &e = t.add(head.takeFirst(), &known);
             if (!known)
                 e.classic = classic;
             for (const QString &flag : head) {
@@ -100,10 +99,50 @@ HtmlNames HtmlNames::parse(const QString &text, QStringList *errors)
     return t;
 }
 
+namespace {
+
+bool before(const QString &a, QStringView b)
+{
+    return compareNames(a, b) < 0;
+}
+
+} // namespace
+
+int compareNames(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x += u'a' - u'A';
+        if (y >= u'A' && y <= u'Z')
+            y += u'a' - u'A';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+HtmlNames::Element &HtmlNames::add(const QString &name, bool *known)
+{
+    const QString key = name.toLower();
+    const auto at = std::lower_bound(m_names.begin(), m_names.end(), key);
+    const qsizetype index = at - m_names.begin();
+    *known = at != m_names.end() && *at == key;
+    if (!*known) {
+        m_names.insert(index, key);
+        m_elements.insert(index, Element{});
+    }
+    return m_elements[index];
+}
+
 const HtmlNames::Element *HtmlNames::element(QStringView name) const
 {
-    const auto it = m_elements.constFind(lower(name));
-    return it == m_elements.constEnd() ? nullptr : &*it;
+    const auto at = std::lower_bound(m_names.begin(), m_names.end(), name, before);
+    if (at == m_names.end() || !sameNames(*at, name))
+        return nullptr;
+    return &m_elements[at - m_names.begin()];
 }
 
 bool HtmlNames::knows(QStringView name) const
@@ -129,6 +168,12 @@ bool HtmlNames::isText(QStringView name) const
     return e && e->text;
 }
 
+bool HtmlNames::holdsNoTags(QStringView name) const
+{
+    const Element *e = element(name);
+    return e && (e->raw || e->text);
+}
+
 bool HtmlNames::isBoolean(QStringView attribute) const
 {
     return std::binary_search(m_boolean.begin(), m_boolean.end(), lower(attribute));
@@ -137,11 +182,10 @@ bool HtmlNames::isBoolean(QStringView attribute) const
 QStringList HtmlNames::elements(DocumentKind kind) const
 {
     QStringList names;
-    for (auto it = m_elements.constBegin(); it != m_elements.constEnd(); ++it) {
-        if (kind == DocumentKind::Classic || !it->classic)
-            names << it.key();
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        if (kind == DocumentKind::Classic || !m_elements[i].classic)
+            names << m_names[i];
     }
-    std::sort(names.begin(), names.end());
     return names;
 }
 

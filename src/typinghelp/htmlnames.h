@@ -10,6 +10,13 @@
 
 namespace vorni {
 
+// Orders names as HTML compares them: ASCII letters in either case alike.
+int compareNames(QStringView a, QStringView b);
+inline bool sameNames(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && compareNames(a, b) == 0;
+}
+
 // HTML's element and attribute names as the typing help offers them, read from the
 // table htmlnames.txt (built in as a resource). Names are kept in lower case and
 // looked up in any letter case. An Html5 page is offered the standard's names only;
@@ -30,6 +37,8 @@ public:
     bool isRaw(QStringView element) const;
     // Elements whose content is plain text running to their end tag: title, textarea.
     bool isText(QStringView element) const;
+    // Either of the two: no tag starts inside the element.
+    bool holdsNoTags(QStringView element) const;
     // Attributes written without a value: checked, disabled, ...
     bool isBoolean(QStringView attribute) const;
 
@@ -59,8 +68,12 @@ private:
         bool classic = false;
     };
     const Element *element(QStringView name) const;
+    Element &add(const QString &name, bool *known);
 
-    QHash<QString, Element> m_elements;
+    // Sorted by name, looked up without a copy of the name: the walk over the text
+    // asks for every tag it meets.
+    QStringList m_names;
+    QList<Element> m_elements;
     QStringList m_global;
     QStringList m_globalClassic;
     QStringList m_boolean;

@@ -3,6 +3,7 @@
 #include "typinghelp/htmlnames.h"
 
 #include <QList>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <initializer_list>
 
@@ -28,7 +29,7 @@ bool isLetter(QChar c)
 
 bool sameName(QStringView a, QStringView b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return sameNames(a, b);
 }
 
 template <typename Stop>
@@ -90,7 +91,7 @@ bool readTag(QStringView t, qsizetype lt, qsizetype nameAt, bool isEnd, qsizetyp
             end.element = end.prefix;
         return false;
     }
-    QStringList attributes;
+    QVarLengthArray<QStringView, 8> attributes;
     S s = S::InTag;
     qsizetype slashAt = -1;
     qsizetype from = 0; // start of the attribute name or value being read
@@ -121,7 +122,7 @@ bool readTag(QStringView t, qsizetype lt, qsizetype nameAt, bool isEnd, qsizetyp
             attribute = t.sliced(from, k - from);
             if (k == n)
                 break;
-            attributes << attribute.toString().toLower();
+            attributes.append(attribute);
             if (t[k] == u'=') {
                 ++k;
                 s = S::BeforeValue;
@@ -200,7 +201,8 @@ bool readTag(QStringView t, qsizetype lt, qsizetype nameAt, bool isEnd, qsizetyp
         break;
     }
     }
-    end.attributes = attributes;
+    for (QStringView a : attributes)
+        end.attributes << a.toString().toLower();
     return false;
 }
 
@@ -257,12 +259,11 @@ MarkupContext walkMarkup(QStringView t, const std::function<bool(const TagEvent 
             return ended(P::Text, S::Text);
         if (tag.end || tag.selfClosing)
             continue;
-        const bool raw = names.isRaw(tag.name);
-        if (!raw && !names.isText(tag.name))
+        if (!names.holdsNoTags(tag.name))
             continue;
         const qsizetype close = rawTextEnd(t, i, tag.name);
         if (close < 0) {
-            MarkupContext inside = ended(raw ? P::RawText : P::PlainText, S::Text);
+            MarkupContext inside = ended(names.isRaw(tag.name) ? P::RawText : P::PlainText, S::Text);
             inside.element = tag.name.toString();
             return inside;
         }
@@ -272,30 +273,62 @@ MarkupContext walkMarkup(QStringView t, const std::function<bool(const TagEvent 
 
 namespace {
 
+// What a start tag does to the elements open before it, as HTML's parser has it.
+enum Role : quint8 {
+    Phrasing = 1, // an open p below it is closed through it
+    ClosesP = 2,  // closes an open p
+    Implies = 4,  // closes an open one of its kind (li closes li, td closes td, ...)
+};
+
+struct Rule
+{
+    QStringView name;
+    quint8 role;
+};
+
+quint8 role(QStringView name)
+{
+    static const QList<Rule> rules = [] {
+        QList<Rule> r{
+            {u"a", Phrasing}, {u"abbr", Phrasing}, {u"address", ClosesP}, {u"article", ClosesP},
+            {u"aside", ClosesP}, {u"b", Phrasing}, {u"bdi", Phrasing}, {u"bdo", Phrasing}, {u"big", Phrasing},
+            {u"blockquote", ClosesP}, {u"center", ClosesP}, {u"cite", Phrasing}, {u"code", Phrasing},
+            {u"dd", ClosesP | Implies}, {u"details", ClosesP}, {u"dfn", Phrasing}, {u"dialog", ClosesP},
+            {u"dir", ClosesP}, {u"div", ClosesP}, {u"dl", ClosesP}, {u"dt", ClosesP | Implies}, {u"em", Phrasing},
+            {u"fieldset", ClosesP}, {u"figcaption", ClosesP}, {u"figure", ClosesP}, {u"font", Phrasing},
+            {u"footer", ClosesP}, {u"form", ClosesP}, {u"h1", ClosesP}, {u"h2", ClosesP}, {u"h3", ClosesP},
+            {u"h4", ClosesP}, {u"h5", ClosesP}, {u"h6", ClosesP}, {u"header", ClosesP}, {u"hgroup", ClosesP},
+            {u"hr", ClosesP}, {u"i", Phrasing}, {u"kbd", Phrasing}, {u"li", ClosesP | Implies},
+            {u"listing", ClosesP}, {u"main", ClosesP}, {u"mark", Phrasing}, {u"menu", ClosesP}, {u"nav", ClosesP},
+            {u"nobr", Phrasing}, {u"ol", ClosesP}, {u"optgroup", Implies}, {u"option", Implies}, {u"p", ClosesP},
+            {u"plaintext", ClosesP}, {u"pre", ClosesP}, {u"q", Phrasing}, {u"s", Phrasing}, {u"samp", Phrasing},
+            {u"search", ClosesP}, {u"section", ClosesP}, {u"small", Phrasing}, {u"span", Phrasing},
+            {u"strike", Phrasing}, {u"strong", Phrasing}, {u"sub", Phrasing}, {u"summary", ClosesP},
+            {u"sup", Phrasing}, {u"table", ClosesP}, {u"tbody", Implies}, {u"td", Implies}, {u"tfoot", Implies},
+            {u"th", Implies}, {u"thead", Implies}, {u"tr", Implies}, {u"tt", Phrasing}, {u"u", Phrasing},
+            {u"ul", ClosesP}, {u"var", Phrasing}, {u"xmp", ClosesP},
+        };
+        std::sort(r.begin(), r.end(), [](const Rule &a, const Rule &b) { return a.name < b.name; });
+        return r;
+    }();
+    const auto at = std::lower_bound(rules.begin(), rules.end(), name, [](const Rule &r, QStringView n) {
+        return compareNames(r.name, n) < 0;
+    });
+    return at != rules.end() && sameName(at->name, name) ? at->role : 0;
+}
+
 // The elements open so far, innermost last.
 class OpenElements
 {
 public:
     void start(QStringView name)
     {
-        const HtmlNames &names = HtmlNames::instance();
-        if (is(name, {u"li"}))
-            closeUpTo({u"li"}, {u"ul", u"ol", u"menu", u"dir", u"table"});
-        else if (is(name, {u"dt", u"dd"}))
-            closeUpTo({u"dt", u"dd"}, {u"dl", u"table"});
-        else if (is(name, {u"td", u"th"}))
-            closeUpTo({u"td", u"th"}, {u"tr", u"table"});
-        else if (is(name, {u"tr"}))
-            closeUpTo({u"tr"}, {u"table", u"thead", u"tbody", u"tfoot"});
-        else if (is(name, {u"thead", u"tbody", u"tfoot"}))
-            closeUpTo({u"thead", u"tbody", u"tfoot"}, {u"table"});
-        else if (is(name, {u"option", u"optgroup"}))
-            closeUpTo(is(name, {u"option"}) ? std::initializer_list<QStringView>{u"option"}
-                                            : std::initializer_list<QStringView>{u"option", u"optgroup"},
-                      {u"select", u"datalist", u"optgroup"});
-        if (closesParagraph(name))
+        const quint8 r = role(name);
+        if (r & Implies)
+            implyEnds(name);
+        if ((r & ClosesP) && !m_open.isEmpty())
             closeParagraph();
-        if (!names.isVoid(name))
+        if (!HtmlNames::instance().isVoid(name))
             m_open << name;
     }
 
@@ -310,7 +343,7 @@ public:
         // The end of a script or style sheet begun before the walk: what came before
         // it was its content, not markup.
         const HtmlNames &names = HtmlNames::instance();
-        if (names.isRaw(name) || names.isText(name))
+        if (names.holdsNoTags(name))
             m_open.clear();
         // Any other end tag of nothing open is a stray one, as browsers take it.
     }
@@ -330,6 +363,24 @@ private:
         return std::any_of(any.begin(), any.end(), [&](QStringView a) { return sameName(name, a); });
     }
 
+    void implyEnds(QStringView name)
+    {
+        if (is(name, {u"li"}))
+            closeUpTo({u"li"}, {u"ul", u"ol", u"menu", u"dir", u"table"});
+        else if (is(name, {u"dt", u"dd"}))
+            closeUpTo({u"dt", u"dd"}, {u"dl", u"table"});
+        else if (is(name, {u"td", u"th"}))
+            closeUpTo({u"td", u"th"}, {u"tr", u"table"});
+        else if (is(name, {u"tr"}))
+            closeUpTo({u"tr"}, {u"table", u"thead", u"tbody", u"tfoot"});
+        else if (is(name, {u"thead", u"tbody", u"tfoot"}))
+            closeUpTo({u"thead", u"tbody", u"tfoot"}, {u"table"});
+        else if (is(name, {u"option"}))
+            closeUpTo({u"option"}, {u"select", u"datalist", u"optgroup"});
+        else
+            closeUpTo({u"option", u"optgroup"}, {u"select", u"datalist"});
+    }
+
     // Closes the innermost element named in which, unless a boundary comes first.
     void closeUpTo(std::initializer_list<QStringView> which, std::initializer_list<QStringView> boundary)
     {
@@ -343,15 +394,6 @@ private:
         }
     }
 
-    static bool closesParagraph(QStringView name)
-    {
-        return is(name, {u"address", u"article", u"aside", u"blockquote", u"center", u"details", u"dialog", u"dir",
-                         u"div", u"dl", u"dd", u"dt", u"fieldset", u"figcaption", u"figure", u"footer", u"form",
-                         u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"header", u"hgroup", u"hr", u"li", u"listing",
-                         u"main", u"menu", u"nav", u"ol", u"p", u"plaintext", u"pre", u"search", u"section",
-                         u"summary", u"table", u"ul", u"xmp"});
-    }
-
     // An open p below only phrasing elements closes, with them.
     void closeParagraph()
     {
@@ -360,9 +402,7 @@ private:
                 m_open.resize(at);
                 return;
             }
-            if (!is(m_open[at], {u"a", u"abbr", u"b", u"bdi", u"bdo", u"big", u"cite", u"code", u"dfn", u"em",
-                                 u"font", u"i", u"kbd", u"mark", u"nobr", u"q", u"s", u"samp", u"small", u"span",
-                                 u"strike", u"strong", u"sub", u"sup", u"tt", u"u", u"var"}))
+            if (!(role(m_open[at]) & Phrasing))
                 return;
         }
     }

@@ -162,7 +162,7 @@ void TypingHelp::keyTyped(const QString &text)
     const QChar typed = text.front();
     if (typed == u'/') {
         bool cut = false;
-        const QString b = before(caret, &cut);
+        const QString b = before(caret, kLookBack, &cut);
         if (const std::optional<QString> end = endTagOnSlash(lookBack(b, cut), after(caret, 1))) {
             hide();
             write(caret, caret, *end, end->size());
@@ -173,7 +173,7 @@ void TypingHelp::keyTyped(const QString &text)
         if (!m_addsEndTags)
             return;
         bool cut = false;
-        const QString b = before(caret, &cut);
+        const QString b = before(caret, kPlaceLookBack, &cut);
         if (const std::optional<QString> end = endTagOnGt(lookBack(b, cut), after(caret, kLookAhead), kind()))
             write(caret, caret, *end, 0);
         return;
@@ -195,8 +195,8 @@ bool TypingHelp::offer(bool always, QChar typed)
 {
     const qsizetype caret = m_editor.SelStart();
     bool cut = false;
-    const QString b = before(caret, &cut);
-    const MarkupContext context = markupContext(lookBack(b, cut));
+    const QString b = before(caret, kPlaceLookBack, &cut);
+    const MarkupContext context = walkMarkup(lookBack(b, cut), [](const TagEvent &) { return true; });
     if (!always && !m_popup->isVisible() && !opensList(context, typed))
         return false;
     m_offered = completionAt(context, kind());
@@ -249,9 +249,9 @@ void TypingHelp::hide()
         m_popup->hide();
 }
 
-QString TypingHelp::before(qsizetype caret, bool *cut) const
+QString TypingHelp::before(qsizetype caret, qsizetype length, bool *cut) const
 {
-    const qsizetype from = std::max<qsizetype>(0, caret - kLookBack);
+    const qsizetype from = std::max<qsizetype>(0, caret - length);
     *cut = from > 0;
     return m_editor.textRange(from, caret);
 }

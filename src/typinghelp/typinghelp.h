@@ -50,9 +50,9 @@ private:
     void write(qsizetype from, qsizetype to, const QString &text, qsizetype caret);
     void hide();
 
-    // The text the walk back reads before the caret; cut when it starts after the
-    // text's start.
-    QString before(qsizetype caret, bool *cut) const;
+    // The text, at most length characters, the walk back reads before the caret;
+    // cut when it starts after the text's start.
+    QString before(qsizetype caret, qsizetype length, bool *cut) const;
     QString after(qsizetype caret, qsizetype length) const;
     DocumentKind kind() const;
 

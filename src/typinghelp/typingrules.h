@@ -11,10 +11,14 @@
 // What the typing help does for a key, decided from the text around the caret alone.
 namespace vorni::typinghelp {
 
-// How much text around the caret is looked at: the walk back that finds the open
-// elements and the caret's place reads no further, so a key costs the same on a page
-// of any size; an element opened further up is not closed.
+// How much text around the caret is looked at, so that a key costs the same on a page
+// of any size. The walk back that finds the open elements for "</" reads no further
+// than kLookBack (an element opened further up is not closed); the one that finds the
+// caret's place for the list and for ">", which runs on every space typed, no further
+// than kPlaceLookBack, a few screens of text. The search for an end tag that is there
+// already reads kLookAhead after the caret.
 inline constexpr qsizetype kLookBack = 65536;
+inline constexpr qsizetype kPlaceLookBack = 8192;
 inline constexpr qsizetype kLookAhead = 65536;
 // The top of the page that says its kind (documentKind).
 inline constexpr qsizetype kKindPrefix = 8192;

@@ -485,6 +485,47 @@ private slots:
         QCOMPARE(e.Text(), text);
     }
 
+    // The contract's part of the text the help reads is Text()'s, across line breaks
+    // and piece boundaries; a CR LF cut by either end comes whole.
+    void textRangeIsPartOfText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("step");
+        QTest::newRow("lines") << "<p>a\r\n\r\nbc\r\n<b>d</b>\r\n" << 1;
+        QTest::newRow("a line in pieces") << QStringLiteral("ab\r\n") + QString(9000, QLatin1Char('x')) + QStringLiteral("\r\ncd\r\n") << 997;
+    }
+    void textRangeIsPartOfText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, step);
+        Harness h;
+        h.start();
+        h.setText(text);
+        EditorControl &e = h.editor();
+        QCOMPARE(e.Text(), text);
+        const qsizetype n = text.size();
+        QList<qsizetype> at;
+        for (qsizetype p = 0; p <= n; p += step)
+            at << p;
+        // Around every piece boundary and line break.
+        for (int b = 1; b < e.document()->blockCount(); ++b) {
+            const qsizetype p = e.fromQt(e.document()->findBlockByNumber(b).position());
+            at << p - 2 << p - 1 << p << p + 1;
+        }
+        at << n;
+        const auto inCrLf = [&](qsizetype p) { return p > 0 && p < n && text[p - 1] == u'\r' && text[p] == u'\n'; };
+        for (qsizetype a : at) {
+            for (qsizetype b : at) {
+                if (a < 0 || b < a || b > n)
+                    continue;
+                const qsizetype from = inCrLf(a) ? a - 1 : a;
+                const qsizetype to = inCrLf(b) ? b + 1 : b;
+                QCOMPARE(e.textRange(a, b), text.mid(from, to - from));
+            }
+        }
+        QCOMPARE(e.textRange(-5, n + 5), text);
+    }
+
     // A text document gets no help.
     void textDocument()
     {
