@@ -197,9 +197,16 @@ bool TypingHelp::offer(bool always, QChar typed)
     bool cut = false;
     const QString b = before(caret, kPlaceLookBack, &cut);
     const MarkupContext context = walkMarkup(lookBack(b, cut), [](const TagEvent &) { return true; });
-    if (!always && !m_popup->isVisible() && !opensList(context, typed))
+    const bool opens = always || opensList(context, typed);
+    if (!opens && !m_popup->isVisible())
         return false;
-    m_offered = completionAt(context, kind());
+    std::optional<Completion> next = completionAt(context, kind());
+    // Typing goes on narrowing the names offered; it turns them into names of another
+    // kind only where that kind opens (a space after the element's name, "=" after an
+    // attribute's), not past the end of a value or a name.
+    if (next && !opens && m_offered && next->kind != m_offered->kind)
+        next.reset();
+    m_offered = next;
     if (!m_offered) {
         hide();
         return false;

@@ -198,6 +198,8 @@ private slots:
         row("list: Ctrl+Space in a tag", "<img |", "{C-Space}{Enter}", "<img alt=\"|\"");
         row("list: Ctrl+Space in text", "a|", "{C-Space}", "a|");
         row("list: taking what is typed", "|", "<b{Enter}", "<b|");
+        row("list: a value's closing quote closes it", "|", "<a target=\"_b\"{Enter}", "<a target=\"_b\"\r\n|");
+        row("list: / closes the element names", "|", "<di/{Enter}", "<di/\r\n|");
     }
     void typing()
     {
@@ -478,7 +480,10 @@ private slots:
         QCOMPARE(e.Text(), expected);
         QCOMPARE(e.SelStart(), caret + typed.size());
         QVERIFY(firstPieceBoundary(e) > 0);
-        // The typing, then what the help wrote.
+        // The typing after, what the help wrote, the typing before: a step each.
+        typeKeys(&e, QStringLiteral("z"));
+        e.Undo();
+        QCOMPARE(e.Text(), expected);
         e.Undo();
         QCOMPARE(e.Text(), text.left(caret) + keyed + text.mid(caret));
         e.Undo();
