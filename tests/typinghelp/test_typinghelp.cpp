@@ -198,6 +198,8 @@ private slots:
         row("list: Ctrl+Space in a tag", "<img |", "{C-Space}{Enter}", "<img alt=\"|\"");
         row("list: Ctrl+Space in text", "a|", "{C-Space}", "a|");
         row("list: taking what is typed", "|", "<b{Enter}", "<b|");
+        row("list: attribute before its =", "<a hr|=\"x\">", "{C-Space}{Enter}", "<a href|=\"x\">");
+        row("list: value before its closing quote", "<a target=\"|\">", "{C-Space}{Enter}", "<a target=\"_blank\"|>");
         row("list: a value's closing quote closes it", "|", "<a target=\"_b\"{Enter}", "<a target=\"_b\"\r\n|");
         row("list: / closes the element names", "|", "<di/{Enter}", "<di/\r\n|");
     }
