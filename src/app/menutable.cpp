@@ -153,7 +153,8 @@ QList<MenuEntry> build()
       // Takes phrase 5's Ctrl+F5 while the pane shows a page too large to follow the
       // typing (the preview controller hands it over); no key otherwise.
       << item("mnuPreviewUpdate", "mnuView", "プレビューの更新")
-      << item("mnuTagColour", "mnuView", "タグの色分け(&C)");
+      << item("mnuTagColour", "mnuView", "タグの色分け(&C)")
+      << item("mnuAutoEndTag", "mnuView", "終了タグの自動挿入(&A)");
 
     t << menu("mnuTools", "", "ツール(&O)")
       << keyed("mnuCheck", "mnuTools", "HTMLの検査(&V)", "F7")

@@ -73,6 +73,7 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     installFormCommands(*this);
     installPhraseCommands(*this);
     installTagColouring(*this);
+    installTypingHelp(*this);
     installToolbar(*this);
     installPreview(*this);
     installChecker(*this);

@@ -7,6 +7,7 @@
 #include <QAbstractUndoItem>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QInputMethodEvent>
@@ -94,6 +95,30 @@ QString EditorControl::SelText() const
 {
     const QTextCursor c = cursor();
     return m_document->textBetween(c.selectionStart(), c.selectionEnd());
+}
+
+QString EditorControl::textRange(qsizetype start, qsizetype end) const
+{
+    const qsizetype length = TextLength();
+    start = std::clamp<qsizetype>(start, 0, length);
+    end = std::clamp<qsizetype>(end, start, length);
+    const int from = toQt(start);
+    const int to = toQt(end, true);
+    // Block by block: a cursor placed at from would lay out its line, which may lie
+    // far from anything shown.
+    QString out;
+    out.reserve(end - start);
+    const QTextBlock first = document()->findBlock(from);
+    for (QTextBlock b = first; b.isValid() && b.position() <= to; b = b.next()) {
+        if (b != first && !(holdsPieces() && blockstate::continuesLine(b)))
+            out += QLatin1String("\r\n");
+        const QString text = b.text();
+        const int lo = std::max(from - b.position(), 0);
+        const int hi = std::min<int>(to - b.position(), int(text.size()));
+        if (hi > lo)
+            out += QStringView(text).sliced(lo, hi - lo);
+    }
+    return out;
 }
 
 void EditorControl::setSelText(const QString &text)
@@ -218,6 +243,13 @@ EditorControl::BulkEdit::~BulkEdit()
 
 void EditorControl::keyPressEvent(QKeyEvent *event)
 {
+    const quint64 changes = m_document->changes();
+    const auto typed = qScopeGuard([this, event, changes] {
+        const bool text = m_document->changes() != changes && !event->text().isEmpty()
+                          && event->text().at(0).isPrint()
+                          && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        emit KeyTyped(text ? event->text() : QString());
+    });
     int code = -1;
     if ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
         code = event->key() - Qt::Key_A + 1;

@@ -49,6 +49,10 @@ public:
     // Whether SelLength is above 0; a piece boundary alone selects nothing.
     bool hasSelection() const;
     QString SelText() const;
+    // The text between two positions (kept within the text), CR LF as two characters
+    // and whole where a position falls between them: a part of Text() without
+    // building the whole of it.
+    QString textRange(qsizetype start, qsizetype end) const;
     // Replaces the selection (or inserts at the caret); the caret ends after text.
     void setSelText(const QString &text);
     // Replaces the text between two positions as setSelText does, in one undo step, and
@@ -149,6 +153,9 @@ public:
 signals:
     void SelChange();
     void KeyPress(int code);
+    // After each key press the editing area has handled: the text the key typed into
+    // the document, or "" when it typed none (a move, a deletion, a command key).
+    void KeyTyped(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -161,6 +161,7 @@ const char *const kExpected[] = {
     "  mnuPreview \"プレビュー(&P)\" F12",
     "  mnuPreviewUpdate \"プレビューの更新\" disabled",
     "  mnuTagColour \"タグの色分け(&C)\"",
+    "  mnuAutoEndTag \"終了タグの自動挿入(&A)\"",
     "mnuTools \"ツール(&O)\"",
     "  mnuCheck \"HTMLの検査(&V)\" F7",
     "  mnuCheckLive \"入力に合わせて検査\"",

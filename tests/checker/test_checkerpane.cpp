@@ -334,7 +334,9 @@ private slots:
         EditorControl &e = h.editor();
         e.setSelStart(e.Text().indexOf(QStringLiteral("<foo>")));
         QTest::keyClicks(&e, QStringLiteral("<bar>"));
-        QVERIFY(e.Text().contains(QStringLiteral("<bar><foo>")));
+        // The typing help may add the end tag after the caret; the start tag is what counts.
+        const qsizetype typed = e.Text().indexOf(QStringLiteral("<bar>"));
+        QVERIFY(typed >= 0 && typed < e.Text().indexOf(QStringLiteral("<foo>")));
         QVERIFY(!firstText.contains(QStringLiteral("<bar>")));
 
         h.window().click(QStringLiteral("mnuCheck"));

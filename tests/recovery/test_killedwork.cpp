@@ -222,7 +222,8 @@ private slots:
         QTest::addColumn<TextEncoding>("encoding");
         QTest::addColumn<QByteArray>("lineEnd");
         QTest::addColumn<QString>("typed");
-        const QString typed = QStringLiteral("<p>追加した行</p>\n新しい");
+        // No markup: the typing help would add end tags of its own.
+        const QString typed = QStringLiteral("追加した行\n新しい");
         QTest::newRow("named page") << encodeText(QStringLiteral("<p>名前のある"), TextEncoding::Cp932, false)
                                     << encodeText(QStringLiteral("ページ</p>\r\n<p>二行目</p>\r\n"), TextEncoding::Cp932, false)
                                     << true << TextEncoding::Cp932 << QByteArray("\r\n") << typed;
