@@ -21,6 +21,7 @@ void installFormCommands(Quon3 &window);     // forms/formcommands.cpp
 void installPhraseCommands(Quon3 &window);   // phrases/phrasecommands.cpp
 void installTagColouring(Quon3 &window);     // highlight/colouringcommand.cpp
 void installFileDrops(Quon3 &window);        // app/filedrops.cpp
+void installFileWatch(Quon3 &window);        // app/filewatch.cpp
 void installPreview(Quon3 &window);          // preview/previewcontroller.cpp
 void installSiteFind(Quon3 &window);         // sitesearchui/sitefind.cpp
 

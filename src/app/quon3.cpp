@@ -57,6 +57,7 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
 
     installDocumentCommands(*this);
     installFileDrops(*this);
+    installFileWatch(*this);
     installRecentFiles(*this);
     installEditCommands(*this);
     installFindCommand(*this);

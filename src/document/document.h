@@ -146,7 +146,13 @@ public:
     // The document's name: a path as it arrived (it may be relative), a placeholder
     // for an untitled document, or "" before the first document.
     const QString &fileName() const { return m_fileName; }
-    void setFileName(const QString &name) { m_fileName = name; }
+    void setFileName(const QString &name)
+    {
+        if (name == m_fileName)
+            return;
+        m_fileName = name;
+        emit fileNameChanged();
+    }
 
     bool isModified() const;
     void setModified(bool modified);
@@ -155,6 +161,8 @@ signals:
     // The encoding the document is saved in changed: loaded, saved in another, changed
     // or such a change undone.
     void encodingChanged();
+    // The document's name changed: it stands for another file, or for none.
+    void fileNameChanged();
 
 private:
     void putEncoding(TextEncoding encoding, std::shared_ptr<const OriginalText> original);

@@ -1,5 +1,6 @@
 #include "sitesearchui/sitefindpane.h"
 
+#include "app/filewatch.h"
 #include "app/quon3.h"
 #include "base/messages.h"
 #include "sitesearchui/sitefind.h"
@@ -339,6 +340,9 @@ void SiteFindPane::askAndReplace()
             }
         }
     }
+    // The rewrite of the open document's file is the program's own: no question.
+    if (FileWatch *watch = FileWatch::of(m_window); watch && !m_reloadPath.isEmpty())
+        watch->hold(true);
     m_results.append(std::move(rows));
     m_done = 0;
     m_known = onDisk.size();
@@ -364,6 +368,8 @@ void SiteFindPane::finishReplace(bool stopped)
         }
     }
     m_reloadPath.clear();
+    if (FileWatch *watch = FileWatch::of(m_window))
+        watch->hold(false);
     showCounts();
     QStringList summary{messages::siteReplaced(m_files, m_places)};
     if (m_failed > 0)
