@@ -164,6 +164,12 @@ inline QString listsKeptForThisRun(const QString &error)
     return QStringLiteral("%1\r\n短文と最近使ったファイルの一覧は、この実行の間だけ保たれます").arg(error);
 }
 
+// The command line. value: as given after --select.
+inline QString badSelection(const QString &value)
+{
+    return QStringLiteral("--select の値 '%1' が正しくありません。開始位置,長さ の形で 0 以上の数を指定してください。").arg(value);
+}
+
 // The status line.
 inline QString mixedLineEnds(const QString &lineEnd)
 {

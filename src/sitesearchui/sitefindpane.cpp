@@ -1,5 +1,6 @@
 #include "sitesearchui/sitefindpane.h"
 
+#include "app/commandline.h"
 #include "app/filewatch.h"
 #include "app/quon3.h"
 #include "base/messages.h"
@@ -419,7 +420,11 @@ void SiteFindPane::activateRow(int row, bool newProcess)
     const qsizetype start = r.kind == SiteResults::Match ? r.start : 0;
     const qsizetype length = r.kind == SiteResults::Match ? r.length : 0;
     if (newProcess) {
-        m_owner.launcher().openInNewProcess(path);
+        // The occurrence is selected there as it would be here.
+        std::optional<CommandLine::Selection> selection;
+        if (r.kind == SiteResults::Match)
+            selection = CommandLine::Selection{start, length};
+        m_owner.launcher().openInNewProcess(argumentsToOpen(path, selection));
         return;
     }
     openDocumentAt(m_window, path, start, length);
