@@ -2,11 +2,13 @@
 
 #include "app/mainmodule.h"
 #include "app/quon3.h"
+#include "base/messages.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -63,8 +65,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         result.first = whole;
         return result;
     }
-    const QList<HelpEntry> optionHelp{{QStringLiteral("-h, --help"), QStringLiteral("この説明を表示する。")},
-                                      {QStringLiteral("-v, --version"), QStringLiteral("バージョン情報を表示する。")}};
+    const QList<HelpEntry> optionHelp{
+        {QStringLiteral("-h, --help"), QStringLiteral("この説明を表示する。")},
+        {QStringLiteral("-v, --version"), QStringLiteral("バージョン情報を表示する。")},
+        {QStringLiteral("--select 開始位置,長さ"), QStringLiteral("最初のファイルで、開始位置 (0 から、改行は 2 文字) から長さの文字を選択する。")}};
     const QList<HelpEntry> argumentHelp{
         {QStringLiteral("ファイル"), QStringLiteral("開くファイル。2 つ目からは、それぞれ新しいウィンドウで開きます")}};
     QCommandLineParser parser;
@@ -73,7 +77,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     QCommandLineOption helpAll(QStringLiteral("help-all"), optionHelp[0].description);
     helpAll.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, optionHelp[1].description);
-    parser.addOptions({help, helpAll, version});
+    const QCommandLineOption select(QStringLiteral("select"), optionHelp[2].description, QStringLiteral("開始位置,長さ"));
+    parser.addOptions({help, helpAll, version, select});
     const QStringList given = arguments.isEmpty() ? QStringList{QStringLiteral("vorni")} : arguments;
     if (!parser.parse(given)) {
         result.action = CommandLine::Error;
@@ -90,6 +95,17 @@ CommandLine parseCommandLine(const QStringList &arguments)
         result.output = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
                         + QLatin1Char('\n');
         return result;
+    }
+    if (parser.isSet(select)) {
+        static const QRegularExpression numbers(QStringLiteral("^([0-9]{1,15}),([0-9]{1,15})$"));
+        const QString value = parser.value(select);
+        const QRegularExpressionMatch m = numbers.match(value);
+        if (!m.hasMatch()) {
+            result.action = CommandLine::Error;
+            result.output = messages::badSelection(value) + QLatin1Char('\n');
+            return result;
+        }
+        result.selection = CommandLine::Selection{m.captured(1).toLongLong(), m.captured(2).toLongLong()};
     }
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) {
@@ -130,20 +146,36 @@ QStringList withoutQtOptions(const QStringList &arguments)
     return kept;
 }
 
+QStringList argumentsToOpen(const QString &path, std::optional<CommandLine::Selection> selection)
+{
+    QStringList arguments;
+    if (selection)
+        arguments << QStringLiteral("--select") << QStringLiteral("%1,%2").arg(selection->start).arg(selection->length);
+    // "--": a file name that begins with a dash is not read as an option.
+    return arguments << QStringLiteral("--") << path;
+}
+
 void startFromCommandLine(Quon3 &window, const CommandLine &commandLine)
 {
     const QFileInfo file(commandLine.first);
-    if (!commandLine.first.isEmpty() && !file.exists() && !file.isSymLink() && QFileInfo(file.absolutePath()).isDir())
+    if (!commandLine.first.isEmpty() && !file.exists() && !file.isSymLink() && QFileInfo(file.absolutePath()).isDir()) {
         window.startupWithNewFile(commandLine.first);
-    else
-        window.startup(commandLine.first);
+        return;
+    }
+    window.startup(commandLine.first);
+    if (!commandLine.selection || commandLine.first.isEmpty()
+        || window.mainModule().GetCurrentFileName() != commandLine.first)
+        return;
+    EditorControl &editor = window.editor();
+    const qsizetype start = std::min(commandLine.selection->start, editor.TextLength());
+    editor.setSelStart(start);
+    editor.setSelLength(std::min(commandLine.selection->length, editor.TextLength() - start));
 }
 
 void launchOthers(const CommandLine &commandLine)
 {
-    // "--": a file name that begins with a dash is not read as an option.
     for (const QString &path : commandLine.others)
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("--"), path});
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), argumentsToOpen(path, std::nullopt));
 }
 
 } // namespace vorni

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace vorni {
 
@@ -16,6 +17,13 @@ struct CommandLine
     QString first;
     // The further documents, each for a process of its own.
     QStringList others;
+    // --select START,LENGTH: what to select in the first document, in editor positions.
+    struct Selection
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    std::optional<Selection> selection;
     // Help, Version: the text for standard output; Error: for standard error.
     QString output;
 };
@@ -31,8 +39,13 @@ CommandLine parseCommandLine(const QStringList &arguments);
 // exists. Options of one window system only are taken out whichever is used.
 QStringList withoutQtOptions(const QStringList &arguments);
 
+// The arguments (after the program's name) that open path in another process of the
+// program, with selection selected in it.
+QStringList argumentsToOpen(const QString &path, std::optional<CommandLine::Selection> selection);
+
 // Main's first document: a file that does not exist yet, in a folder that does, is a
-// new document under its name; any other path goes to OpenDocument as always.
+// new document under its name; any other path goes to OpenDocument as always. The
+// selection asked for is made in a file that opened, as far as its text goes.
 void startFromCommandLine(Quon3 &window, const CommandLine &commandLine);
 
 // Starts this program once for each further document.

@@ -163,6 +163,38 @@ bool updateCharsetDeclaration(EditorControl &editor, TextEncoding encoding)
     return true;
 }
 
+// Converts the document to another encoding in place: the page's charset declaration
+// follows, in the same undo step. Text the encoding cannot hold is refused, and the
+// document stays as it was.
+void changeEncoding(Quon3 &w)
+{
+    EditorControl &editor = w.editor();
+    const std::optional<TextEncoding> encoding = chooseEncoding(
+        w, QStringLiteral("文字コードの変更"),
+        {TextEncoding::Cp932, TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::EucJp, TextEncoding::Iso2022Jp},
+        editor.encoding());
+    if (!encoding)
+        return;
+    if (*encoding != editor.encoding()) {
+        QString why;
+        if (!editor.textDocument().canEncode(*encoding, &why)) {
+            w.message(messages::cannotChangeEncoding(encodingName(*encoding), why), MsgIcon::Exclamation);
+            return;
+        }
+    }
+    // Also a declaration that was wrong already is put right; a text document keeps
+    // what it says, whatever it holds.
+    bool declarationChanged = false;
+    {
+        EditorControl::EditGroup step(editor);
+        declarationChanged = !MainModule::isTextName(w.mainModule().GetCurrentFileName())
+                             && updateCharsetDeclaration(editor, *encoding);
+        editor.textDocument().changeEncoding(*encoding);
+    }
+    if (declarationChanged)
+        w.showStatus(messages::charsetRewritten(charsetName(*encoding)));
+}
+
 void saveAs(Quon3 &w)
 {
     CommonDialog &picker = w.commonDialog();
@@ -180,34 +212,11 @@ void saveAs(Quon3 &w)
         return;
     }
     const QString path = picker.FileName;
-    EditorControl &editor = w.editor();
-    const std::optional<TextEncoding> encoding = chooseEncoding(
-        w, QStringLiteral("保存する文字コード"),
-        {TextEncoding::Cp932, TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::EucJp, TextEncoding::Iso2022Jp},
-        editor.encoding());
-    if (!encoding)
-        return;
     rememberDocumentFolder(path);
-    // The declaration follows the encoding, but only when the text can be written in
-    // it: a refusal leaves the document as it was.
-    if (*encoding != editor.encoding()) {
-        QString why;
-        if (!editor.textDocument().canEncode(*encoding, &why)) {
-            w.message(messages::cannotSave(path, why), MsgIcon::Exclamation);
-            return;
-        }
-    }
-    // Also a declaration that was wrong already is put right; a text document is
-    // written as it stands, whatever it holds.
-    const bool declarationChanged = !MainModule::isTextName(path) && updateCharsetDeclaration(editor, *encoding);
-    // A failed write keeps the old name and the modified flag.
-    if (!w.SaveDocument(path, *encoding)) {
-        if (declarationChanged)
-            editor.Undo();
+    // In the document's own encoding; a failed write keeps the old name and the
+    // modified flag.
+    if (!w.SaveDocument(path))
         return;
-    }
-    if (declarationChanged)
-        w.showStatus(messages::charsetRewritten(charsetName(*encoding)));
     w.mainModule().SetCurrentFileName(path);
     try {
         AddRecentFile(w, path);
@@ -301,6 +310,7 @@ void installDocumentCommands(Quon3 &w)
     w.setHandler(QStringLiteral("mnuNewTEXT"), [&w] { newText(w); });
     w.setHandler(QStringLiteral("mnuOpen"), [&w] { open(w); });
     w.setHandler(QStringLiteral("mnuReopenEncoding"), [&w] { reopenInEncoding(w); });
+    w.setHandler(QStringLiteral("mnuChangeEncoding"), [&w] { changeEncoding(w); });
     w.setHandler(QStringLiteral("mnuSave"), [&w] { save(w); });
     w.setHandler(QStringLiteral("mnuSaveAs"), [&w] { saveAs(w); });
     w.setHandler(QStringLiteral("mnuPrint"), [&w] { print(w); });

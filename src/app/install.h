@@ -22,6 +22,7 @@ void installPhraseCommands(Quon3 &window);   // phrases/phrasecommands.cpp
 void installTagColouring(Quon3 &window);     // highlight/colouringcommand.cpp
 void installTypingHelp(Quon3 &window);       // typinghelp/typinghelpcommand.cpp
 void installFileDrops(Quon3 &window);        // app/filedrops.cpp
+void installFileWatch(Quon3 &window);        // app/filewatch.cpp
 void installPreview(Quon3 &window);          // preview/previewcontroller.cpp
 void installSiteFind(Quon3 &window);         // sitesearchui/sitefind.cpp
 void installChecker(Quon3 &window);          // checkerpane/checkercontroller.cpp

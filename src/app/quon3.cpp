@@ -49,7 +49,8 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     setCentralWidget(m_editor);
     setContextMenuPolicy(Qt::NoContextMenu);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
-    new StatusLine(*statusBar(), *m_editor);
+    auto *statusLine = new StatusLine(*statusBar(), *m_editor);
+    connect(statusLine, &StatusLine::encodingClicked, this, [this] { click(QStringLiteral("mnuChangeEncoding")); });
 
     const QByteArray geometry = QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).value(QStringLiteral("window/geometry")).toByteArray();
     if (!geometry.isEmpty())
@@ -59,6 +60,7 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
 
     installDocumentCommands(*this);
     installFileDrops(*this);
+    installFileWatch(*this);
     installRecentFiles(*this);
     installEditCommands(*this);
     installFindCommand(*this);

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
@@ -42,12 +43,17 @@ StatusLine::StatusLine(QStatusBar &bar, EditorControl &editor) : QObject(&bar), 
     m_encoding = field(QStringLiteral("staEncoding"), bar, QStringLiteral("UTF-8 (BOM付き)"));
     m_lineEnd = field(QStringLiteral("staLineEnd"), bar, QStringLiteral("CR LF"));
     m_kind = field(QStringLiteral("staKind"), bar, messages::pageKindClassic());
+    // The field names the encoding and changes it, as in other editors.
+    m_encoding->setCursor(Qt::PointingHandCursor);
+    m_encoding->setToolTip(messages::encodingFieldTip());
+    m_encoding->installEventFilter(this);
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &StatusLine::refresh);
     connect(&editor, &QPlainTextEdit::cursorPositionChanged, this, &StatusLine::schedule);
     connect(editor.document(), &QTextDocument::contentsChanged, this, &StatusLine::schedule);
     connect(editor.document(), &QTextDocument::modificationChanged, this, &StatusLine::schedule);
+    connect(&editor.textDocument(), &Document::encodingChanged, this, &StatusLine::schedule);
     // A Qt position is never beyond the text position it stands for, so comparing it
     // with the reach errs on the side of reading again.
     connect(editor.document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
@@ -89,6 +95,13 @@ bool StatusLine::eventFilter(QObject *watched, QEvent *event)
         refresh();
     if (watched == &m_bar && event->type() == QEvent::Resize)
         showWholeMessage();
+    if (watched == m_encoding && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && m_encoding->rect().contains(mouse->position().toPoint())) {
+            emit encodingClicked();
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -32,6 +32,10 @@ public:
     // True while a change waits to be shown.
     bool pending() const;
 
+signals:
+    // The encoding field was clicked: the user asks to change the encoding.
+    void encodingClicked();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

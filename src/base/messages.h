@@ -130,6 +130,23 @@ inline QString changedOnDisk()
 {
     return QStringLiteral("ファイルは他のプログラムによって変更されています。上書きしますか？");
 }
+// The document's file changed by another program while open; the second also when
+// the document has changes of its own, which a reload throws away.
+inline QString changedOutside(const QString &name)
+{
+    return QStringLiteral("%1 は他のプログラムによって変更されました。読み込み直しますか？").arg(name);
+}
+inline QString changedOutsideLosingEdits(const QString &name)
+{
+    return QStringLiteral("%1 は他のプログラムによって変更されました。読み込み直しますか？\r\n"
+                          "読み込み直すと、このウィンドウでの変更は失われます")
+        .arg(name);
+}
+// reason: why the text cannot be held (cannotHold, cannotHoldIn).
+inline QString cannotChangeEncoding(const QString &encoding, const QString &reason)
+{
+    return QStringLiteral("文字コードを %1 に変更できません\r\n%2").arg(encoding, reason);
+}
 inline QString saveChanges(const QString &name)
 {
     return QStringLiteral("%1 は変更されています\r\n変更を保存しますか？").arg(name);
@@ -147,6 +164,12 @@ inline QString listsKeptForThisRun(const QString &error)
     return QStringLiteral("%1\r\n短文と最近使ったファイルの一覧は、この実行の間だけ保たれます").arg(error);
 }
 
+// The command line. value: as given after --select.
+inline QString badSelection(const QString &value)
+{
+    return QStringLiteral("--select の値 '%1' が正しくありません。開始位置,長さ の形で 0 以上の数を指定してください。").arg(value);
+}
+
 // The status line.
 inline QString mixedLineEnds(const QString &lineEnd)
 {
@@ -155,6 +178,14 @@ inline QString mixedLineEnds(const QString &lineEnd)
 inline QString charsetRewritten(const QString &charset)
 {
     return QStringLiteral("文字コードの宣言を %1 に書き換えました").arg(charset);
+}
+inline QString fileDeleted()
+{
+    return QStringLiteral("ファイルが削除されました");
+}
+inline QString encodingFieldTip()
+{
+    return QStringLiteral("クリックすると文字コードを変更します");
 }
 inline QString caretAt(qint64 line, qint64 column)
 {

@@ -8,6 +8,7 @@
 #include "file/textreader.h"
 #include "file/textwriter.h"
 
+#include <QAbstractUndoItem>
 #include <QFileInfo>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -178,8 +179,8 @@ void Document::setText(const QString &text)
 void Document::clear()
 {
     setText(QString());
-    m_encoding = TextEncoding::Cp932;
     forgetFile();
+    putEncoding(TextEncoding::Cp932, nullptr);
 }
 
 void Document::replace(QTextCursor &c, const QString &text, bool bulk)
@@ -244,11 +245,10 @@ void Document::load(const QString &path, std::optional<TextEncoding> encoding)
         throw FileError(FileError::BadBytes, messages::fileHasUneditableChar(path, code));
     }
     setText(file.text);
-    m_encoding = file.encoding;
     m_lineEnd = file.lineEnd;
     m_mixedLineEnds = file.mixedLineEnds;
-    m_original = std::move(file.original);
     m_fileStamp = file.stamp;
+    putEncoding(file.encoding, std::move(file.original));
     m_doc->setModified(false);
 }
 
@@ -279,11 +279,61 @@ void Document::save(const QString &path, std::optional<TextEncoding> encoding)
     const QString text = flatText();
     const QByteArray bytes = encodeDocument(text, target, m_lineEnd, m_original.get());
     writeFileAtomically(path, bytes);
-    if (target != m_encoding) {
-        m_encoding = target;
-        m_original.reset();
-    }
     m_fileStamp = stampOf(path, bytes);
+    if (target != m_encoding)
+        putEncoding(target, nullptr);
+}
+
+namespace {
+
+// The encoding before and after a change of it, put back by undo and again by redo.
+class EncodingStep : public QAbstractUndoItem
+{
+public:
+    using Put = std::function<void(TextEncoding, std::shared_ptr<const OriginalText>)>;
+    struct State
+    {
+        TextEncoding encoding;
+        std::shared_ptr<const OriginalText> original;
+    };
+    EncodingStep(State before, State after, Put put)
+        : m_before(std::move(before)), m_after(std::move(after)), m_put(std::move(put))
+    {
+    }
+    void undo() override { m_put(m_before.encoding, m_before.original); }
+    void redo() override { m_put(m_after.encoding, m_after.original); }
+
+private:
+    State m_before, m_after;
+    Put m_put;
+};
+
+} // namespace
+
+void Document::changeEncoding(TextEncoding encoding)
+{
+    if (encoding == m_encoding)
+        return;
+    // The bytes as read belong to the old encoding: the new one writes every character
+    // afresh.
+    auto *step = new EncodingStep({m_encoding, m_original}, {encoding, nullptr},
+                                  [this](TextEncoding e, std::shared_ptr<const OriginalText> o) { putEncoding(e, std::move(o)); });
+    putEncoding(encoding, nullptr);
+    // An item alone in an edit block still counts as a change, so the document is
+    // modified until it is undone.
+    QTextCursor c(m_doc);
+    c.beginEditBlock();
+    m_doc->appendUndoItem(step);
+    c.endEditBlock();
+}
+
+void Document::putEncoding(TextEncoding encoding, std::shared_ptr<const OriginalText> original)
+{
+    const bool changed = encoding != m_encoding;
+    m_encoding = encoding;
+    m_original = std::move(original);
+    if (changed)
+        emit encodingChanged();
 }
 
 bool Document::canEncode(TextEncoding encoding, QString *why) const
@@ -306,6 +356,28 @@ bool Document::changedOnDisk(const QString &path) const
         || !info.isFile())
         return false;
     return changedSince(path, m_fileStamp);
+}
+
+Document::FileState Document::checkFile(bool readBytes)
+{
+    if (m_fileName.isEmpty() || !m_fileStamp.exists)
+        return FileState::NoFile;
+    const FileStamp now = stampOf(m_fileName);
+    if (!now.exists)
+        return FileState::Missing;
+    const bool sameStat = sameStamp(now, m_fileStamp);
+    if (sameStat && !readBytes)
+        return FileState::Same;
+    // Without the bytes known, or where they cannot be read, the stamp alone tells.
+    const std::optional<ContentKey> key = m_fileStamp.contentHash ? keyOfFile(m_fileName) : std::nullopt;
+    if (!key)
+        return sameStat ? FileState::Same : FileState::Changed;
+    if (key->length != m_fileStamp.size || key->hash != *m_fileStamp.contentHash)
+        return FileState::Changed;
+    // Taken before the bytes were read: a write meanwhile shows as another stamp next time.
+    m_fileStamp = now;
+    m_fileStamp.contentHash = key->hash;
+    return FileState::Same;
 }
 
 void Document::forgetFile()

@@ -122,6 +122,10 @@ public:
     bool canEncode(TextEncoding encoding, QString *why = nullptr) const;
 
     TextEncoding encoding() const { return m_encoding; }
+    // Makes encoding the one the document is saved in, as a step of the undo record
+    // (part of the edit block open, if any), which makes the document modified; undone,
+    // the old encoding and the bytes kept as read are back. The text is not changed.
+    void changeEncoding(TextEncoding encoding);
     LineEnd lineEnd() const { return m_lineEnd; }
     // The file last loaded used more than one kind of line end.
     bool hadMixedLineEnds() const { return m_mixedLineEnds; }
@@ -143,10 +147,25 @@ public:
     void restore(const QString &text, TextEncoding encoding, LineEnd lineEnd, bool mixedLineEnds,
                  std::shared_ptr<const OriginalText> original, const FileStamp &stamp);
 
+    // What the file under the document's name is now, beside what it was when read or
+    // last written here. NoFile: the document stands for none yet. Same also where only
+    // the file's times or identity changed and its bytes are the ones known (a touch, a
+    // copy of the same bytes): the stamp is then taken anew, so that no later check nor
+    // save asks about it. The bytes are read only where size, time or identity changed,
+    // or with readBytes (for a change that kept them all).
+    enum class FileState { NoFile, Same, Changed, Missing };
+    FileState checkFile(bool readBytes = false);
+
     // The document's name: a path as it arrived (it may be relative), a placeholder
     // for an untitled document, or "" before the first document.
     const QString &fileName() const { return m_fileName; }
-    void setFileName(const QString &name) { m_fileName = name; }
+    void setFileName(const QString &name)
+    {
+        if (name == m_fileName)
+            return;
+        m_fileName = name;
+        emit fileNameChanged();
+    }
 
     bool isModified() const;
     void setModified(bool modified);
@@ -155,8 +174,15 @@ signals:
     // The text changed (a key, a command, an undo, a load).
     void textChanged();
     void modificationChanged(bool modified);
+    // The encoding the document is saved in changed: loaded, saved in another, changed
+    // or such a change undone.
+    void encodingChanged();
+    // The document's name changed: it stands for another file, or for none.
+    void fileNameChanged();
 
 private:
+    void putEncoding(TextEncoding encoding, std::shared_ptr<const OriginalText> original);
+
     QTextDocument *m_doc;
     PieceMap m_pieces;
     std::function<void(const QString &)> m_put;

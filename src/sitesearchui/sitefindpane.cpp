@@ -1,5 +1,7 @@
 #include "sitesearchui/sitefindpane.h"
 
+#include "app/commandline.h"
+#include "app/filewatch.h"
 #include "app/quon3.h"
 #include "base/messages.h"
 #include "sitesearchui/sitefind.h"
@@ -339,6 +341,9 @@ void SiteFindPane::askAndReplace()
             }
         }
     }
+    // The rewrite of the open document's file is the program's own: no question.
+    if (FileWatch *watch = FileWatch::of(m_window); watch && !m_reloadPath.isEmpty())
+        watch->hold(true);
     m_results.append(std::move(rows));
     m_done = 0;
     m_known = onDisk.size();
@@ -364,6 +369,8 @@ void SiteFindPane::finishReplace(bool stopped)
         }
     }
     m_reloadPath.clear();
+    if (FileWatch *watch = FileWatch::of(m_window))
+        watch->hold(false);
     showCounts();
     QStringList summary{messages::siteReplaced(m_files, m_places)};
     if (m_failed > 0)
@@ -413,7 +420,11 @@ void SiteFindPane::activateRow(int row, bool newProcess)
     const qsizetype start = r.kind == SiteResults::Match ? r.start : 0;
     const qsizetype length = r.kind == SiteResults::Match ? r.length : 0;
     if (newProcess) {
-        m_owner.launcher().openInNewProcess(path);
+        // The occurrence is selected there as it would be here.
+        std::optional<CommandLine::Selection> selection;
+        if (r.kind == SiteResults::Match)
+            selection = CommandLine::Selection{start, length};
+        m_owner.launcher().openInNewProcess(argumentsToOpen(path, selection));
         return;
     }
     openDocumentAt(m_window, path, start, length);

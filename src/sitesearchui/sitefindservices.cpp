@@ -23,10 +23,9 @@ public:
 class ProcessLauncher : public ProgramLauncher
 {
 public:
-    bool openInNewProcess(const QString &path) override
+    bool openInNewProcess(const QStringList &arguments) override
     {
-        // "--": a file name that begins with a dash is not read as an option.
-        return QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("--"), path});
+        return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -23,9 +24,9 @@ class ProgramLauncher
 {
 public:
     virtual ~ProgramLauncher() = default;
-    // Starts another process of this program with the file open in it; false when it
-    // could not be started.
-    virtual bool openInNewProcess(const QString &path) = 0;
+    // Starts another process of this program with these arguments (after its name:
+    // argumentsToOpen, app/commandline.h); false when it could not be started.
+    virtual bool openInNewProcess(const QStringList &arguments) = 0;
 };
 
 std::unique_ptr<FolderPicker> makeQtFolderPicker();

@@ -77,13 +77,13 @@ class LongLineSeamsTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void saveAsUtf8UpdatesDeclaration_data()
+    void changeToUtf8UpdatesDeclaration_data()
     {
         QTest::addColumn<int>("at"); // where the declaration starts in the line
         for (int at : {12, 2030, 2040, 2045, 2050, 4090, 6000})
             QTest::addRow("declaration at %d", at) << at;
     }
-    void saveAsUtf8UpdatesDeclaration()
+    void changeToUtf8UpdatesDeclaration()
     {
         QFETCH(int, at);
         const QString head = s("<html><head><title>") + QString(at - 19, QLatin1Char('x')) + s("</title>");
@@ -103,6 +103,7 @@ private slots:
             d.findChild<QComboBox *>(s("Combo1"))->setCurrentIndex(1);
             d.findChild<QPushButton *>(s("Command1(0)"))->click();
         };
+        h.window().click(s("mnuChangeEncoding"));
         h.window().click(s("mnuSaveAs"));
         QCOMPARE(h.fakes().messages->texts(), QStringList());
         QCOMPARE(h.editor().Text(), page("UTF-8"));
@@ -391,9 +392,9 @@ private slots:
     // After each way the document comes to a file, the next saves ask nothing.
     void savesAfterANewNameAskNothing_data()
     {
-        QTest::addColumn<int>("encoding"); // Save As choice
+        QTest::addColumn<int>("encoding"); // the choice of the encoding change before Save As
         for (int e = 0; e < 5; ++e)
-            QTest::addRow("Save As choice %d", e) << e;
+            QTest::addRow("changed to choice %d, Save As", e) << e;
     }
     void savesAfterANewNameAskNothing()
     {
@@ -407,6 +408,7 @@ private slots:
             d.findChild<QComboBox *>(s("Combo1"))->setCurrentIndex(encoding);
             d.findChild<QPushButton *>(s("Command1(0)"))->click();
         };
+        h.window().click(s("mnuChangeEncoding"));
         h.window().click(s("mnuSaveAs"));
         QCOMPARE(h.fakes().messages->texts(), QStringList());
         for (int i = 0; i < 3; ++i) {

@@ -45,6 +45,7 @@ const char *const kExpected[] = {
     "    mnuNewTEXT \"テキストファイル(&T)\"",
     "  mnuOpen \"ファイルを開く(&O)\" Ctrl+O",
     "  mnuReopenEncoding \"文字コードを指定して開き直す(&R)\"",
+    "  mnuChangeEncoding \"文字コードの変更(&K)\"",
     "  mnuSave \"ファイルの上書き保存(&S)\" Ctrl+S",
     "  mnuSaveAs \"ファイルに名前をつけて保存(&A)\" Ctrl+Shift+S",
     "  -mnuSepF3",

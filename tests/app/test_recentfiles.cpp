@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(recentCaptions(w), captions);
         QCOMPARE(w.action(QStringLiteral("mnuSepF2"))->isVisible(), separator);
         // The File menu: the recent items stand between the two separators.
-        QStringList expected{"mnuNew", "mnuOpen", "mnuReopenEncoding", "mnuSave", "mnuSaveAs", "mnuSepF3", "mnuPrint", "mnuBrowser", "mnuSepF1"};
+        QStringList expected{"mnuNew", "mnuOpen", "mnuReopenEncoding", "mnuChangeEncoding", "mnuSave", "mnuSaveAs", "mnuSepF3", "mnuPrint", "mnuBrowser", "mnuSepF1"};
         for (int i = 0; i < captions.size(); ++i)
             expected << QStringLiteral("mnuRecent(%1)").arg(i);
         if (separator)

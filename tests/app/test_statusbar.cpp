@@ -130,9 +130,9 @@ private slots:
         QTest::addColumn<int>("choice"); // in the encoding dialog the action shows
         QTest::addColumn<QString>("expected");
         const QByteArray lf = "<p>\x93\xfa\x96\x7b</p>\n<p>b</p>\n"; // CP932, LF
-        QTest::newRow("Save As UTF-8") << lf << "saveAs" << 1 << "1 行、1 列|UTF-8|LF|";
-        QTest::newRow("Save As UTF-8 with BOM") << lf << "saveAs" << 2 << "1 行、1 列|UTF-8 (BOM付き)|LF|";
-        QTest::newRow("Save As EUC-JP") << lf << "saveAs" << 3 << "1 行、1 列|EUC-JP|LF|";
+        QTest::newRow("changed to UTF-8") << lf << "change" << 1 << "1 行、1 列|UTF-8|LF|変更あり";
+        QTest::newRow("changed to UTF-8 with BOM") << lf << "change" << 2 << "1 行、1 列|UTF-8 (BOM付き)|LF|変更あり";
+        QTest::newRow("changed to EUC-JP, then Save As") << lf << "change, save as" << 3 << "1 行、1 列|EUC-JP|LF|";
         QTest::newRow("reopened as EUC-JP") << QByteArray("<p>\xc6\xfc\xcb\xdc</p>\r\n") << "reopen" << 2
                                             << "1 行、1 列|EUC-JP|CR LF|";
         QTest::newRow("CR file dropped") << QByteArray("a\rb\r") << "drop" << -1 << "1 行、1 列|Shift-JIS|CR|";
@@ -161,9 +161,12 @@ private slots:
                 d.findChild<QPushButton *>(QStringLiteral("Command1(0)"))->click();
             };
         }
-        if (action == QLatin1String("saveAs")) {
-            h.fakes().pickers->files << h.path(QStringLiteral("saved.htm"));
-            w.click(QStringLiteral("mnuSaveAs"));
+        if (action.startsWith(QLatin1String("change"))) {
+            w.click(QStringLiteral("mnuChangeEncoding"));
+            if (action.endsWith(QLatin1String("save as"))) {
+                h.fakes().pickers->files << h.path(QStringLiteral("saved.htm"));
+                w.click(QStringLiteral("mnuSaveAs"));
+            }
         } else if (action == QLatin1String("reopen")) {
             w.click(QStringLiteral("mnuReopenEncoding"));
         } else if (action == QLatin1String("open")) {

@@ -122,7 +122,7 @@ private slots:
             columns << wcswidth(before.c_str(), before.size());
             names << m.captured(1);
         }
-        QCOMPARE(names, (QStringList{"-h, --help", "-v, --version", "ファイル"}));
+        QCOMPARE(names, (QStringList{"-h, --help", "-v, --version", "--select 開始位置,長さ", "ファイル"}));
         QVERIFY2(std::all_of(columns.cbegin(), columns.cend(), [&](int c) { return c == columns.constFirst(); }), qPrintable(help));
         QVERIFY2(help.startsWith(QStringLiteral("使い方: ") + vorni.program() + QStringLiteral(" [オプション] [ファイル...]\n")), qPrintable(help));
     }

@@ -144,6 +144,28 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(s.vorni.path(QStringLiteral("bin/VorniR.Dat"))); }, 5000));
     }
 
+    // --select: the program started with it selects in the file it opened, so that a
+    // key typed replaces the occurrence.
+    void selectsWhatItIsAsked()
+    {
+        Session s;
+        s.vorni.write(QStringLiteral("page.htm"), QStringLiteral("<p>a</p>\r\n<p>旧住所</p>\r\n").toUtf8());
+        const QString path = s.vorni.path(QStringLiteral("page.htm"));
+        s.start({QStringLiteral("--select"), QStringLiteral("13,3"), path});
+        const QString title = QStringLiteral("Vorni - ") + path;
+        QCOMPARE(waitForWindow(title), QList<qint64>{s.main.processId()});
+        const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                         QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("x"), QStringLiteral("ctrl+s")}), 0);
+        const auto saved = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return saved() != QStringLiteral("<p>a</p>\r\n<p>旧住所</p>\r\n").toUtf8(); }, 10000));
+        QCOMPARE(saved(), QByteArray("<p>a</p>\r\n<p>x</p>\r\n"));
+    }
+
     // Paths that cannot be opened keep today's message and the window without a name.
     void otherPathsKeepTheMessage_data()
     {

@@ -44,7 +44,7 @@ private slots:
         QTest::newRow("select box") << "mnuCombo" << "選択メニューの追加";
         QTest::newRow("phrases") << "mnuRegistPiece" << "短文の登録";
         QTest::newRow("reopen in an encoding") << "mnuReopenEncoding" << "文字コードを指定して開き直す";
-        QTest::newRow("save as: encoding") << "mnuSaveAs" << "保存する文字コード";
+        QTest::newRow("change the encoding") << "mnuChangeEncoding" << "文字コードの変更";
         QTest::newRow("find") << "mnuFind" << "検索 / 置換";
     }
     void everyTitleFits()

@@ -1,6 +1,7 @@
 #include "harness.h"
 #include "sitefixture.h"
 
+#include "app/commandline.h"
 #include "base/messages.h"
 #include "sitesearchui/sitefind.h"
 #include "sitesearchui/sitefindform.h"
@@ -36,10 +37,10 @@ struct FakeFolderPicker : FolderPicker
 
 struct FakeLauncher : ProgramLauncher
 {
-    QStringList opened;
-    bool openInNewProcess(const QString &path) override
+    QList<QStringList> opened; // the arguments of each process
+    bool openInNewProcess(const QStringList &arguments) override
     {
-        opened << path;
+        opened << arguments;
         return true;
     }
 };
@@ -229,7 +230,15 @@ private slots:
         const int row = w.rowOf(QStringLiteral("sub/page.htm"), SiteResults::Match) + 2; // its third occurrence
         view.setCurrentIndex(w.pane().results().index(row, 0));
         QTest::keyClick(&view, Qt::Key_Return, Qt::ControlModifier);
-        QCOMPARE(w.launcher->opened, QStringList{w.site.path(QStringLiteral("sub/page.htm"))});
+        // The process is told the file and the occurrence to select, where Enter selects it below.
+        QCOMPARE(w.launcher->opened.size(), 1);
+        const CommandLine asked = parseCommandLine(QStringList{QStringLiteral("vorni")} + w.launcher->opened[0]);
+        QCOMPARE(asked.action, CommandLine::Open);
+        QCOMPARE(asked.first, w.site.path(QStringLiteral("sub/page.htm")));
+        QCOMPARE(asked.others, QStringList());
+        QVERIFY(asked.selection);
+        QCOMPARE(asked.selection->start, qsizetype(18));
+        QCOMPARE(asked.selection->length, SiteFolder::kOld.size());
         QCOMPARE(w.h.window().mainModule().GetCurrentFileName(), w.site.path(QStringLiteral("sjis.htm")));
         QVERIFY(w.h.fakes().messages->shown.isEmpty());
 

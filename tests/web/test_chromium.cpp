@@ -145,8 +145,8 @@ QByteArray utf8Page()
     return h.readFile(QStringLiteral("utf8.htm"));
 }
 
-// A new page from the classic template, saved by Save As in UTF-8: the declaration
-// the template brings is rewritten on the way.
+// A new page from the classic template, changed to UTF-8 and saved by Save As: the
+// declaration the template brings is rewritten on the way.
 QByteArray savedAsUtf8Page()
 {
     Harness::Options options;
@@ -165,6 +165,7 @@ QByteArray savedAsUtf8Page()
         ok->click();
         chosen = true;
     };
+    h.window().click(QStringLiteral("mnuChangeEncoding"));
     h.window().click(QStringLiteral("mnuSaveAs"));
     if (!chosen || h.editor().encoding() != TextEncoding::Utf8)
         return {};
