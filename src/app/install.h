@@ -20,6 +20,7 @@ void installImageDialog(Quon3 &window);      // dialogs/imagecommand.cpp
 void installFormCommands(Quon3 &window);     // forms/formcommands.cpp
 void installPhraseCommands(Quon3 &window);   // phrases/phrasecommands.cpp
 void installTagColouring(Quon3 &window);     // highlight/colouringcommand.cpp
+void installEditorView(Quon3 &window);       // editor/viewcommands.cpp
 void installFileDrops(Quon3 &window);        // app/filedrops.cpp
 void installPreview(Quon3 &window);          // preview/previewcontroller.cpp
 void installSiteFind(Quon3 &window);         // sitesearchui/sitefind.cpp

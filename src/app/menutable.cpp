@@ -153,7 +153,10 @@ QList<MenuEntry> build()
       // Takes phrase 5's Ctrl+F5 while the pane shows a page too large to follow the
       // typing (the preview controller hands it over); no key otherwise.
       << item("mnuPreviewUpdate", "mnuView", "プレビューの更新")
-      << item("mnuTagColour", "mnuView", "タグの色分け(&C)");
+      << item("mnuTagColour", "mnuView", "タグの色分け(&C)")
+      << separator("mnuSepV1", "mnuView")
+      << item("mnuLineNumbers", "mnuView", "行番号(&N)")
+      << item("mnuEditorFont", "mnuView", "フォント(&F)…");
     return t;
 }
 

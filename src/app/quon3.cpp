@@ -70,6 +70,7 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     installFormCommands(*this);
     installPhraseCommands(*this);
     installTagColouring(*this);
+    installEditorView(*this);
     installToolbar(*this);
     installPreview(*this);
 }

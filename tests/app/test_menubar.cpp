@@ -161,6 +161,9 @@ const char *const kExpected[] = {
     "  mnuPreview \"プレビュー(&P)\" F12",
     "  mnuPreviewUpdate \"プレビューの更新\" disabled",
     "  mnuTagColour \"タグの色分け(&C)\"",
+    "  -mnuSepV1",
+    "  mnuLineNumbers \"行番号(&N)\"",
+    "  mnuEditorFont \"フォント(&F)…\"",
 };
 
 } // namespace
