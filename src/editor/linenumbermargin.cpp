@@ -60,14 +60,42 @@ void LineNumberMargin::updateWidth()
     emit widthChanged(width);
 }
 
+QList<LineNumberMargin::Number> LineNumberMargin::numbersShown() const
+{
+    QList<Number> numbers;
+    const Document &document = m_editor.textDocument();
+    const bool pieces = document.holdsPieces();
+    // The first block shown is asked of the document; below it, each block that is no
+    // piece starts the next line.
+    qsizetype line = -1;
+    m_editor.forEachShownBlock([&](const QTextBlock &block, qreal top, qreal) {
+        const bool piece = pieces && blockstate::continuesLine(block);
+        if (line < 0)
+            line = document.lineOfBlock(block.blockNumber());
+        else if (!piece)
+            ++line;
+        if (!piece)
+            numbers.append({line, block.blockNumber(), qRound(top)});
+    });
+    return numbers;
+}
+
 void LineNumberMargin::followView(const QRect &rect, int dy)
 {
-    if (dy)
-        scroll(0, dy);
-    else
-        update(0, rect.y(), width(), rect.height());
     if (rect.contains(m_editor.viewport()->rect()))
         updateWidth();
+    if (dy) {
+        scroll(0, dy);
+        m_shown = numbersShown();
+        return;
+    }
+    // Typing into a line repaints it, and the caret blinks: the numbers stay as they
+    // are, and a paint of the margin would cost about a tenth of the key's.
+    QList<Number> now = numbersShown();
+    if (now == m_shown)
+        return;
+    m_shown = std::move(now);
+    update();
 }
 
 void LineNumberMargin::followCaret()
@@ -94,9 +122,7 @@ void LineNumberMargin::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
     m_painted.clear();
-    const Document &document = m_editor.textDocument();
-    const bool pieces = document.holdsPieces();
-    const qsizetype caretLine = document.lineOfBlock(m_editor.textCursor().blockNumber());
+    const qsizetype caretLine = m_editor.textDocument().lineOfBlock(m_editor.textCursor().blockNumber());
     const QColor faint = palette().color(QPalette::PlaceholderText);
     const QColor strong = palette().color(QPalette::Text);
     QFont plain = font();
@@ -105,24 +131,20 @@ void LineNumberMargin::paintEvent(QPaintEvent *event)
     const int height = fontMetrics().height();
     const int right = width() - fontMetrics().horizontalAdvance(QLatin1Char(' '));
     const QRect dirty = event->rect();
-    // The first block shown is asked of the document; below it, each block that is no
-    // piece starts the next line.
-    qsizetype line = -1;
-    m_editor.forEachShownBlock([&](const QTextBlock &block, qreal top, qreal blockHeight) {
-        const bool piece = pieces && blockstate::continuesLine(block);
-        if (line < 0)
-            line = document.lineOfBlock(block.blockNumber());
-        else if (!piece)
-            ++line;
-        if (piece || top > dirty.bottom() || top + blockHeight < dirty.top())
-            return;
-        const bool current = line == caretLine;
+    const QList<Number> numbers = numbersShown();
+    for (const Number &n : numbers) {
+        if (n.top > dirty.bottom() || n.top + height < dirty.top())
+            continue;
+        const bool current = n.line == caretLine;
         painter.setFont(current ? bold : plain);
         painter.setPen(current ? strong : faint);
-        const int y = qRound(top);
-        painter.drawText(0, y, right, height, Qt::AlignRight | Qt::AlignTop, QString::number(line));
-        m_painted.append({line, block.blockNumber(), y, current});
-    });
+        painter.drawText(0, n.top, right, height, Qt::AlignRight | Qt::AlignTop, QString::number(n.line));
+        m_painted.append({n.line, n.block, n.top, current});
+    }
+    if (dirty.contains(rect())) {
+        m_shown = numbers;
+        m_caretLine = caretLine;
+    }
 }
 
 } // namespace vorni

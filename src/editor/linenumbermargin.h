@@ -11,7 +11,8 @@ class EditorControl;
 // one number, at the top of its first block, so a long line held in pieces is
 // numbered once. Only the blocks shown are painted, and the first one's line is
 // asked of the Document, never counted down the text. The caret's line is drawn bold
-// in the text colour, the others in a fainter one.
+// in the text colour, the others in a fainter one. A repaint of the text (a key
+// typed) repaints the margin only where a number moved or changed.
 class LineNumberMargin : public QWidget
 {
     Q_OBJECT
@@ -41,6 +42,15 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The numbers shown now, where they stand.
+    struct Number
+    {
+        qsizetype line = 0;
+        int block = -1;
+        int top = 0;
+        bool operator==(const Number &) const = default;
+    };
+    QList<Number> numbersShown() const;
     void updateWidth();
     void followView(const QRect &rect, int dy);
     void followCaret();
@@ -50,6 +60,9 @@ private:
     int m_digits = 0;
     qsizetype m_caretLine = 0;
     QList<Painted> m_painted;
+    // The numbers as the margin shows them, to tell whether a repaint of the text
+    // moved any.
+    QList<Number> m_shown;
 };
 
 } // namespace vorni

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QSettings>
 #include <QTextDocument>
+#include <optional>
 
 namespace vorni {
 
@@ -17,6 +18,15 @@ const QString kFontKey = QStringLiteral("View/EditorFont");
 QSettings userSettings()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorni"), QStringLiteral("Vorni"));
+}
+
+std::optional<QFont> keptFont()
+{
+    const QString text = userSettings().value(kFontKey).toString();
+    QFont font;
+    if (text.isEmpty() || !font.fromString(text))
+        return std::nullopt;
+    return font;
 }
 
 // The text, its rows and the number margin all take it.
@@ -34,9 +44,8 @@ void installEditorView(Quon3 &window)
 {
     EditorControl &editor = window.editor();
     const QSettings settings = userSettings();
-    QFont kept;
-    if (kept.fromString(settings.value(kFontKey).toString()))
-        applyFont(editor, kept);
+    if (const std::optional<QFont> kept = keptFont())
+        applyFont(editor, *kept);
     const bool numbers = settings.value(kNumbersKey, false).toBool();
     editor.setLineNumbersShown(numbers);
     QAction *item = window.action(QStringLiteral("mnuLineNumbers"));
@@ -52,13 +61,11 @@ void installEditorView(Quon3 &window)
     });
     window.setHandler(QStringLiteral("mnuEditorFont"), [&window] {
         EditorControl &e = window.editor();
-        QFont initial;
-        if (!initial.fromString(userSettings().value(kFontKey).toString())) {
-            // Until a font is picked, a fixed-pitch one is offered first, at the text's size.
-            initial = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            initial.setPointSizeF(e.font().pointSizeF());
-        }
-        const std::optional<QFont> font = window.platform().pickers->font(&window, initial);
+        // Until a font is picked, a fixed-pitch one is offered first, at the text's size.
+        QFont initial = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        initial.setPointSizeF(e.font().pointSizeF());
+        const QFont kept = keptFont().value_or(initial);
+        const std::optional<QFont> font = window.platform().pickers->font(&window, kept);
         if (!font)
             return;
         applyFont(e, *font);

@@ -84,6 +84,16 @@ struct Shown
     }
 };
 
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 // The number a line written by numberedLines carries in its text.
 qsizetype writtenNumber(const QTextBlock &block)
 {
@@ -272,6 +282,32 @@ private slots:
         QVERIFY(s.margin().width() > narrow);
         QCOMPARE(s.e.viewport()->geometry().left(), s.margin().geometry().right() + 1);
         QCOMPARE(s.margin().height(), s.e.viewport()->height());
+    }
+
+    // A key that moves no number leaves the margin unpainted; one whose line wraps to
+    // a new row repaints the numbers below.
+    void paintsOnlyWhatMoved()
+    {
+        Shown s(QSize(300, 300));
+        QVERIFY(s.exposed);
+        s.type(QStringLiteral("a\r\nb\r\nc"));
+        const QList<LineNumberMargin::Painted> before = s.paint();
+        PaintCounter margin;
+        PaintCounter text;
+        s.margin().installEventFilter(&margin);
+        s.e.viewport()->installEventFilter(&text);
+        QTest::keyClick(&s.e, Qt::Key_X);
+        QCoreApplication::processEvents();
+        QVERIFY(text.paints > 0);
+        QCOMPARE(margin.paints, 0);
+        while (s.e.document()->firstBlock().lineCount() < 2)
+            QTest::keyClick(&s.e, Qt::Key_X);
+        QCoreApplication::processEvents();
+        QVERIFY(margin.paints > 0);
+        const QList<LineNumberMargin::Painted> after = s.margin().painted();
+        QCOMPARE(after.size(), 3);
+        QCOMPARE(after[0].top, before[0].top);
+        QVERIFY(after[1].top > before[1].top);
     }
 
     void hidden()
