@@ -403,6 +403,18 @@ private slots:
         QVERIFY(!other.regex()->isChecked());
     }
 
+    // A text that is no valid UTF-16 (a lone surrogate, which a paste may bring) is
+    // given to the pattern engine unchecked nowhere: the engine refuses to search it at
+    // all rather than read past the half character.
+    void loneSurrogate()
+    {
+        Fixture f(QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("cd"));
+        searchFor(f, QStringLiteral("c"));
+        f.findNext()->click();
+        QCOMPARE(f.messages(), QStringList{kEnded});
+        QCOMPARE(f.h.editor().SelStart(), 0);
+    }
+
     // A long line held in pieces: its text is found across a piece boundary, and the
     // boundary is no line break for ^, $, \R or \s.
     void acrossPieceBoundaries_data()
