@@ -176,6 +176,49 @@ bench::Result replaceAllCase()
     return r;
 }
 
+// Replace All with 正規表現 ticked, groups in the replacement, against the same
+// floor: every occurrence of one text replaced in a bare QTextDocument.
+bench::Result replaceAllRegexCase()
+{
+    Fixture &f = fixture();
+    const QString text = makeText(100000, false);
+    f.loaded.clear();
+    f.load(QStringLiteral("replace.htm"), text);
+    FindForm &form = f.form();
+    control<QCheckBox>(form, "Check1(2)")->setChecked(true);
+    QTextDocument bare;
+    bare.setPlainText(normaliseLineBreaks(text));
+    bool forward = true;
+    bool bareForward = true;
+    bool right = true;
+    bench::Result r = bench::bestOf(3, [&] {
+        f.messages->texts.clear();
+        edit(form, "Combo1(0)", forward ? QStringLiteral("(検索)(語)") : QStringLiteral("(置換)(語)"));
+        edit(form, "Combo1(1)", forward ? QStringLiteral("置換\\2") : QStringLiteral("検索\\2"));
+        chooseWholeText(form);
+        control<QPushButton>(form, "Command1(2)")->click();
+        QApplication::processEvents();
+        right = right && f.messages->texts == QStringList{QStringLiteral("100000個を置換しました")};
+        forward = !forward;
+    }, [&] {
+        const QString from = bareForward ? kWord : kOtherWord;
+        const QString to = bareForward ? kOtherWord : kWord;
+        QTextCursor group(&bare);
+        group.beginEditBlock();
+        for (QTextCursor c = bare.find(from); !c.isNull(); c = bare.find(from, c))
+            c.insertText(to);
+        group.endEditBlock();
+        bareForward = !bareForward;
+    });
+    control<QCheckBox>(form, "Check1(2)")->setChecked(false);
+    form.hide();
+    if (!right || f.window->editor().document()->toRawText() != bare.toRawText())
+        r.ms = -1;
+    f.window->editor().clearModified();
+    f.loaded.clear();
+    return r;
+}
+
 bench::Result findNextCase()
 {
     Fixture &f = fixture();
@@ -430,6 +473,7 @@ bench::Result statusCaretCase()
 }
 
 bench::Register replaceAllReg("replace-all-100k", replaceAllCase);
+bench::Register replaceAllRegexReg("replace-all-100k-regex", replaceAllRegexCase);
 bench::Register findNextReg("find-next-20mb", findNextCase);
 bench::Register findNextRegexReg("find-next-20mb-regex", findNextRegexCase);
 bench::Register caretReg("caret-20mb", caretCase);
