@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTemporaryDir>
@@ -174,6 +176,49 @@ bench::Result replaceAllCase()
     return r;
 }
 
+// Replace All with 正規表現 ticked, groups in the replacement, against the same
+// floor: every occurrence of one text replaced in a bare QTextDocument.
+bench::Result replaceAllRegexCase()
+{
+    Fixture &f = fixture();
+    const QString text = makeText(100000, false);
+    f.loaded.clear();
+    f.load(QStringLiteral("replace.htm"), text);
+    FindForm &form = f.form();
+    control<QCheckBox>(form, "Check1(2)")->setChecked(true);
+    QTextDocument bare;
+    bare.setPlainText(normaliseLineBreaks(text));
+    bool forward = true;
+    bool bareForward = true;
+    bool right = true;
+    bench::Result r = bench::bestOf(3, [&] {
+        f.messages->texts.clear();
+        edit(form, "Combo1(0)", forward ? QStringLiteral("(検索)(語)") : QStringLiteral("(置換)(語)"));
+        edit(form, "Combo1(1)", forward ? QStringLiteral("置換\\2") : QStringLiteral("検索\\2"));
+        chooseWholeText(form);
+        control<QPushButton>(form, "Command1(2)")->click();
+        QApplication::processEvents();
+        right = right && f.messages->texts == QStringList{QStringLiteral("100000個を置換しました")};
+        forward = !forward;
+    }, [&] {
+        const QString from = bareForward ? kWord : kOtherWord;
+        const QString to = bareForward ? kOtherWord : kWord;
+        QTextCursor group(&bare);
+        group.beginEditBlock();
+        for (QTextCursor c = bare.find(from); !c.isNull(); c = bare.find(from, c))
+            c.insertText(to);
+        group.endEditBlock();
+        bareForward = !bareForward;
+    });
+    control<QCheckBox>(form, "Check1(2)")->setChecked(false);
+    form.hide();
+    if (!right || f.window->editor().document()->toRawText() != bare.toRawText())
+        r.ms = -1;
+    f.window->editor().clearModified();
+    f.loaded.clear();
+    return r;
+}
+
 bench::Result findNextCase()
 {
     Fixture &f = fixture();
@@ -214,6 +259,75 @@ bench::Result findNextCase()
     }
     form.hide();
     if (!right || floorFound != expected)
+        r.ms = -1;
+    return r;
+}
+
+// The same search with 正規表現 ticked: a pattern the mark alone matches. The user
+// searches after an edit, so the editor's text is read anew; the floor is Qt's own
+// regular-expression search of the document, block by block, shown in the same view.
+// A second search with no edit between, and the pattern over a copy of the text held
+// beforehand, are printed beside it.
+bench::Result findNextRegexCase()
+{
+    Fixture &f = fixture();
+    const QString text = makeText(200000, true);
+    f.load(QStringLiteral("find.htm"), text);
+    FindForm &form = f.form();
+    const QString pattern = QStringLiteral("目印の語[A-Z]+");
+    edit(form, "Combo1(0)", pattern);
+    control<QCheckBox>(form, "Check1(2)")->setChecked(true);
+    EditorControl &editor = f.window->editor();
+    const qsizetype expected = text.indexOf(kMark, 0, Qt::CaseInsensitive);
+    const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+    qsizetype floorFound = -1;
+    qsizetype heldFound = -1;
+    bool right = true;
+    const auto top = [&] {
+        editor.setSelStart(0);
+        editor.ensureCursorVisible();
+        QApplication::processEvents();
+    };
+    // A key typed at the top and taken back: the text is what it was, but changed.
+    const auto touch = [&] {
+        editor.setSelStart(0);
+        editor.setSelText(QStringLiteral("x"));
+        editor.setSelStart(0);
+        editor.setSelLength(1);
+        editor.setSelText(QString());
+    };
+    const auto click = [&] {
+        chooseWholeText(form);
+        control<QPushButton>(form, "Command1(0)")->click();
+        QApplication::processEvents();
+    };
+    bench::Result r{1e300, 1e300};
+    double againMs = 1e300;
+    double heldMs = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        top();
+        r.floorMs = std::min(r.floorMs, bench::timeMs([&] {
+            const QTextCursor c = editor.document()->find(re, QTextCursor(editor.document()));
+            floorFound = editor.fromQt(c.selectionStart());
+            editor.setTextCursor(c);
+            QApplication::processEvents();
+        }));
+        heldMs = std::min(heldMs, bench::timeMs([&] { heldFound = re.match(text).capturedStart(); }));
+        touch();
+        top();
+        r.ms = std::min(r.ms, bench::timeMs(click));
+        right = right && editor.SelStart() == expected && editor.SelLength() == kMark.size();
+        top();
+        againMs = std::min(againMs, bench::timeMs(click));
+        right = right && editor.SelStart() == expected && f.messages->texts.isEmpty();
+    }
+    control<QCheckBox>(form, "Check1(2)")->setChecked(false);
+    form.hide();
+    editor.clearModified();
+    std::printf("find-next-20mb-regex: after an edit %.1f ms, again %.1f ms; Qt's document search %.1f ms, "
+                "the pattern over a held copy %.1f ms\n",
+                r.ms, againMs, r.floorMs, heldMs);
+    if (!right || floorFound != expected || heldFound != expected)
         r.ms = -1;
     return r;
 }
@@ -359,7 +473,9 @@ bench::Result statusCaretCase()
 }
 
 bench::Register replaceAllReg("replace-all-100k", replaceAllCase);
+bench::Register replaceAllRegexReg("replace-all-100k-regex", replaceAllRegexCase);
 bench::Register findNextReg("find-next-20mb", findNextCase);
+bench::Register findNextRegexReg("find-next-20mb-regex", findNextRegexCase);
 bench::Register caretReg("caret-20mb", caretCase);
 bench::Register statusCaretReg("status-caret-20mb", statusCaretCase);
 bench::Register oneLineReg("replace-all-one-line", replaceAllOneLineCase);

@@ -21,6 +21,7 @@ void installFormCommands(Quon3 &window);     // forms/formcommands.cpp
 void installPhraseCommands(Quon3 &window);   // phrases/phrasecommands.cpp
 void installTagColouring(Quon3 &window);     // highlight/colouringcommand.cpp
 void installTypingHelp(Quon3 &window);       // typinghelp/typinghelpcommand.cpp
+void installEditorView(Quon3 &window);       // editor/viewcommands.cpp
 void installFileDrops(Quon3 &window);        // app/filedrops.cpp
 void installFileWatch(Quon3 &window);        // app/filewatch.cpp
 void installPreview(Quon3 &window);          // preview/previewcontroller.cpp

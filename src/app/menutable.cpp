@@ -155,7 +155,10 @@ QList<MenuEntry> build()
       // typing (the preview controller hands it over); no key otherwise.
       << item("mnuPreviewUpdate", "mnuView", "プレビューの更新")
       << item("mnuTagColour", "mnuView", "タグの色分け(&C)")
-      << item("mnuAutoEndTag", "mnuView", "終了タグの自動挿入(&A)");
+      << item("mnuAutoEndTag", "mnuView", "終了タグの自動挿入(&A)")
+      << separator("mnuSepV1", "mnuView")
+      << item("mnuLineNumbers", "mnuView", "行番号(&N)")
+      << item("mnuEditorFont", "mnuView", "フォント(&F)…");
 
     t << menu("mnuTools", "", "ツール(&O)")
       << keyed("mnuCheck", "mnuTools", "HTMLの検査(&V)", "F7")

@@ -76,6 +76,7 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     installPhraseCommands(*this);
     installTagColouring(*this);
     installTypingHelp(*this);
+    installEditorView(*this);
     installToolbar(*this);
     installPreview(*this);
     installChecker(*this);

@@ -214,6 +214,16 @@ inline QString replaced(qint64 count)
 {
     return QStringLiteral("%1個を置換しました").arg(QString::number(count));
 }
+// A regular expression or its replacement refused, in either find. position: from 1,
+// in the characters of the text typed.
+inline QString badPattern(const QString &error, qint64 position)
+{
+    return QStringLiteral("正規表現に誤りがあります: %1 (%2 文字目)").arg(error, QString::number(position));
+}
+inline QString badReplacement(const QString &error, qint64 position)
+{
+    return QStringLiteral("置換後の文字列に誤りがあります: %1 (%2 文字目)").arg(error, QString::number(position));
+}
 
 // Find and replace in a folder.
 inline QString siteReplaceAsk(qint64 files, qint64 places)
@@ -245,14 +255,13 @@ inline QString siteFolderMissing(const QString &path)
 {
     return QStringLiteral("フォルダ%1がありません").arg(path);
 }
-// position: from 1, in the characters of the text typed.
 inline QString siteBadPattern(const QString &error, qint64 position)
 {
-    return QStringLiteral("正規表現に誤りがあります: %1 (%2 文字目)").arg(error, QString::number(position));
+    return badPattern(error, position);
 }
 inline QString siteBadReplacement(const QString &error, qint64 position)
 {
-    return QStringLiteral("置換後の文字列に誤りがあります: %1 (%2 文字目)").arg(error, QString::number(position));
+    return badReplacement(error, position);
 }
 // The results pane's line.
 inline QString siteSearching(qint64 done, qint64 known)

@@ -110,6 +110,18 @@ Document::LineColumn Document::lineColumn(qsizetype pos) const
     return {qsizetype(first.blockNumber() - before) + 1, mark.count + 1};
 }
 
+qsizetype Document::lineOfBlock(int blockNumber) const
+{
+    const qsizetype pieces = m_pieces.holdsPieces() ? m_pieces.piecesThrough(blockNumber) : 0;
+    return qsizetype(blockNumber) - pieces + 1;
+}
+
+qsizetype Document::lineCount() const
+{
+    const qsizetype pieces = m_pieces.holdsPieces() ? qsizetype(m_pieces.pieceBlocks().size()) : 0;
+    return qsizetype(m_doc->blockCount()) - pieces;
+}
+
 void Document::setText(const QString &text)
 {
     // Lines too long for one block go in as several, cut where PieceMap::cuts says; the

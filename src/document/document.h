@@ -76,6 +76,10 @@ public:
         qsizetype column = 1;
     };
     LineColumn lineColumn(qsizetype pos) const;
+    // The line (from 1) that block number belongs to, a piece's being its line's, and
+    // the number of lines. Neither walks the text: the pieces are known (piecemap.h).
+    qsizetype lineOfBlock(int blockNumber) const;
+    qsizetype lineCount() const;
 
     const PieceMap &pieces() const { return m_pieces; }
     PieceMap &pieces() { return m_pieces; }

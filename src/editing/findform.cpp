@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace vorni {
 
@@ -69,9 +70,13 @@ FindForm::FindForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     m_wholeWord->setObjectName(QStringLiteral("Check1(0)"));
     m_matchCase = new QCheckBox(QStringLiteral("大文字と小文字を区別する(&S)"), frame);
     m_matchCase->setObjectName(QStringLiteral("Check1(1)"));
+    m_regex = new QCheckBox(QStringLiteral("正規表現"), frame);
+    m_regex->setObjectName(QStringLiteral("Check1(2)"));
+    m_regex->setChecked(FindMemory::of(window).regex);
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->addWidget(m_wholeWord);
     frameLayout->addWidget(m_matchCase);
+    frameLayout->addWidget(m_regex);
 
     auto *fields = new QVBoxLayout;
     fields->addWidget(label(QStringLiteral("Label1(0)"), QStringLiteral("検索する文字列"), m_search, this));
@@ -123,6 +128,7 @@ FindForm::FindForm(Quon3 &window) : VorniDialog(&window), m_window(window)
     connect(m_replace, &QPushButton::clicked, this, &FindForm::replace);
     connect(m_replaceAll, &QPushButton::clicked, this, &FindForm::replaceAll);
     connect(m_cancel, &QPushButton::clicked, this, &FindForm::onCancel);
+    connect(m_regex, &QCheckBox::toggled, this, [&window](bool on) { FindMemory::of(window).regex = on; });
 
     fixSize();
 }
@@ -131,6 +137,11 @@ void FindForm::setSearchText(const QString &text)
 {
     m_search->setEditText(text);
     applyButtons();
+}
+
+bool FindForm::usesRegex() const
+{
+    return m_regex->isChecked();
 }
 
 SearchDirection FindForm::direction() const
@@ -164,12 +175,71 @@ qsizetype FindForm::find()
 {
     if (!m_range.canFind(direction()))
         return -1;
+    if (m_pattern)
+        return findPattern(m_range.start, m_range.end, direction() == SearchDirection::Up);
+    m_foundLength = m_search->currentText().size();
     return m_window.editor().Find(m_search->currentText(), m_range.start, m_range.end, m_options);
 }
 
-qsizetype FindForm::probe()
+qsizetype FindForm::findPattern(qsizetype start, qsizetype end, bool upward)
+{
+    const RegexFind::Subject &text = subject();
+    m_found = upward ? m_pattern->previous(text, end, start) : m_pattern->next(text, start, end);
+    if (!m_found.found())
+        return -1;
+    EditorControl &editor = m_window.editor();
+    editor.setSelStart(m_found.start);
+    editor.setSelLength(m_found.length);
+    m_foundLength = m_found.length;
+    return m_found.start;
+}
+
+const RegexFind::Subject &FindForm::subject()
+{
+    // One copy of the text serves every search until the document changes: F3 after
+    // F3 reads the text once. It goes with the dialog.
+    const EditorControl &editor = m_window.editor();
+    const quint64 changes = editor.textDocument().changes();
+    if (!m_subject || m_textChanges != changes) {
+        m_subject.reset();
+        m_text = editor.Text();
+        m_textChanges = changes;
+        m_subject.emplace(m_text);
+    }
+    return *m_subject;
+}
+
+bool FindForm::patternUsable(bool replacing)
+{
+    m_pattern.reset();
+    m_template.reset();
+    if (!usesRegex())
+        return true;
+    // Said over the dialog, or over the window when F3 searches with the dialog hidden.
+    QWidget *owner = isVisible() ? this : nullptr;
+    RegexFind pattern(m_search->currentText(), m_matchCase->isChecked(), m_wholeWord->isChecked());
+    if (const std::optional<RegexFind::Error> &e = pattern.error()) {
+        m_window.message(messages::badPattern(e->message, e->offset + 1), MsgIcon::Exclamation, MsgButtons::Ok, owner);
+        return false;
+    }
+    if (replacing) {
+        RegexReplacement replacement(m_replacement->currentText(), pattern.groupCount());
+        if (const std::optional<RegexFind::Error> &e = replacement.error()) {
+            m_window.message(messages::badReplacement(e->message, e->offset + 1), MsgIcon::Exclamation, MsgButtons::Ok,
+                             owner);
+            return false;
+        }
+        m_template.emplace(std::move(replacement));
+    }
+    m_pattern.emplace(std::move(pattern));
+    return true;
+}
+
+qsizetype FindForm::probe(bool replacing)
 {
     m_options = vorni::searchOptions(m_wholeWord->isChecked(), m_matchCase->isChecked());
+    if (!patternUsable(replacing))
+        return -1;
     const qsizetype found = find();
     if (found < 0) {
         m_window.message(messages::searchFinished(), MsgIcon::Information, MsgButtons::Ok, this);
@@ -181,11 +251,11 @@ qsizetype FindForm::probe()
 
 void FindForm::findNext()
 {
-    const qsizetype found = probe();
+    const qsizetype found = probe(false);
     if (found < 0)
         return;
     focusMainWindow();
-    m_range.step(direction(), found, m_search->currentText().size());
+    m_range.step(direction(), found, m_foundLength);
 }
 
 bool FindForm::findAgain(bool upward)
@@ -194,9 +264,12 @@ bool FindForm::findAgain(bool upward)
     if (text.isEmpty())
         return false;
     m_options = vorni::searchOptions(m_wholeWord->isChecked(), m_matchCase->isChecked());
+    if (!patternUsable(false))
+        return true;
     EditorControl &editor = m_window.editor();
-    const qsizetype found = upward ? editor.Find(text, editor.SelStart(), 0, m_options)
-                                   : editor.Find(text, editor.SelStart() + editor.SelLength(), editor.TextLength(), m_options);
+    const qsizetype from = upward ? editor.SelStart() : editor.SelStart() + editor.SelLength();
+    const qsizetype to = upward ? 0 : editor.TextLength();
+    const qsizetype found = m_pattern ? findPattern(from, to, upward) : editor.Find(text, from, to, m_options);
     if (found < 0) {
         m_window.message(messages::searchFinished(), MsgIcon::Information);
         return true;
@@ -207,10 +280,10 @@ bool FindForm::findAgain(bool upward)
 
 void FindForm::replace()
 {
-    const qsizetype found = probe();
+    const qsizetype found = probe(true);
     if (found < 0)
         return;
-    const QString replacement = m_replacement->currentText();
+    const QString replacement = m_template ? m_template->expand(m_found) : m_replacement->currentText();
     m_window.editor().setSelText(replacement);
     m_range.step(direction(), found, replacement.size());
     rememberReplacement();
@@ -219,13 +292,15 @@ void FindForm::replace()
 
 void FindForm::replaceAll()
 {
-    if (probe() < 0)
+    if (probe(true) < 0)
         return;
     const QString replacement = m_replacement->currentText();
     const SearchDirection dir = direction();
     EditorControl &editor = m_window.editor();
     qsizetype count = 0;
-    {
+    if (m_pattern) {
+        count = replaceAllMatches();
+    } else {
         // One undo step; the view follows once, at the end.
         EditorControl::BulkEdit bulk(editor);
         for (qsizetype found = find(); found >= 0; found = find()) {
@@ -237,6 +312,50 @@ void FindForm::replaceAll()
     // Over this dialog, which keeps the focus once the box is closed.
     m_window.message(messages::replaced(count), MsgIcon::Information, MsgButtons::Ok, this);
     rememberReplacement();
+}
+
+qsizetype FindForm::replaceAllMatches()
+{
+    // The occurrences of the range in the text as it stands, found one after another
+    // as a downward search finds them, then replaced: a pattern never sees its own
+    // replacements, and anchors and lookbehinds see the text as it was.
+    const SearchDirection dir = direction();
+    const bool upward = dir == SearchDirection::Up;
+    const qsizetype lo = upward ? m_range.end : m_range.start;
+    const qsizetype hi = upward ? m_range.start : m_range.end;
+    struct Change
+    {
+        qsizetype start;
+        qsizetype length;
+        QString text;
+    };
+    std::vector<Change> changes;
+    const RegexFind::Subject &text = subject();
+    for (RegexFind::Match m = m_pattern->next(text, lo, hi); m.found(); m = m_pattern->next(text, m.end(), hi))
+        changes.push_back({m.start, m.length, m_template->expand(m)});
+    if (changes.empty())
+        return 0;
+    EditorControl &editor = m_window.editor();
+    qsizetype shift = 0;
+    qsizetype lastStart = 0;
+    {
+        // One undo step; the view follows once, at the end.
+        EditorControl::BulkEdit bulk(editor);
+        for (const Change &c : changes) {
+            lastStart = c.start + shift;
+            editor.setSelStart(lastStart);
+            editor.setSelLength(c.length);
+            editor.setSelText(c.text);
+            shift += c.text.size() - c.length;
+        }
+    }
+    // The range goes on as after the last of them replaced one at a time: upward the
+    // first, whose place the others did not move.
+    if (upward)
+        m_range.step(dir, changes.front().start, changes.front().text.size());
+    else
+        m_range.step(dir, lastStart, changes.back().text.size());
+    return qsizetype(changes.size());
 }
 
 void FindForm::rememberSearch()
@@ -257,6 +376,18 @@ void FindForm::focusMainWindow()
 {
     m_window.activateWindow();
     m_window.editor().SetFocus();
+}
+
+FindMemory::FindMemory(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("FindMemory"));
+}
+
+FindMemory &FindMemory::of(Quon3 &window)
+{
+    if (auto *memory = window.findChild<FindMemory *>(QStringLiteral("FindMemory"), Qt::FindDirectChildrenOnly))
+        return *memory;
+    return *new FindMemory(&window);
 }
 
 void installFindCommand(Quon3 &w)

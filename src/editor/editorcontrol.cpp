@@ -3,6 +3,7 @@
 #include "document/blockstate.h"
 #include "editor/editoraccessible.h"
 #include "editor/editorlayout.h"
+#include "editor/linenumbermargin.h"
 
 #include <QAbstractUndoItem>
 #include <QKeyEvent>
@@ -323,19 +324,55 @@ bool EditorControl::typeIntoPieces(QKeyEvent *event)
     return true;
 }
 
+void EditorControl::forEachShownBlock(const std::function<void(const QTextBlock &, qreal, qreal)> &visit) const
+{
+    const qreal bottom = viewport()->height();
+    QTextBlock block = firstVisibleBlock();
+    for (qreal top = blockBoundingGeometry(block).translated(contentOffset()).top(); block.isValid() && top <= bottom;
+         block = block.next()) {
+        const qreal height = blockBoundingRect(block).height();
+        visit(block, top, height);
+        top += height;
+    }
+}
+
 void EditorControl::paintEvent(QPaintEvent *event)
 {
     // A block shown keeps its shaped glyphs from one layout to the next: the line typed
     // into is shaped once a key, not again to be painted and again to place the caret.
     // Qt keeps them anyway once a block has been painted, so this costs no memory.
-    const qreal bottom = viewport()->height();
-    QTextBlock block = firstVisibleBlock();
-    for (qreal top = blockBoundingGeometry(block).translated(contentOffset()).top(); block.isValid() && top <= bottom;
-         block = block.next()) {
-        block.layout()->setCacheEnabled(true);
-        top += blockBoundingRect(block).height();
-    }
+    forEachShownBlock([](const QTextBlock &block, qreal, qreal) { block.layout()->setCacheEnabled(true); });
     QPlainTextEdit::paintEvent(event);
+}
+
+void EditorControl::setLineNumbersShown(bool shown)
+{
+    if (shown == lineNumbersShown())
+        return;
+    if (!shown) {
+        delete std::exchange(m_margin, nullptr);
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    m_margin = new LineNumberMargin(*this);
+    connect(m_margin, &LineNumberMargin::widthChanged, this, [this] { placeMargin(); });
+    placeMargin();
+    m_margin->show();
+}
+
+void EditorControl::placeMargin()
+{
+    const int width = m_margin->sizeHint().width();
+    setViewportMargins(width, 0, 0, 0);
+    const QRect r = contentsRect();
+    m_margin->setGeometry(r.left(), r.top(), width, r.height());
+}
+
+void EditorControl::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    if (m_margin)
+        placeMargin();
 }
 
 void EditorControl::inputMethodEvent(QInputMethodEvent *event)

@@ -7,10 +7,13 @@
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <functional>
 #include <optional>
 #include <utility>
 
 namespace vorni {
+
+class LineNumberMargin;
 
 // RichTextBox1: the editing area, a view of its Document. Its text has CR LF line
 // ends and every position counts CR LF as two characters, so string positions and
@@ -104,6 +107,14 @@ public:
 
     void SetFocus();
 
+    // The number margin at the left of the text (editor/linenumbermargin.h), made
+    // when shown and gone when hidden.
+    void setLineNumbersShown(bool shown);
+    bool lineNumbersShown() const { return m_margin != nullptr; }
+    LineNumberMargin *lineNumberMargin() const { return m_margin; }
+    // The blocks shown, top to bottom, each with its top and height in the viewport.
+    void forEachShownBlock(const std::function<void(const QTextBlock &, qreal top, qreal height)> &visit) const;
+
     // Position mapping, exposed for tests and the benchmarks.
     int toQt(qsizetype pos, bool roundUp = false) const { return m_document->toQt(pos, roundUp); }
     qsizetype fromQt(int qtPos) const { return m_document->fromQt(qtPos); }
@@ -160,6 +171,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -187,7 +199,10 @@ private:
     // After a key or input: mends the marks of joined blocks, cuts what grew too long.
     void afterTyping(const Joined &before);
 
+    void placeMargin();
+
     Document *m_document;
+    LineNumberMargin *m_margin = nullptr;
     // Where and after how many text changes the last key typed into pieces ended.
     quint64 m_typedChanges = ~quint64(0);
     int m_typedEnd = -1;

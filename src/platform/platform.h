@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -75,6 +76,8 @@ public:
     virtual int chosenFilter() const { return -1; }
     // The chosen colour (red in the lowest byte), or nothing when cancelled.
     virtual std::optional<qint32> color(QWidget *parent, qint32 initial) = 0;
+    // The chosen font, or nothing when cancelled; the picker starts on initial.
+    virtual std::optional<QFont> font(QWidget *parent, const QFont &initial) = 0;
 };
 
 // Runs a dialog modally: returns when the dialog has hidden itself (or was destroyed).

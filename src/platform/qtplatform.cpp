@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QAbstractButton>
@@ -189,6 +190,14 @@ public:
         if (!c.isValid())
             return std::nullopt;
         return qint32(c.red() | (c.green() << 8) | (c.blue() << 16));
+    }
+    std::optional<QFont> font(QWidget *parent, const QFont &initial) override
+    {
+        QFontDialog dialog(initial, parent);
+        dialog.setOption(QFontDialog::DontUseNativeDialog);
+        if (runBox(dialog, parent) != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.selectedFont();
     }
 
 private:

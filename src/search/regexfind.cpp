@@ -11,6 +11,13 @@ namespace {
 // The contract's text has CR LF line ends; PCRE2 is told so, for ^, $ and '.'.
 const QString kNewlines = QStringLiteral("(*CRLF)");
 
+// A subject found valid needs no check at every match; an invalid one keeps PCRE2's,
+// which then refuses to match at all.
+QRegularExpression::MatchOptions checkedOnce(bool valid)
+{
+    return valid ? QRegularExpression::DontCheckSubjectStringMatchOption : QRegularExpression::NoMatchOption;
+}
+
 bool insideLineBreak(QStringView text, qsizetype pos)
 {
     return pos > 0 && pos < text.size() && text[pos - 1] == QLatin1Char('\r') && text[pos] == QLatin1Char('\n');
@@ -40,11 +47,39 @@ int RegexFind::groupCount() const
 
 RegexFind::Match RegexFind::next(QStringView text, qsizetype from, qsizetype to) const
 {
+    return first(text, from, to, QRegularExpression::NoMatchOption);
+}
+
+RegexFind::Match RegexFind::next(const Subject &subject, qsizetype from, qsizetype to) const
+{
+    return first(subject.m_text, from, to, checkedOnce(subject.m_valid));
+}
+
+RegexFind::Match RegexFind::last(QStringView text, qsizetype lo, qsizetype top, qsizetype to) const
+{
+    Match found;
+    for (Match m = next(text, lo, to); m.found() && m.start <= top; m = next(text, m.start + 1, to))
+        found = std::move(m);
+    return found;
+}
+
+RegexFind::Match RegexFind::previous(const Subject &subject, qsizetype lo, qsizetype to) const
+{
+    const QRegularExpression::MatchOptions options = checkedOnce(subject.m_valid);
+    Match found;
+    for (Match m = first(subject.m_text, lo, to, options); m.found(); m = first(subject.m_text, m.end(), to, options))
+        found = std::move(m);
+    return found;
+}
+
+RegexFind::Match RegexFind::first(QStringView text, qsizetype from, qsizetype to,
+                                  QRegularExpression::MatchOptions options) const
+{
     if (m_error)
         return {};
     to = std::clamp<qsizetype>(to, 0, text.size());
     for (from = std::max<qsizetype>(from, 0); from <= to;) {
-        QRegularExpressionMatch m = m_re.match(text, from);
+        QRegularExpressionMatch m = m_re.match(text, from, QRegularExpression::NormalMatch, options);
         if (!m.hasMatch())
             return {};
         const qsizetype start = m.capturedStart(0);
@@ -58,14 +93,6 @@ RegexFind::Match RegexFind::next(QStringView text, qsizetype from, qsizetype to)
         from = start + 1;
     }
     return {};
-}
-
-RegexFind::Match RegexFind::last(QStringView text, qsizetype lo, qsizetype top, qsizetype to) const
-{
-    Match found;
-    for (Match m = next(text, lo, to); m.found() && m.start <= top; m = next(text, m.start + 1, to))
-        found = std::move(m);
-    return found;
 }
 
 RegexReplacement::RegexReplacement(const QString &text, int groupCount)

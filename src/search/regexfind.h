@@ -48,14 +48,37 @@ public:
         qsizetype end() const { return start + length; }
     };
 
+    // A text searched again and again (a document's): checked once for what PCRE2
+    // would otherwise check at every search, reading the text to its end each time
+    // (a lone surrogate, which no search matches around). It views text, which must
+    // outlive it unchanged.
+    class Subject
+    {
+    public:
+        explicit Subject(QStringView text) : m_text(text), m_valid(text.isValidUtf16()) {}
+        QStringView text() const { return m_text; }
+
+    private:
+        friend class RegexFind;
+        QStringView m_text;
+        bool m_valid;
+    };
+
     // The first occurrence that begins at or after from and ends by to (both clamped
     // to the text). The pattern sees the whole text, so lookarounds and anchors look
     // past the range. Nothing for an invalid pattern.
     Match next(QStringView text, qsizetype from, qsizetype to) const;
+    Match next(const Subject &subject, qsizetype from, qsizetype to) const;
     // The last occurrence that begins between lo and top and ends by to.
     Match last(QStringView text, qsizetype lo, qsizetype top, qsizetype to) const;
+    // The last of the occurrences found one after another from lo (each search going
+    // on where the one before ended, as a replacement of all of them does) that ends
+    // by to: an upward search finds what a downward one would, in reverse order.
+    Match previous(const Subject &subject, qsizetype lo, qsizetype to) const;
 
 private:
+    Match first(QStringView text, qsizetype from, qsizetype to, QRegularExpression::MatchOptions options) const;
+
     QRegularExpression m_re;
     bool m_wholeWord = false;
     std::optional<Error> m_error;

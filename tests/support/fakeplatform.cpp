@@ -76,6 +76,13 @@ std::optional<qint32> FakePickers::color(QWidget *, qint32)
     return colors.isEmpty() ? std::nullopt : colors.takeFirst();
 }
 
+std::optional<QFont> FakePickers::font(QWidget *, const QFont &initial)
+{
+    beforeAnswer(*this);
+    calls.append({QStringLiteral("font"), {}, {}, initial});
+    return fonts.isEmpty() ? std::nullopt : fonts.takeFirst();
+}
+
 void FakeModal::runModal(QDialog &dialog)
 {
     ++runs;

@@ -59,13 +59,15 @@ struct FakePickers : PickerBackend
 {
     struct Call
     {
-        QString kind; // "open", "save", "color"
+        QString kind; // "open", "save", "color", "font"
         QList<FileFilter> filters;
         QString initialPath;
+        QFont initialFont = QFont();
     };
     QList<Call> calls;
     QList<std::optional<QString>> files;   // answers to open and save, in order
     QList<std::optional<qint32>> colors;   // answers to colour
+    QList<std::optional<QFont>> fonts;     // answers to font
     QString failure;                       // when set, every pick fails with this message
     std::function<void()> onAsk;           // run at each pick before it answers
     QList<int> filterChoices;              // the filter each save picks; none: not known
@@ -74,6 +76,7 @@ struct FakePickers : PickerBackend
     std::optional<QString> openFile(QWidget *, const QList<FileFilter> &filters, const QString &initialPath) override;
     std::optional<QString> saveFile(QWidget *, const QList<FileFilter> &filters, const QString &initialPath) override;
     std::optional<qint32> color(QWidget *, qint32 initial) override;
+    std::optional<QFont> font(QWidget *, const QFont &initial) override;
 };
 
 // Shows the dialog, runs the next script on it (the script plays the user: it sets
