@@ -26,7 +26,7 @@ touch "$work/diary.htm"
 printf '[Checker]\nShown=true\nHeight=190\n' >"$work/config/Vorni/Vorni.conf"
 cd "$work"
 
-XDG_CONFIG_HOME="$work/config" ./bin/vorni page.htm &
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" ./bin/vorni page.htm &
 pid=$!
 id=""
 for _ in $(seq 100); do

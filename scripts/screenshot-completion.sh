@@ -20,7 +20,7 @@ printf '%s\r\n' '<html>' '<head>' '<title>わたしのホームページ</title>
   '<tr><td>月</td><td>日記の更新</td></tr>' '' '</table>' '<p>先週の予定は<a href="last.htm">こちら</a>。' \
   '</body>' '</html>' | iconv -f UTF-8 -t CP932 >"$work/page.htm"
 cd "$work"
-XDG_CONFIG_HOME="$work/config" ./bin/vorni page.htm &
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" ./bin/vorni page.htm &
 pid=$!
 for _ in $(seq 100); do
   id=$(xdotool search --onlyvisible --name '^Vorni - page.htm$' 2>/dev/null | head -n1) && [ -n "$id" ] && break

@@ -22,7 +22,7 @@ printf '%s\r\n' '<!DOCTYPE html>' '<html lang="ja">' '<head>' '<meta charset="UT
   '</head>' '<body>' '<h1>価格表</h1>' "<table>$table</table>" '<p>表は一行に詰めてあります。</p>' '</body>' '</html>' \
   >"$work/prices.htm"
 cd "$work"
-XDG_CONFIG_HOME="$work/config" ./bin/vorni prices.htm &
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" ./bin/vorni prices.htm &
 pid=$!
 for _ in $(seq 100); do
   id=$(xdotool search --onlyvisible --name '^Vorni - prices.htm$' 2>/dev/null | head -n1) && [ -n "$id" ] && break

@@ -30,7 +30,7 @@ page diary/2024.html UTF-8 '<!DOCTYPE html>' '<meta charset="UTF-8">' '<h1>æ—¥è¨
 page links.css UTF-8 'a[href="diary.htm"] { font-weight: bold; }'
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$work/homepage/logo.txt"
 cd "$work"
-XDG_CONFIG_HOME="$work/config" ./bin/vorni homepage/index.htm &
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" ./bin/vorni homepage/index.htm &
 pid=$!
 for _ in $(seq 100); do
   id=$(xdotool search --onlyvisible --name '^Vorni - .*index.htm$' 2>/dev/null | head -n1) && [ -n "$id" ] && break

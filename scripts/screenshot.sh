@@ -35,9 +35,9 @@ shoot() {
   local out=$1 title=$2 id=""
   shift 2
   # Settings of its own each time: the window at its first-run size.
-  rm -rf "$work/config" && mkdir -p "$work/config"
+  rm -rf "$work/config" "$work/data" && mkdir -p "$work/config"
   if declare -F settings >/dev/null; then settings; fi
-  XDG_CONFIG_HOME="$work/config" ./bin/vorni "$@" &
+  XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" ./bin/vorni "$@" &
   pid=$!
   for _ in $(seq 100); do
     id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1) && [ -n "$id" ] && break
