@@ -45,6 +45,8 @@ done
 export DISPLAY=:$(head -n1 "$tmp/display")
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$tmp/runtime
+# Recovery files of its own: the program this test ends must leave none for the user.
+export XDG_DATA_HOME=$tmp/data
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # Prints the id of the first mapped window whose name matches the pattern, waiting
