@@ -27,8 +27,11 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <arpa/inet.h>
 #include <cerrno>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vorni {
@@ -68,11 +71,55 @@ const QByteArray kPageScheme = QByteArrayLiteral("vorni-preview");
 const QByteArray kFileScheme = QByteArrayLiteral("vorni-file");
 const QString kHost = QStringLiteral("doc");
 
+// A port of this machine that refuses every connection: bound and never listened on,
+// for as long as the program runs, so that nothing else takes it. 0 where none is had.
+quint16 refusingPort()
+{
+    static const quint16 port = [] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return quint16(0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(fd, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
+            close(fd);
+            return quint16(0);
+        }
+        return ntohs(address.sin_port);
+    }();
+    return port;
+}
+
+// A peer connection's TCP (ICE-TCP, TURN over TCP) passes no request filter: the
+// engine opens it itself, to any address a page names, through the proxy it would
+// take for https://address:port. So every https address goes to a proxy at a port
+// that refuses, but for the public address blocks and the names of the world, which
+// go direct (the request filter still judges every request of the page by its name).
+// The loopback, which the engine never sends through a proxy of its own accord, goes
+// there too. Names of the world are those with a letter after a dot: never an IP
+// address in the form the engine writes it.
+QList<QByteArray> peerTcpFlags()
+{
+    const quint16 port = refusingPort();
+    if (port == 0)
+        return {QByteArrayLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp")};
+    QStringList direct{QStringLiteral("<-loopback>")};
+    for (char c = 'a'; c <= 'z'; ++c)
+        direct << QStringLiteral("*.*%1*").arg(QLatin1Char(c));
+    direct << LocalHosts::ofThisMachine().publicRanges();
+    return {QByteArrayLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp"),
+            "--proxy-server=https=127.0.0.1:" + QByteArray::number(port),
+            "--proxy-bypass-list=" + direct.join(QLatin1Char(';')).toLatin1()};
+}
+
 // What the engine is told before it starts, for every page: no script reads back the
 // pixels of a canvas (the engine counts our schemes' images as its page's own, so a
 // local image drawn there would be readable), none decodes them another way (video
 // frames), and none talks to anything the request filter does not see (WebTransport,
-// peer connections over UDP).
+// peer connections over UDP, or over TCP to this machine or its network).
 void setPageFlags()
 {
     static bool done = false;
@@ -84,11 +131,12 @@ void setPageFlags()
     for (const QByteArray &flag : qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ')) {
         if (flag.startsWith("--disable-blink-features="))
             blinkOff += ',' + flag.mid(int(qstrlen("--disable-blink-features=")));
+        else if (flag.startsWith("--proxy-") || flag == "--no-proxy-server")
+            continue; // the proxy is ours
         else if (!flag.isEmpty())
             flags << flag;
     }
-    flags << QByteArrayLiteral("--disable-reading-from-canvas") << "--disable-blink-features=" + blinkOff
-          << QByteArrayLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
+    flags << QByteArrayLiteral("--disable-reading-from-canvas") << "--disable-blink-features=" + blinkOff << peerTcpFlags();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
 }
 

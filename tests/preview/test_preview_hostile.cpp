@@ -340,13 +340,26 @@ private slots:
               await a.setRemoteDescription(await b.createAnswer());
               await a.addIceCandidate({candidate: 'candidate:1 1 udp 2122260223 127.0.0.1 PORT typ host', sdpMid: '0', sdpMLineIndex: 0});
             } catch (e) {} return 'done';)");
-        // The same over TCP: the engine connects to the peer itself, past the request
-        // filter, and no setting of this engine's stops it.
-        QTest::newRow("WebRTC, TCP") << QString() << QStringLiteral(R"(
+        // The same over TCP (the engine connects to the peer itself, past the request
+        // filter), to the loopback and to the machine's own address, and a TURN server
+        // over TCP.
+        const QString peerTcp = QStringLiteral(R"(
             try { const a = new RTCPeerConnection(), b = new RTCPeerConnection(); a.createDataChannel('d');
               await a.setLocalDescription(await a.createOffer()); await b.setRemoteDescription(a.localDescription);
               await a.setRemoteDescription(await b.createAnswer());
-              await a.addIceCandidate({candidate: 'candidate:2 1 tcp 1518280447 127.0.0.1 PORT typ host tcptype passive', sdpMid: '0', sdpMLineIndex: 0});
+              await a.addIceCandidate({candidate: 'candidate:2 1 tcp 1518280447 %1 PORT typ host tcptype passive', sdpMid: '0', sdpMLineIndex: 0});
+            } catch (e) {} return 'done';)");
+        QTest::newRow("WebRTC, TCP") << QString() << peerTcp.arg("127.0.0.1");
+        for (const QHostAddress &own : QNetworkInterface::allAddresses()) {
+            if (own.protocol() == QAbstractSocket::IPv4Protocol && !own.isLoopback()) {
+                QTest::newRow("WebRTC, TCP, this machine's own address") << QString() << peerTcp.arg(own.toString());
+                break;
+            }
+        }
+        QTest::newRow("WebRTC, TURN over TCP") << QString() << QStringLiteral(R"(
+            try { const a = new RTCPeerConnection({iceServers: [{urls: 'turn:127.0.0.1:PORT?transport=tcp', username: 'u', credential: 'c'}]});
+              a.createDataChannel('d'); await a.setLocalDescription(await a.createOffer());
+              await new Promise(res => { a.onicegatheringstatechange = () => { if (a.iceGatheringState === 'complete') res(); }; setTimeout(res, 3000); });
             } catch (e) {} return 'done';)");
     }
     void pagesReachNothingOfThisMachine()
@@ -367,7 +380,6 @@ private slots:
         const QString answer = runProbe(f, body.replace(QLatin1String("PORT"), port), probe.replace(QLatin1String("PORT"), port));
         QVERIFY2(answer != QLatin1String("no answer") && !answer.startsWith(QLatin1String("probe failed")), qPrintable(answer));
         letArrive();
-        QEXPECT_FAIL("WebRTC, TCP", "a peer connection reaches a TCP peer on this machine: known, not stopped", Continue);
         QVERIFY2(listener.heard.isEmpty(), qPrintable(listener.heard.join(QLatin1String("; "))));
     }
 
