@@ -66,7 +66,11 @@ void lowerRenderProcess(qint64 pid)
 // The page's own files come through a second scheme: another origin, and an opaque
 // one for every document it serves. The engine refuses fetch() of both schemes and any
 // other read of a file crosses origins, so a page shows its images, style sheets,
-// scripts and frames but reads none of them.
+// scripts and frames but reads none of them. Style sheets are the exception: the engine
+// lets a page read the rules of every sheet our schemes give, whatever the origin, so a
+// sheet is given under file: instead (which the page's scheme may show), through a link
+// standing for the folder; the engine's own file loading keeps such a sheet's rules from
+// the page, and the images, fonts and sheets it names come the same way.
 const QByteArray kPageScheme = QByteArrayLiteral("vorni-preview");
 const QByteArray kFileScheme = QByteArrayLiteral("vorni-file");
 const QString kHost = QStringLiteral("doc");
@@ -148,7 +152,7 @@ void registerSchemes()
     done = true;
     QWebEngineUrlScheme page(kPageScheme);
     page.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    page.setFlags(QWebEngineUrlScheme::SecureScheme);
+    page.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(page);
     QWebEngineUrlScheme files(kFileScheme);
     files.setSyntax(QWebEngineUrlScheme::Syntax::Host);
@@ -191,6 +195,8 @@ struct Sources
     QString folder;
     QStringList privateFolders;
     LocalHosts hosts{{}, {}};
+    // The link that stands for the folder under file:, or "" where there is none.
+    QString sheetRoot;
 
     // The file to serve for a path, or "".
     QString servable(const QString &path)
@@ -202,6 +208,22 @@ struct Sources
     {
         QMutexLocker lock(&mutex);
         return path == documentPath;
+    }
+    // The path under the folder's link for a path in the folder, or "".
+    QString sheetPath(const QString &path)
+    {
+        QMutexLocker lock(&mutex);
+        const QString under = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        return sheetRoot.isEmpty() || !path.startsWith(under) ? QString() : sheetRoot + QLatin1Char('/') + path.mid(under.size());
+    }
+    // The path in the folder a path under the folder's link stands for, or "".
+    QString pathOfSheetPath(const QString &path)
+    {
+        QMutexLocker lock(&mutex);
+        if (sheetRoot.isEmpty() || !path.startsWith(sheetRoot + QLatin1Char('/')))
+            return QString();
+        const QString under = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        return under + path.mid(sheetRoot.size() + 1);
     }
     bool isLocal(const QString &host)
     {
@@ -247,6 +269,15 @@ public:
             }
         }
         if (!isDocument) {
+            // A style sheet goes through the folder's link under file:, anything else
+            // to the files' origin.
+            const QString path = localPath(url);
+            const QString sheet = m_sources.sheetPath(path);
+            const QString servable = sheet.isEmpty() ? QString() : m_sources.servable(path);
+            if (!servable.isEmpty() && typeFitsUse(mimeTypeOf(servable), PageUse::StyleSheet)) {
+                job->redirect(QUrl::fromLocalFile(sheet));
+                return;
+            }
             QUrl file = url;
             file.setScheme(QString::fromLatin1(kFileScheme));
             file.setQuery(QString());
@@ -336,6 +367,17 @@ private:
         if (isFileUrl(url)) {
             const std::optional<PageUse> use = useOf(info.resourceType());
             const QString file = use ? m_sources.servable(localPath(url)) : QString();
+            if (file.isEmpty() || !typeFitsUse(mimeTypeOf(file), *use))
+                return false;
+            return true;
+        }
+        if (url.isLocalFile()) {
+            // Only through the folder's link, and only what a style sheet takes in.
+            const std::optional<PageUse> use = useOf(info.resourceType());
+            if (!use || (*use != PageUse::StyleSheet && *use != PageUse::Image && *use != PageUse::Font))
+                return false;
+            const QString path = m_sources.pathOfSheetPath(localPath(url));
+            const QString file = path.isEmpty() ? QString() : m_sources.servable(path);
             return !file.isEmpty() && typeFitsUse(mimeTypeOf(file), *use);
         }
         // In the page itself, not fetched; file:, qrc: and anything else are not the page's.
@@ -483,6 +525,11 @@ struct PreviewPane::Engine
     SurfaceWatch *watch = nullptr;
     // Where a document not saved yet stands: empty, and the pane's alone.
     std::unique_ptr<QTemporaryDir> emptyFolder;
+    // Where the link for the folder's style sheets stands; a new one for each folder.
+    std::unique_ptr<QTemporaryDir> sheetLinks;
+    QString sheetLink;
+    QString sheetLinkFolder;
+    int sheetLinkCount = 0;
     QPointF scroll;
     bool loaded = false;
 
@@ -648,6 +695,18 @@ void PreviewPane::render(const QByteArray &bytes, const QString &documentPath, c
         path = (folder.isEmpty() ? QStringLiteral("/") : folder + QLatin1Char('/')) + QFileInfo(documentPath).fileName();
     }
     const QUrl url = pageUrl(path);
+    if (folder != e.sheetLinkFolder) {
+        // A request for the old folder's link that comes late finds nothing.
+        if (!e.sheetLink.isEmpty())
+            QFile::remove(e.sheetLink);
+        e.sheetLink.clear();
+        e.sheetLinkFolder = folder;
+        if (!e.sheetLinks)
+            e.sheetLinks = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vorni-sheets-XXXXXX"));
+        const QString link = e.sheetLinks->isValid() ? e.sheetLinks->filePath(QString::number(++e.sheetLinkCount)) : QString();
+        if (!folder.isEmpty() && !link.isEmpty() && QFile::link(folder, link))
+            e.sheetLink = link;
+    }
     // The machine's addresses change with its networks: taken afresh for each page.
     LocalHosts hosts = LocalHosts::ofThisMachine();
     {
@@ -658,6 +717,7 @@ void PreviewPane::render(const QByteArray &bytes, const QString &documentPath, c
         e.sources.contentType = textEncoding.isEmpty() ? QByteArrayLiteral("text/html")
                                                        : QByteArrayLiteral("text/html; charset=") + textEncoding.toLatin1();
         e.sources.hosts = std::move(hosts);
+        e.sources.sheetRoot = e.sheetLink;
     }
     // Frames and other documents of the folder that declare nothing.
     e.page->settings()->setDefaultTextEncoding(textEncoding);
