@@ -539,6 +539,9 @@ struct PreviewPane::Engine
         delete view;
         delete page;
         delete profile;
+        // The link goes by itself, before its folder: nothing it leads to is touched.
+        if (!sheetLink.isEmpty())
+            QFile::remove(sheetLink);
     }
 };
 
