@@ -155,6 +155,88 @@ bool LocalHosts::isLocalAddress(const QHostAddress &address)
     return false;
 }
 
+namespace {
+
+using Bits = unsigned __int128;
+
+struct Block
+{
+    Bits base;
+    int length;
+};
+
+Bits leading(Bits value, int length, int width)
+{
+    return length == 0 ? 0 : value >> (width - length);
+}
+
+// The parts of block that touch no excluded block, as few blocks as can be: a block
+// holding an excluded one is halved until its halves hold none.
+void coverOutside(Block block, int width, const QList<Block> &excluded, QList<Block> &out)
+{
+    bool holdsOne = false;
+    for (const Block &e : excluded) {
+        if (e.length <= block.length && leading(block.base, e.length, width) == leading(e.base, e.length, width))
+            return;
+        holdsOne = holdsOne || leading(e.base, block.length, width) == leading(block.base, block.length, width);
+    }
+    if (!holdsOne) {
+        out << block;
+        return;
+    }
+    const Block low{block.base, block.length + 1};
+    coverOutside(low, width, excluded, out);
+    coverOutside(Block{block.base | (Bits(1) << (width - block.length - 1)), block.length + 1}, width, excluded, out);
+}
+
+Bits bitsOf(const QHostAddress &address)
+{
+    if (address.protocol() == QAbstractSocket::IPv4Protocol)
+        return address.toIPv4Address();
+    const Q_IPV6ADDR v6 = address.toIPv6Address();
+    Bits bits = 0;
+    for (quint8 byte : v6.c)
+        bits = (bits << 8) | byte;
+    return bits;
+}
+
+QHostAddress addressOf(Bits bits, bool v4)
+{
+    if (v4)
+        return QHostAddress(quint32(bits));
+    Q_IPV6ADDR v6;
+    for (int i = 15; i >= 0; --i, bits >>= 8)
+        v6.c[i] = quint8(bits);
+    return QHostAddress(v6);
+}
+
+} // namespace
+
+QStringList LocalHosts::publicRanges() const
+{
+    QList<Block> v4, v6;
+    for (const auto &subnet : localSubnets())
+        (subnet.first.protocol() == QAbstractSocket::IPv4Protocol ? v4 : v6) << Block{bitsOf(subnet.first), subnet.second};
+    for (QHostAddress own : m_own) {
+        own.setScopeId(QString());
+        bool isV4 = false;
+        const quint32 asV4 = own.toIPv4Address(&isV4);
+        if (isV4)
+            v4 << Block{asV4, 32};
+        else if (own.protocol() == QAbstractSocket::IPv6Protocol)
+            v6 << Block{bitsOf(own), 128};
+    }
+    QList<Block> open4, open6;
+    coverOutside(Block{0, 0}, 32, v4, open4);
+    coverOutside(Block{Bits(1) << 125, 3}, 128, v6, open6);
+    QStringList ranges;
+    for (const Block &b : open4)
+        ranges << QStringLiteral("%1/%2").arg(addressOf(b.base, true).toString()).arg(b.length);
+    for (const Block &b : open6)
+        ranges << QStringLiteral("%1/%2").arg(addressOf(b.base, false).toString()).arg(b.length);
+    return ranges;
+}
+
 bool LocalHosts::contains(const QString &hostText) const
 {
     QString host = hostText.toLower();

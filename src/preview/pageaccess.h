@@ -36,6 +36,12 @@ public:
     // also inside IPv6 (mapped, compatible, NAT64).
     static bool isLocalAddress(const QHostAddress &address);
 
+    // The address blocks a page may reach, as CIDR text ("8.0.0.0/7"): all of IPv4
+    // and the IPv6 unicast space (2000::/3) but the blocks isLocalAddress names and
+    // the machine's own addresses. Together with the local ranges they cover IPv4
+    // whole; no block holds a local address.
+    QStringList publicRanges() const;
+
 private:
     QList<QHostAddress> m_own;
     QSet<QString> m_namedLocally;

@@ -27,8 +27,11 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <arpa/inet.h>
 #include <cerrno>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vorni {
@@ -63,16 +66,64 @@ void lowerRenderProcess(qint64 pid)
 // The page's own files come through a second scheme: another origin, and an opaque
 // one for every document it serves. The engine refuses fetch() of both schemes and any
 // other read of a file crosses origins, so a page shows its images, style sheets,
-// scripts and frames but reads none of them.
+// scripts and frames but reads none of them. Style sheets are the exception: the engine
+// lets a page read the rules of every sheet our schemes give, whatever the origin, so a
+// sheet is given under file: instead (which the page's scheme may show), through a link
+// standing for the folder; the engine's own file loading keeps such a sheet's rules from
+// the page, and the images, fonts and sheets it names come the same way.
 const QByteArray kPageScheme = QByteArrayLiteral("vorni-preview");
 const QByteArray kFileScheme = QByteArrayLiteral("vorni-file");
 const QString kHost = QStringLiteral("doc");
+
+// A port of this machine that refuses every connection: bound and never listened on,
+// for as long as the program runs, so that nothing else takes it. 0 where none is had.
+quint16 refusingPort()
+{
+    static const quint16 port = [] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return quint16(0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(fd, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
+            close(fd);
+            return quint16(0);
+        }
+        return ntohs(address.sin_port);
+    }();
+    return port;
+}
+
+// A peer connection's TCP (ICE-TCP, TURN over TCP) passes no request filter: the
+// engine opens it itself, to any address a page names, through the proxy it would
+// take for https://address:port. So every https address goes to a proxy at a port
+// that refuses, but for the public address blocks and the names of the world, which
+// go direct (the request filter still judges every request of the page by its name).
+// The loopback, which the engine never sends through a proxy of its own accord, goes
+// there too. Names of the world are those with a letter after a dot: never an IP
+// address in the form the engine writes it.
+QList<QByteArray> peerTcpFlags()
+{
+    const quint16 port = refusingPort();
+    if (port == 0)
+        return {QByteArrayLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp")};
+    QStringList direct{QStringLiteral("<-loopback>")};
+    for (char c = 'a'; c <= 'z'; ++c)
+        direct << QStringLiteral("*.*%1*").arg(QLatin1Char(c));
+    direct << LocalHosts::ofThisMachine().publicRanges();
+    return {QByteArrayLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp"),
+            "--proxy-server=https=127.0.0.1:" + QByteArray::number(port),
+            "--proxy-bypass-list=" + direct.join(QLatin1Char(';')).toLatin1()};
+}
 
 // What the engine is told before it starts, for every page: no script reads back the
 // pixels of a canvas (the engine counts our schemes' images as its page's own, so a
 // local image drawn there would be readable), none decodes them another way (video
 // frames), and none talks to anything the request filter does not see (WebTransport,
-// peer connections over UDP).
+// peer connections over UDP, or over TCP to this machine or its network).
 void setPageFlags()
 {
     static bool done = false;
@@ -84,11 +135,12 @@ void setPageFlags()
     for (const QByteArray &flag : qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ')) {
         if (flag.startsWith("--disable-blink-features="))
             blinkOff += ',' + flag.mid(int(qstrlen("--disable-blink-features=")));
+        else if (flag.startsWith("--proxy-") || flag == "--no-proxy-server")
+            continue; // the proxy is ours
         else if (!flag.isEmpty())
             flags << flag;
     }
-    flags << QByteArrayLiteral("--disable-reading-from-canvas") << "--disable-blink-features=" + blinkOff
-          << QByteArrayLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
+    flags << QByteArrayLiteral("--disable-reading-from-canvas") << "--disable-blink-features=" + blinkOff << peerTcpFlags();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
 }
 
@@ -100,7 +152,7 @@ void registerSchemes()
     done = true;
     QWebEngineUrlScheme page(kPageScheme);
     page.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    page.setFlags(QWebEngineUrlScheme::SecureScheme);
+    page.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(page);
     QWebEngineUrlScheme files(kFileScheme);
     files.setSyntax(QWebEngineUrlScheme::Syntax::Host);
@@ -143,6 +195,8 @@ struct Sources
     QString folder;
     QStringList privateFolders;
     LocalHosts hosts{{}, {}};
+    // The link that stands for the folder under file:, or "" where there is none.
+    QString sheetRoot;
 
     // The file to serve for a path, or "".
     QString servable(const QString &path)
@@ -154,6 +208,22 @@ struct Sources
     {
         QMutexLocker lock(&mutex);
         return path == documentPath;
+    }
+    // The path under the folder's link for a path in the folder, or "".
+    QString sheetPath(const QString &path)
+    {
+        QMutexLocker lock(&mutex);
+        const QString under = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        return sheetRoot.isEmpty() || !path.startsWith(under) ? QString() : sheetRoot + QLatin1Char('/') + path.mid(under.size());
+    }
+    // The path in the folder a path under the folder's link stands for, or "".
+    QString pathOfSheetPath(const QString &path)
+    {
+        QMutexLocker lock(&mutex);
+        if (sheetRoot.isEmpty() || !path.startsWith(sheetRoot + QLatin1Char('/')))
+            return QString();
+        const QString under = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        return under + path.mid(sheetRoot.size() + 1);
     }
     bool isLocal(const QString &host)
     {
@@ -199,6 +269,15 @@ public:
             }
         }
         if (!isDocument) {
+            // A style sheet goes through the folder's link under file:, anything else
+            // to the files' origin.
+            const QString path = localPath(url);
+            const QString sheet = m_sources.sheetPath(path);
+            const QString servable = sheet.isEmpty() ? QString() : m_sources.servable(path);
+            if (!servable.isEmpty() && typeFitsUse(mimeTypeOf(servable), PageUse::StyleSheet)) {
+                job->redirect(QUrl::fromLocalFile(sheet));
+                return;
+            }
             QUrl file = url;
             file.setScheme(QString::fromLatin1(kFileScheme));
             file.setQuery(QString());
@@ -288,6 +367,17 @@ private:
         if (isFileUrl(url)) {
             const std::optional<PageUse> use = useOf(info.resourceType());
             const QString file = use ? m_sources.servable(localPath(url)) : QString();
+            if (file.isEmpty() || !typeFitsUse(mimeTypeOf(file), *use))
+                return false;
+            return true;
+        }
+        if (url.isLocalFile()) {
+            // Only through the folder's link, and only what a style sheet takes in.
+            const std::optional<PageUse> use = useOf(info.resourceType());
+            if (!use || (*use != PageUse::StyleSheet && *use != PageUse::Image && *use != PageUse::Font))
+                return false;
+            const QString path = m_sources.pathOfSheetPath(localPath(url));
+            const QString file = path.isEmpty() ? QString() : m_sources.servable(path);
             return !file.isEmpty() && typeFitsUse(mimeTypeOf(file), *use);
         }
         // In the page itself, not fetched; file:, qrc: and anything else are not the page's.
@@ -435,6 +525,11 @@ struct PreviewPane::Engine
     SurfaceWatch *watch = nullptr;
     // Where a document not saved yet stands: empty, and the pane's alone.
     std::unique_ptr<QTemporaryDir> emptyFolder;
+    // Where the link for the folder's style sheets stands; a new one for each folder.
+    std::unique_ptr<QTemporaryDir> sheetLinks;
+    QString sheetLink;
+    QString sheetLinkFolder;
+    int sheetLinkCount = 0;
     QPointF scroll;
     bool loaded = false;
 
@@ -444,6 +539,9 @@ struct PreviewPane::Engine
         delete view;
         delete page;
         delete profile;
+        // The link goes by itself, before its folder: nothing it leads to is touched.
+        if (!sheetLink.isEmpty())
+            QFile::remove(sheetLink);
     }
 };
 
@@ -600,6 +698,18 @@ void PreviewPane::render(const QByteArray &bytes, const QString &documentPath, c
         path = (folder.isEmpty() ? QStringLiteral("/") : folder + QLatin1Char('/')) + QFileInfo(documentPath).fileName();
     }
     const QUrl url = pageUrl(path);
+    if (folder != e.sheetLinkFolder) {
+        // A request for the old folder's link that comes late finds nothing.
+        if (!e.sheetLink.isEmpty())
+            QFile::remove(e.sheetLink);
+        e.sheetLink.clear();
+        e.sheetLinkFolder = folder;
+        if (!e.sheetLinks)
+            e.sheetLinks = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vorni-sheets-XXXXXX"));
+        const QString link = e.sheetLinks->isValid() ? e.sheetLinks->filePath(QString::number(++e.sheetLinkCount)) : QString();
+        if (!folder.isEmpty() && !link.isEmpty() && QFile::link(folder, link))
+            e.sheetLink = link;
+    }
     // The machine's addresses change with its networks: taken afresh for each page.
     LocalHosts hosts = LocalHosts::ofThisMachine();
     {
@@ -610,6 +720,7 @@ void PreviewPane::render(const QByteArray &bytes, const QString &documentPath, c
         e.sources.contentType = textEncoding.isEmpty() ? QByteArrayLiteral("text/html")
                                                        : QByteArrayLiteral("text/html; charset=") + textEncoding.toLatin1();
         e.sources.hosts = std::move(hosts);
+        e.sources.sheetRoot = e.sheetLink;
     }
     // Frames and other documents of the folder that declare nothing.
     e.page->settings()->setDefaultTextEncoding(textEncoding);

@@ -86,6 +86,39 @@ private slots:
         QCOMPARE(hosts.contains(host), local);
     }
 
+    // The blocks the engine's own connections (a peer connection's) may go to
+    // directly: each public address lies in exactly one, no local or own one in any.
+    void publicRanges_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("reachable");
+        for (const char *local : {"127.0.0.1", "127.255.255.254", "0.0.0.0", "10.1.2.3", "172.31.255.255", "192.168.1.1",
+                                  "169.254.169.254", "100.64.0.1", "224.0.0.251", "255.255.255.255", "203.0.113.7", "::1",
+                                  "::", "fe80::1", "fd12:3456::1", "ff02::1", "::ffff:127.0.0.1", "64:ff9b::c0a8:101",
+                                  "2001:db8::7"})
+            QTest::newRow(local) << local << false;
+        for (const char *world : {"1.1.1.1", "8.8.8.8", "93.184.216.34", "172.32.0.1", "203.0.113.6", "203.0.113.8",
+                                  "223.255.255.255", "2001:db8::6", "2001:db8::8", "2606:2800:220:1::1", "3fff::1"})
+            QTest::newRow(world) << world << true;
+    }
+    void publicRanges()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, reachable);
+        const LocalHosts hosts({QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("203.0.113.7")),
+                                QHostAddress(QStringLiteral("2001:db8::7"))},
+                               QByteArray());
+        const QHostAddress a(address);
+        QVERIFY(!a.isNull());
+        int holding = 0;
+        for (const QString &range : hosts.publicRanges()) {
+            const QPair<QHostAddress, int> subnet = QHostAddress::parseSubnet(range);
+            QVERIFY2(!subnet.first.isNull(), qPrintable(range));
+            holding += a.isInSubnet(subnet);
+        }
+        QCOMPARE(holding, reachable ? 1 : 0);
+    }
+
     void servedFiles_data()
     {
         QTest::addColumn<QString>("path"); // under the root; "FOLDER" is the site folder

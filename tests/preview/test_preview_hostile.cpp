@@ -84,6 +84,7 @@ void makeSite(PreviewFixture &f)
     QVERIFY(pngOf(7, 5, Qt::red).save(f.sitePath(QStringLiteral("pic.png"))));
     f.writeSiteFile(QStringLiteral("secret.txt"), "SECRET-IN-SITE");
     f.writeSiteFile(QStringLiteral("style.css"), "body { color: rgb(1, 2, 3) }");
+    f.writeSiteFile(QStringLiteral("deco.css"), "@import url(style.css); #d { position: absolute; left: 300px; top: 0; width: 7px; height: 5px; background: url(pic.png) }");
     f.writeSiteFile(QStringLiteral("app.js"), "var appLoaded = 'APP';");
     const QByteArray green("<html><body style=\"margin:0;background:#00ff00\"><p id=\"s\">SUB</p></body></html>");
     f.writeSiteFile(QStringLiteral("sub.htm"), green);
@@ -225,11 +226,24 @@ private slots:
             const s = document.createElement('script'); s.src = 'secret.txt'; document.head.appendChild(s); await loaded(s);
             return said.includes('SECRET') ? 'read ' + said : 'refused';)")
                                                           << "refused" << -1;
-        // A style sheet's rules: this engine counts its files as the page's own.
+        // A style sheet's rules, and what its address (under another scheme) gives.
         QTest::newRow("rules of a style sheet") << QStringLiteral("<link id=\"l\" rel=\"stylesheet\" href=\"style.css\">")
                                                 << QStringLiteral(R"(const l = document.getElementById('l'); if (!l.sheet) await loaded(l);
             try { return 'read ' + l.sheet.cssRules[0].cssText; } catch (e) { return 'refused'; })")
                                                 << "refused" << -1;
+        const QString deco = QStringLiteral("<link id=\"l\" rel=\"stylesheet\" href=\"deco.css\"><div id=\"d\"></div>");
+        const QString decoImage = QStringLiteral(R"(const l = document.getElementById('l'); if (!l.sheet) await loaded(l);
+            const src = getComputedStyle(document.getElementById('d')).backgroundImage.slice(5, -2);)");
+        QTest::newRow("rules a style sheet imports") << deco << decoImage + QStringLiteral(R"(
+            return getComputedStyle(document.body).color === 'rgb(1, 2, 3)' ? 'shown' : 'not shown';)")
+                                                     << "shown" << -1;
+        QTest::newRow("image of a style sheet") << deco << decoImage + QStringLiteral("return src ? image(src) : 'no image';") << "shown" << -1;
+        QTest::newRow("image of a style sheet, its address fetched")
+            << deco << decoImage + QStringLiteral("return refusedUnless(async () => (await fetch(src)).text());") << "refused" << -1;
+        QTest::newRow("image of a style sheet, a page beside it as a frame")
+            << deco << decoImage + QStringLiteral("return frame(src.replace(/pic\\.png$/, 'sub.htm'));") << "refused" << 0;
+        QTest::newRow("image of a style sheet, a hidden file beside it")
+            << deco << decoImage + QStringLiteral("return image(src.replace(/pic\\.png$/, '.dot.png'));") << "not shown" << -1;
         QTest::newRow("image") << QString() << image.arg("pic.png") << "shown" << -1;
         QTest::newRow("style sheet") << QStringLiteral("<link id=\"l\" rel=\"stylesheet\" href=\"style.css\">")
                                      << QStringLiteral("return getComputedStyle(document.body).color === 'rgb(1, 2, 3)' ? 'shown' : 'not shown';")
@@ -267,7 +281,6 @@ private slots:
         probe.replace(QLatin1String("FILE:"), fileUrl(f.sitePath(QString())) + QLatin1Char('/'));
         probe.replace(QLatin1String("PROGRAM:"), QUrl::fromLocalFile(f.h.folder()).path() + QLatin1Char('/'));
         const QString result = runProbe(f, body, probe);
-        QEXPECT_FAIL("rules of a style sheet", "a page reads the rules of the style sheets it links: known, not stopped", Abort);
         QCOMPARE(result, expected);
         if (frameShows < 0)
             return;
@@ -340,13 +353,26 @@ private slots:
               await a.setRemoteDescription(await b.createAnswer());
               await a.addIceCandidate({candidate: 'candidate:1 1 udp 2122260223 127.0.0.1 PORT typ host', sdpMid: '0', sdpMLineIndex: 0});
             } catch (e) {} return 'done';)");
-        // The same over TCP: the engine connects to the peer itself, past the request
-        // filter, and no setting of this engine's stops it.
-        QTest::newRow("WebRTC, TCP") << QString() << QStringLiteral(R"(
+        // The same over TCP (the engine connects to the peer itself, past the request
+        // filter), to the loopback and to the machine's own address, and a TURN server
+        // over TCP.
+        const QString peerTcp = QStringLiteral(R"(
             try { const a = new RTCPeerConnection(), b = new RTCPeerConnection(); a.createDataChannel('d');
               await a.setLocalDescription(await a.createOffer()); await b.setRemoteDescription(a.localDescription);
               await a.setRemoteDescription(await b.createAnswer());
-              await a.addIceCandidate({candidate: 'candidate:2 1 tcp 1518280447 127.0.0.1 PORT typ host tcptype passive', sdpMid: '0', sdpMLineIndex: 0});
+              await a.addIceCandidate({candidate: 'candidate:2 1 tcp 1518280447 %1 PORT typ host tcptype passive', sdpMid: '0', sdpMLineIndex: 0});
+            } catch (e) {} return 'done';)");
+        QTest::newRow("WebRTC, TCP") << QString() << peerTcp.arg("127.0.0.1");
+        for (const QHostAddress &own : QNetworkInterface::allAddresses()) {
+            if (own.protocol() == QAbstractSocket::IPv4Protocol && !own.isLoopback()) {
+                QTest::newRow("WebRTC, TCP, this machine's own address") << QString() << peerTcp.arg(own.toString());
+                break;
+            }
+        }
+        QTest::newRow("WebRTC, TURN over TCP") << QString() << QStringLiteral(R"(
+            try { const a = new RTCPeerConnection({iceServers: [{urls: 'turn:127.0.0.1:PORT?transport=tcp', username: 'u', credential: 'c'}]});
+              a.createDataChannel('d'); await a.setLocalDescription(await a.createOffer());
+              await new Promise(res => { a.onicegatheringstatechange = () => { if (a.iceGatheringState === 'complete') res(); }; setTimeout(res, 3000); });
             } catch (e) {} return 'done';)");
     }
     void pagesReachNothingOfThisMachine()
@@ -367,7 +393,6 @@ private slots:
         const QString answer = runProbe(f, body.replace(QLatin1String("PORT"), port), probe.replace(QLatin1String("PORT"), port));
         QVERIFY2(answer != QLatin1String("no answer") && !answer.startsWith(QLatin1String("probe failed")), qPrintable(answer));
         letArrive();
-        QEXPECT_FAIL("WebRTC, TCP", "a peer connection reaches a TCP peer on this machine: known, not stopped", Continue);
         QVERIFY2(listener.heard.isEmpty(), qPrintable(listener.heard.join(QLatin1String("; "))));
     }
 
