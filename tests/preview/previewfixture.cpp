@@ -12,6 +12,26 @@
 
 namespace vorni::test {
 
+namespace {
+
+// Until done() holds, or a limit that only stops a hang. Events are handled a few
+// milliseconds at a time and done() asked between: QTest::qWaitFor, handling them for
+// as long as the engine posts more, asked seconds late here.
+template <typename Done>
+bool waitUntil(Done done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return done();
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray cp932(const QString &text)
 {
     QByteArray bytes;
@@ -75,7 +95,7 @@ void PreviewFixture::writeSiteFile(const QString &name, const QByteArray &bytes)
 
 bool PreviewFixture::waitRender(int before, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return pane()->renderCount() > before; }, timeoutMs);
+    return waitUntil([&] { return pane()->renderCount() > before; }, timeoutMs);
 }
 
 void PreviewFixture::showPane()
@@ -94,14 +114,14 @@ QVariant PreviewFixture::js(const QString &script)
         value = v;
         done = true;
     });
-    static_cast<void>(QTest::qWaitFor([&] { return done; }, 10000));
+    waitUntil([&] { return done; }, 10000);
     return value;
 }
 
 QString PreviewFixture::waitResult(int timeoutMs)
 {
     QString result;
-    static_cast<void>(QTest::qWaitFor(
+    waitUntil(
         [&] {
             const QVariant v = js(QStringLiteral("window.RESULT === undefined ? null : String(window.RESULT)"));
             if (!v.isValid() || v.isNull())
@@ -109,7 +129,7 @@ QString PreviewFixture::waitResult(int timeoutMs)
             result = v.toString();
             return true;
         },
-        timeoutMs));
+        timeoutMs);
     return result;
 }
 
@@ -142,7 +162,7 @@ void pressKey(const char *key)
     const int rc = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
     // One release for each key of the chord ("ctrl+F5": F5, then Ctrl).
     const int keys = int(QByteArray(key).count('+')) + 1;
-    const bool arrived = QTest::qWaitFor([&] { return released.count >= keys; }, 20000);
+    const bool arrived = waitUntil([&] { return released.count >= keys; }, 20000);
     qApp->removeEventFilter(&released);
     QVERIFY2(rc == 0, "xdotool failed");
     QVERIFY2(arrived, qPrintable(QStringLiteral("%1 of %2 key releases of %3 arrived").arg(released.count).arg(keys).arg(QLatin1String(key))));
