@@ -198,6 +198,7 @@ void PreviewController::render(bool asked)
     // A document not saved yet has no folder: the pane gives it an empty one.
     const QString path = name.isEmpty() || MainModule::isPlaceholder(name) ? (name.isEmpty() ? MainModule::kUntitledHtml : name)
                                                                             : QFileInfo(name).absoluteFilePath();
+    ++m_renderRequests;
     m_pane->render(bytes, path, charsetName(editor.encoding()));
 }
 

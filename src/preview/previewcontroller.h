@@ -31,6 +31,10 @@ public:
     void documentRenamed();
     // Created on first showing; null before.
     PreviewView *pane() const { return m_pane; }
+    // An update waits for the pause in typing (or a new name) to end.
+    bool updateScheduled() const { return m_pause.isActive() || m_renamed.isActive(); }
+    // Pages handed to the pane since it was created.
+    int renderRequests() const { return m_renderRequests; }
 
 private:
     void documentChanged();
@@ -47,6 +51,7 @@ private:
     bool m_shown = false;
     // The page updates only when asked: Ctrl+F5 is the update's rather than phrase 5's.
     bool m_overLimit = false;
+    int m_renderRequests = 0;
     QMetaObject::Connection m_changes;
 };
 

@@ -4,13 +4,33 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QtTest>
 
 namespace vorni::test {
+
+namespace {
+
+// Until done() holds, or a limit that only stops a hang. Events are handled a few
+// milliseconds at a time and done() asked between: QTest::qWaitFor, handling them for
+// as long as the engine posts more, asked seconds late here.
+template <typename Done>
+bool waitUntil(Done done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return done();
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+} // namespace
 
 QByteArray cp932(const QString &text)
 {
@@ -75,11 +95,7 @@ void PreviewFixture::writeSiteFile(const QString &name, const QByteArray &bytes)
 
 bool PreviewFixture::waitRender(int before, int timeoutMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (pane()->renderCount() <= before && t.elapsed() < timeoutMs)
-        QTest::qWait(5);
-    return pane()->renderCount() > before;
+    return waitUntil([&] { return pane()->renderCount() > before; }, timeoutMs);
 }
 
 void PreviewFixture::showPane()
@@ -98,31 +114,58 @@ QVariant PreviewFixture::js(const QString &script)
         value = v;
         done = true;
     });
-    QElapsedTimer t;
-    t.start();
-    while (!done && t.elapsed() < 10000)
-        QTest::qWait(2);
+    waitUntil([&] { return done; }, 10000);
     return value;
 }
 
 QString PreviewFixture::waitResult(int timeoutMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        const QVariant v = js(QStringLiteral("window.RESULT === undefined ? null : String(window.RESULT)"));
-        if (v.isValid() && !v.isNull())
-            return v.toString();
-        QTest::qWait(20);
-    }
-    return QString();
+    QString result;
+    waitUntil(
+        [&] {
+            const QVariant v = js(QStringLiteral("window.RESULT === undefined ? null : String(window.RESULT)"));
+            if (!v.isValid() || v.isNull())
+                return false;
+            result = v.toString();
+            return true;
+        },
+        timeoutMs);
+    return result;
 }
+
+namespace {
+
+// Counts the key releases the X server hands this program, once each, at the window
+// they arrive at. A release is never taken for a shortcut, so it arrives whatever the
+// press did; it comes after the press, which has had its effect by then.
+class ReleaseCount : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease && event->spontaneous() && watched->isWindowType()
+            && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
 
 void pressKey(const char *key)
 {
+    ReleaseCount released;
+    qApp->installEventFilter(&released);
     const int rc = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+    // One release for each key of the chord ("ctrl+F5": F5, then Ctrl).
+    const int keys = int(QByteArray(key).count('+')) + 1;
+    const bool arrived = waitUntil([&] { return released.count >= keys; }, 20000);
+    qApp->removeEventFilter(&released);
     QVERIFY2(rc == 0, "xdotool failed");
-    QTest::qWait(200);
+    QVERIFY2(arrived, qPrintable(QStringLiteral("%1 of %2 key releases of %3 arrived").arg(released.count).arg(keys).arg(QLatin1String(key))));
 }
 
 void typeKeys(const QString &text)

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QJsonDocument>
@@ -57,6 +56,19 @@ QString pageOf(const QString &filler, int count)
     const QString line = filler.repeated(98) + QStringLiteral("\r\n");
     return QStringLiteral("<html><head><meta charset=\"Shift_JIS\"></head><body><p id=\"p\">start</p><div>\r\n")
            + line.repeated(count / 100) + QStringLiteral("</div></body></html>");
+}
+
+// Samples of a widget's place on the screen (every fourth pixel each way) and how many
+// of them are colour.
+QPair<int, int> samplesOf(QWidget *w, const QColor &colour)
+{
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
+    int like = 0;
+    for (int y = 0; y < shown.height(); y += 4)
+        for (int x = 0; x < shown.width(); x += 4)
+            like += shown.pixelColor(x, y) == colour;
+    return {like, ((shown.height() + 3) / 4) * ((shown.width() + 3) / 4)};
 }
 
 // The enabled items of the menu bar that answer each key.
@@ -133,21 +145,15 @@ private slots:
     // text, not a window the engine's drawing left black.
     void editorStaysDrawnBesideThePane()
     {
-        Fixture f;
+        Fixture f(QByteArray("<html><body style=\"background:#00ff00\"><p id=\"p\">abc</p></body></html>"));
         f.showPane();
-        QTest::qWait(500);
+        // Once the engine's picture of the page is on the screen, whatever its drawing
+        // does to the window has been done.
+        QTRY_VERIFY_WITH_TIMEOUT(samplesOf(f.pane()->view(), QColor(0, 255, 0)).first * 2 > samplesOf(f.pane()->view(), QColor(0, 255, 0)).second,
+                                 20000);
         EditorControl &e = f.h.editor();
-        const QPoint at = e.viewport()->mapToGlobal(QPoint(0, 0));
-        const QImage shown = QGuiApplication::primaryScreen()
-                                 ->grabWindow(0, at.x(), at.y(), e.viewport()->width(), e.viewport()->height())
-                                 .toImage();
-        QVERIFY(!shown.isNull());
-        const QColor base = e.palette().color(QPalette::Base);
-        int likeBase = 0;
-        for (int y = 0; y < shown.height(); y += 4)
-            for (int x = 0; x < shown.width(); x += 4)
-                likeBase += shown.pixelColor(x, y) == base;
-        const int samples = ((shown.height() + 3) / 4) * ((shown.width() + 3) / 4);
+        const auto [likeBase, samples] = samplesOf(e.viewport(), e.palette().color(QPalette::Base));
+        QVERIFY(samples > 0);
         QVERIFY2(likeBase * 2 > samples, qPrintable(QStringLiteral("%1 of %2 samples are the editor's base colour").arg(likeBase).arg(samples)));
     }
 
@@ -240,25 +246,21 @@ private slots:
         f.showPane();
         const QString text = f.h.editor().Text();
         f.h.editor().setSelStart(text.indexOf(QStringLiteral("id=\"p\">")) + 7);
+        QTRY_VERIFY(!f.controller->updateScheduled());
         const int before = f.pane()->renderCount();
+        const int asked = f.controller->renderRequests();
+        // The keys go in one after another with no event between them: a page per key
+        // would have been asked for by now, and one after the pause is still to come.
         typeInto(&f.h.editor(), typed);
-        QElapsedTimer pause;
-        pause.start();
+        QCOMPARE(f.controller->renderRequests(), asked);
+        QVERIFY(f.controller->updateScheduled());
         // How soon is measured by the benchmark preview-update-1mb; a loaded machine
         // may take longer here, and the check is only that the change arrives.
-        QString shown;
-        while (pause.elapsed() < 10000) {
-            shown = f.js(QStringLiteral("document.getElementById('p').innerText")).toString();
-            if (shown == expected)
-                break;
-            QTest::qWait(5);
-        }
-        QCOMPARE(shown, expected);
-        // One page for the whole burst of keys, not one per key. The page's text can be
-        // read before the engine reports its load finished: wait for that report, and
-        // past another pause, so that a second load would be seen too.
-        QTRY_VERIFY(f.pane()->renderCount() > before);
-        QTest::qWait(PreviewController::kPauseMs * 3);
+        QTRY_COMPARE_WITH_TIMEOUT(f.js(QStringLiteral("document.getElementById('p').innerText")).toString(), expected, 10000);
+        // One page for the whole burst of keys, and nothing more to come.
+        QVERIFY(f.waitRender(before));
+        QCOMPARE(f.controller->renderRequests(), asked + 1);
+        QVERIFY(!f.controller->updateScheduled());
         QCOMPARE(f.pane()->renderCount(), before + 1);
     }
 
@@ -362,28 +364,38 @@ private slots:
     {
         QFETCH(QString, element);
         QFETCH(QString, opened);
-        Fixture f(QStringLiteral("<html><body style=\"margin:40px\">%1</body></html>").arg(element).toLatin1());
+        // A link followed after the element: what the click on the element does is
+        // decided before this one is handed to the browser.
+        const QString after = QStringLiteral("http://example.com/after");
+        Fixture f(QStringLiteral("<html><body style=\"margin:40px\">%1<p><a id=\"after\" href=\"%2\">AFTER</a></p></body></html>")
+                      .arg(element, after)
+                      .toLatin1());
         f.showPane();
         const QUrl before = f.js(QStringLiteral("location.href")).toUrl();
-        const QJsonObject box = QJsonDocument::fromJson(
-            f.js(QStringLiteral("JSON.stringify(document.getElementById('t').getBoundingClientRect())")).toString().toUtf8()).object();
-        QVERIFY(box.value(QStringLiteral("width")).toDouble() > 0);
         QWidget *surface = f.pane()->view()->focusProxy();
         QVERIFY(surface);
-        const QPoint at(int(box.value(QStringLiteral("x")).toDouble() + box.value(QStringLiteral("width")).toDouble() / 2),
-                        int(box.value(QStringLiteral("y")).toDouble() + box.value(QStringLiteral("height")).toDouble() / 2));
-        QTest::mouseClick(surface, Qt::LeftButton, {}, at);
-        if (opened.isEmpty()) {
-            QTest::qWait(800);
-            QCOMPARE(f.h.fakes().urls->opened.size(), 0);
-        } else {
-            QTRY_COMPARE(f.h.fakes().urls->opened.size(), 1);
-            const QString expected = opened.startsWith(QLatin1String("FOLDER/"))
-                                         ? QUrl::fromLocalFile(f.sitePath(opened.mid(7))).toString()
-                                         : opened;
-            QCOMPARE(f.h.fakes().urls->opened.first().url.toString(), expected);
-        }
-        QTest::qWait(300);
+        const auto click = [&](const QString &id) {
+            const QJsonObject box = QJsonDocument::fromJson(
+                f.js(QStringLiteral("JSON.stringify(document.getElementById('%1').getBoundingClientRect())").arg(id)).toString().toUtf8()).object();
+            QVERIFY(box.value(QStringLiteral("width")).toDouble() > 0);
+            const QPoint at(int(box.value(QStringLiteral("x")).toDouble() + box.value(QStringLiteral("width")).toDouble() / 2),
+                            int(box.value(QStringLiteral("y")).toDouble() + box.value(QStringLiteral("height")).toDouble() / 2));
+            QTest::mouseClick(surface, Qt::LeftButton, {}, at);
+        };
+        click(QStringLiteral("t"));
+        click(QStringLiteral("after"));
+        QStringList expected;
+        if (!opened.isEmpty())
+            expected << (opened.startsWith(QLatin1String("FOLDER/")) ? QUrl::fromLocalFile(f.sitePath(opened.mid(7))).toString() : opened);
+        expected << after;
+        const auto handed = [&] {
+            QStringList urls;
+            for (const auto &o : f.h.fakes().urls->opened)
+                urls << o.url.toString();
+            return urls;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(handed().contains(after), 10000);
+        QCOMPARE(handed(), expected);
         QCOMPARE(f.js(QStringLiteral("location.href")).toUrl(), before);
         QVERIFY(f.js(QStringLiteral("document.getElementById('t') !== null")).toBool());
     }
@@ -399,11 +411,13 @@ private slots:
     void scriptsCannotTakeThePaneAway()
     {
         QFETCH(QString, script);
-        Fixture f(QStringLiteral("<html><body><p id=\"p\">stay</p><script>setTimeout(function(){%1}, 0);</script></body></html>")
+        // The page says when its attempt has been made, in the document it made it in.
+        Fixture f(QStringLiteral("<html><body><p id=\"p\">stay</p><script>setTimeout(function(){"
+                                 "try { %1 } finally { setTimeout(function(){ window.RESULT = 'tried'; }, 0); }}, 0);</script></body></html>")
                       .arg(script)
                       .toLatin1());
         f.showPane();
-        QTest::qWait(800);
+        QCOMPARE(f.waitResult(), QStringLiteral("tried"));
         QCOMPARE(f.js(QStringLiteral("document.getElementById('p').innerText")).toString(), QStringLiteral("stay"));
         QCOMPARE(f.h.fakes().urls->opened.size(), 0);
         int shownWindows = 0;
@@ -436,17 +450,22 @@ private slots:
             QVERIFY(f.waitRender(0));
             QVERIFY(!f.pane()->note().contains(largeNote));
         } else {
-            QTest::qWait(600);
+            // Nothing was handed to the pane, and nothing waits to be.
+            QVERIFY(!f.controller->updateScheduled());
+            QCOMPARE(f.controller->renderRequests(), 0);
             QCOMPARE(f.pane()->renderCount(), 0);
             QVERIFY2(f.pane()->note().contains(largeNote), qPrintable(f.pane()->note()));
         }
         const int before = f.pane()->renderCount();
+        const int asked = f.controller->renderRequests();
         f.h.editor().setSelStart(f.h.editor().Text().indexOf(QStringLiteral(">start<")) + 1);
         QTest::keyClicks(&f.h.editor(), QStringLiteral("NEW"));
         if (follows) {
             QVERIFY(f.waitRender(before));
         } else {
-            QTest::qWait(600);
+            // Past the pause (if one was started), the text was not handed over.
+            QTRY_VERIFY_WITH_TIMEOUT(!f.controller->updateScheduled(), 10000);
+            QCOMPARE(f.controller->renderRequests(), asked);
             QCOMPARE(f.pane()->renderCount(), before);
             // The key the note names updates the page, and types no phrase.
             pressKey("ctrl+F5");
@@ -492,12 +511,13 @@ private slots:
             } else if (step == QLatin1String("small")) {
                 f.h.setText(pageOf(QStringLiteral("a"), 1000));
             }
-            QTest::qWait(50);
+            // Each step's pause is over before the next.
+            QTRY_VERIFY_WITH_TIMEOUT(!f.controller->updateScheduled(), 10000);
         }
         // Once the pane has had its pause, it says whether it follows the typing.
         if (f.controller->isShown()) {
             QVERIFY(f.pane() && f.pane()->isWorking());
-            QTRY_COMPARE_WITH_TIMEOUT(f.pane()->note().contains(largeNote), ctrlF5 == QLatin1String("mnuPreviewUpdate"), 10000);
+            QCOMPARE(f.pane()->note().contains(largeNote), ctrlF5 == QLatin1String("mnuPreviewUpdate"));
         }
         const QMap<QString, QStringList> holders = keyHolders(*f.h.window().menuBar());
         for (auto it = holders.cbegin(); it != holders.cend(); ++it)
@@ -566,16 +586,28 @@ private slots:
         };
         const QStringList before = filesUnderHome();
         {
+            // The page says when its writes are through: a record put in a database
+            // is on disk, where there is one, once its transaction completes.
             Fixture f(QByteArray("<html><body><p id=\"p\">x</p><script>document.cookie = 'a=1; max-age=99999';"
                                  "try { localStorage.setItem('k', 'v'); } catch (e) {}"
-                                 "try { indexedDB.open('db'); } catch (e) {}</script></body></html>"));
+                                 "const done = (how) => { window.RESULT = how; };"
+                                 "try { const r = indexedDB.open('db', 1);"
+                                 "  r.onupgradeneeded = () => r.result.createObjectStore('s');"
+                                 "  r.onerror = () => done('refused');"
+                                 "  r.onsuccess = () => { const t = r.result.transaction('s', 'readwrite'); t.objectStore('s').put('v', 'k');"
+                                 "    t.oncomplete = () => done('stored'); t.onerror = () => done('refused'); };"
+                                 "} catch (e) { done('refused'); }</script></body></html>"));
             f.showPane();
+            QVERIFY(!f.waitResult().isEmpty());
+            QCOMPARE(filesUnderHome(), before);
+            f.js(QStringLiteral("delete window.RESULT"));
             f.h.editor().setSelStart(0);
             QTest::keyClicks(&f.h.editor(), QStringLiteral(" "));
             QVERIFY(f.waitRender(1));
-            QTest::qWait(500);
+            QVERIFY(!f.waitResult().isEmpty());
+            QCOMPARE(filesUnderHome(), before);
         }
-        QTest::qWait(300);
+        // And what the engine writes as the pane goes.
         QCOMPARE(filesUnderHome(), before);
     }
 
@@ -605,7 +637,8 @@ private slots:
         f.h.editor().setSelStart(0);
         QTest::keyClicks(&f.h.editor(), QStringLiteral("ok"));
         f.h.window().click(QStringLiteral("mnuPreviewUpdate"));
-        QTest::qWait(300);
+        QVERIFY(!f.controller->updateScheduled());
+        QCoreApplication::processEvents();
         QVERIFY(f.h.editor().Text().startsWith(QStringLiteral("ok<html>")));
         f.h.window().click(QStringLiteral("mnuPreview"));
         QVERIFY(!f.pane()->isVisible());
