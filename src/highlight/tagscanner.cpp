@@ -45,19 +45,6 @@ qsizetype findEither(QStringView t, char16_t a, char16_t b, qsizetype from)
 using S = TagScanState;
 using K = TagSpanKind;
 
-// HTML's own white space; a full-width space is text, even inside a tag.
-bool isSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f';
-}
-
-bool isLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-}
-
 bool isDigit(QChar c)
 {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
@@ -105,9 +92,9 @@ int charRefEnd(QStringView t, int i)
         if (j == digits)
             return -1;
     } else {
-        if (j >= n || !isLetter(t[j]))
+        if (j >= n || !isAsciiLetter(t[j]))
             return -1;
-        while (j < n && (isLetter(t[j]) || isDigit(t[j])))
+        while (j < n && (isAsciiLetter(t[j]) || isDigit(t[j])))
             ++j;
     }
     return j < n && t[j] == u';' ? j + 1 : -1;
@@ -152,7 +139,7 @@ S openTag(QStringView t, int &i, bool lineEnds, const Spans &spans)
         return S::Lt;
     }
     const QChar c = t[i + 1];
-    if (isLetter(c)) {
+    if (isAsciiLetter(c)) {
         spans.add(i, i + 1, K::Tag);
         ++i;
         return S::TagName;
@@ -163,7 +150,7 @@ S openTag(QStringView t, int &i, bool lineEnds, const Spans &spans)
             i = n;
             return S::LtSlash;
         }
-        if (rest > 2 && isLetter(t[i + 2])) {
+        if (rest > 2 && isAsciiLetter(t[i + 2])) {
             spans.add(i, i + 2, K::Tag);
             i += 2;
             return S::TagName;
@@ -258,7 +245,7 @@ TagScanState scanTags(QStringView t, TagScanState s, bool lineEnds, QList<TagSpa
             break;
         }
         case S::Lt:
-            if (isLetter(c)) {
+            if (isAsciiLetter(c)) {
                 s = S::TagName;
             } else if (c == u'/') {
                 spans.add(i, i + 1, K::Tag);
@@ -277,7 +264,7 @@ TagScanState scanTags(QStringView t, TagScanState s, bool lineEnds, QList<TagSpa
             }
             break;
         case S::LtSlash:
-            s = isLetter(c) ? S::TagName : S::Text;
+            s = isAsciiLetter(c) ? S::TagName : S::Text;
             break;
         case S::Bang:
             if (c == u'-') {
@@ -306,7 +293,7 @@ TagScanState scanTags(QStringView t, TagScanState s, bool lineEnds, QList<TagSpa
             }
             break;
         case S::TagName: {
-            const int j = runTo(t, i, [](QChar x) { return isSpace(x) || x == u'>' || x == u'/'; });
+            const int j = runTo(t, i, [](QChar x) { return isHtmlSpace(x) || x == u'>' || x == u'/'; });
             spans.add(i, j, K::Tag);
             i = j;
             if (i < n) {
@@ -321,7 +308,7 @@ TagScanState scanTags(QStringView t, TagScanState s, bool lineEnds, QList<TagSpa
             break;
         }
         case S::InTag:
-            if (isSpace(c)) {
+            if (isHtmlSpace(c)) {
                 ++i;
             } else if (c == u'>') {
                 spans.add(i, i + 1, K::Tag);
@@ -338,7 +325,7 @@ TagScanState scanTags(QStringView t, TagScanState s, bool lineEnds, QList<TagSpa
             }
             break;
         case S::AttrName: {
-            const int j = runTo(t, i, [](QChar x) { return isSpace(x) || x == u'>' || x == u'/' || x == u'='; });
+            const int j = runTo(t, i, [](QChar x) { return isHtmlSpace(x) || x == u'>' || x == u'/' || x == u'='; });
             spans.add(i, j, K::AttributeName);
             i = j;
             if (i < n) {
@@ -346,13 +333,13 @@ TagScanState scanTags(QStringView t, TagScanState s, bool lineEnds, QList<TagSpa
                     ++i;
                     s = S::BeforeValue;
                 } else {
-                    s = isSpace(t[i]) ? S::AfterAttrName : S::InTag;
+                    s = isHtmlSpace(t[i]) ? S::AfterAttrName : S::InTag;
                 }
             }
             break;
         }
         case S::AfterAttrName:
-            if (isSpace(c)) {
+            if (isHtmlSpace(c)) {
                 ++i;
             } else if (c == u'=') {
                 ++i;
@@ -362,7 +349,7 @@ TagScanState scanTags(QStringView t, TagScanState s, bool lineEnds, QList<TagSpa
             }
             break;
         case S::BeforeValue:
-            if (isSpace(c)) {
+            if (isHtmlSpace(c)) {
                 ++i;
             } else if (c == u'"' || c == u'\'') {
                 spans.add(i, i + 1, K::AttributeValue);
@@ -392,7 +379,7 @@ TagScanState scanTags(QStringView t, TagScanState s, bool lineEnds, QList<TagSpa
             const int j = runTo(t, i, [=](QChar x) {
                 if (refs && x == u'&')
                     return true;
-                return bare ? isSpace(x) || x == u'>' : x.unicode() == quote;
+                return bare ? isHtmlSpace(x) || x == u'>' : x.unicode() == quote;
             });
             spans.add(i, j, K::AttributeValue);
             i = j;

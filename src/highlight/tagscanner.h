@@ -5,6 +5,20 @@
 
 namespace vorni {
 
+// HTML's own white space; a full-width space is text, even inside a tag.
+inline bool isHtmlSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f';
+}
+
+// The letters a tag name may start with.
+inline bool isAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
 // What a coloured stretch of HTML source is.
 enum class TagSpanKind : quint8 {
     Tag,            // "<", "</", the element name, "/", ">"

@@ -14,24 +14,6 @@ namespace {
 using S = TagScanState;
 using P = MarkupPlace;
 
-// HTML's own white space, as the tag scanner has it.
-bool isSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f';
-}
-
-bool isLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-}
-
-bool sameName(QStringView a, QStringView b)
-{
-    return sameNames(a, b);
-}
-
 template <typename Stop>
 qsizetype runTo(QStringView t, qsizetype i, Stop stop)
 {
@@ -56,9 +38,9 @@ qsizetype rawTextEnd(QStringView t, qsizetype from, QStringView name)
 {
     for (qsizetype at = t.indexOf(u"</", from); at >= 0; at = t.indexOf(u"</", at + 2)) {
         const qsizetype after = at + 2 + name.size();
-        if (after > t.size() || !sameName(t.mid(at + 2, name.size()), name))
+        if (after > t.size() || !sameNames(t.mid(at + 2, name.size()), name))
             continue;
-        if (after == t.size() || isSpace(t[after]) || t[after] == u'/' || t[after] == u'>')
+        if (after == t.size() || isHtmlSpace(t[after]) || t[after] == u'/' || t[after] == u'>')
             return at;
     }
     return -1;
@@ -78,7 +60,7 @@ bool readTag(QStringView t, qsizetype lt, qsizetype nameAt, bool isEnd, qsizetyp
              MarkupContext &end)
 {
     const qsizetype n = t.size();
-    qsizetype k = runTo(t, nameAt, [](QChar x) { return isSpace(x) || x == u'>' || x == u'/'; });
+    qsizetype k = runTo(t, nameAt, [](QChar x) { return isHtmlSpace(x) || x == u'>' || x == u'/'; });
     const QStringView name = t.sliced(nameAt, k - nameAt);
     const auto inside = [&](P startPlace, S state) {
         end = ended(isEnd ? P::EndTag : startPlace, state);
@@ -100,7 +82,7 @@ bool readTag(QStringView t, qsizetype lt, qsizetype nameAt, bool isEnd, qsizetyp
         const QChar c = t[k];
         switch (s) {
         case S::InTag:
-            if (isSpace(c)) {
+            if (isHtmlSpace(c)) {
                 ++k;
             } else if (c == u'>') {
                 tag = TagEvent{name, isEnd, slashAt == k - 1 && slashAt >= 0, lt, k + 1};
@@ -118,7 +100,7 @@ bool readTag(QStringView t, qsizetype lt, qsizetype nameAt, bool isEnd, qsizetyp
             }
             break;
         case S::AttrName:
-            k = runTo(t, k, [](QChar x) { return isSpace(x) || x == u'>' || x == u'/' || x == u'='; });
+            k = runTo(t, k, [](QChar x) { return isHtmlSpace(x) || x == u'>' || x == u'/' || x == u'='; });
             attribute = t.sliced(from, k - from);
             if (k == n)
                 break;
@@ -127,11 +109,11 @@ bool readTag(QStringView t, qsizetype lt, qsizetype nameAt, bool isEnd, qsizetyp
                 ++k;
                 s = S::BeforeValue;
             } else {
-                s = isSpace(t[k]) ? S::AfterAttrName : S::InTag;
+                s = isHtmlSpace(t[k]) ? S::AfterAttrName : S::InTag;
             }
             break;
         case S::AfterAttrName:
-            if (isSpace(c)) {
+            if (isHtmlSpace(c)) {
                 ++k;
             } else if (c == u'=') {
                 ++k;
@@ -144,7 +126,7 @@ bool readTag(QStringView t, qsizetype lt, qsizetype nameAt, bool isEnd, qsizetyp
             }
             break;
         case S::BeforeValue:
-            if (isSpace(c)) {
+            if (isHtmlSpace(c)) {
                 ++k;
             } else if (c == u'"' || c == u'\'') {
                 s = c == u'"' ? S::ValueDq : S::ValueSq;
@@ -157,7 +139,7 @@ bool readTag(QStringView t, qsizetype lt, qsizetype nameAt, bool isEnd, qsizetyp
             }
             break;
         case S::ValueBare:
-            k = runTo(t, k, [](QChar x) { return isSpace(x) || x == u'>'; });
+            k = runTo(t, k, [](QChar x) { return isHtmlSpace(x) || x == u'>'; });
             if (k < n)
                 s = S::InTag;
             break;
@@ -194,7 +176,7 @@ bool readTag(QStringView t, qsizetype lt, qsizetype nameAt, bool isEnd, qsizetyp
         if (s != S::BeforeValue) {
             const QStringView value = t.sliced(from);
             qsizetype word = value.size();
-            while (word > 0 && !isSpace(value[word - 1]))
+            while (word > 0 && !isHtmlSpace(value[word - 1]))
                 --word;
             end.prefix = value.sliced(word).toString();
         }
@@ -226,7 +208,7 @@ MarkupContext walkMarkup(QStringView t, const std::function<bool(const TagEvent 
         if (c == u'/') {
             if (lt + 2 == n)
                 return ended(P::EndTagName, S::LtSlash);
-            if (!isLetter(t[lt + 2])) {
+            if (!isAsciiLetter(t[lt + 2])) {
                 i = lt + 1;
                 continue;
             }
@@ -247,7 +229,7 @@ MarkupContext walkMarkup(QStringView t, const std::function<bool(const TagEvent 
                 return ended(P::Declaration, S::Declaration);
             i = close + 1;
             continue;
-        } else if (!isLetter(c)) {
+        } else if (!isAsciiLetter(c)) {
             i = lt + 1;
             continue;
         }
@@ -314,7 +296,7 @@ quint8 role(QStringView name)
     const auto at = std::lower_bound(rules.begin(), rules.end(), name, [](const Rule &r, QStringView n) {
         return compareNames(r.name, n) < 0;
     });
-    return at != rules.end() && sameName(at->name, name) ? at->role : 0;
+    return at != rules.end() && sameNames(at->name, name) ? at->role : 0;
 }
 
 // The elements open so far, innermost last.
@@ -335,7 +317,7 @@ public:
     void end(QStringView name)
     {
         for (qsizetype at = m_open.size() - 1; at >= 0; --at) {
-            if (sameName(m_open[at], name)) {
+            if (sameNames(m_open[at], name)) {
                 m_open.resize(at);
                 return;
             }
@@ -360,7 +342,7 @@ public:
 private:
     static bool is(QStringView name, std::initializer_list<QStringView> any)
     {
-        return std::any_of(any.begin(), any.end(), [&](QStringView a) { return sameName(name, a); });
+        return std::any_of(any.begin(), any.end(), [&](QStringView a) { return sameNames(name, a); });
     }
 
     void implyEnds(QStringView name)
@@ -398,7 +380,7 @@ private:
     void closeParagraph()
     {
         for (qsizetype at = m_open.size() - 1; at >= 0; --at) {
-            if (sameName(m_open[at], u"p")) {
+            if (sameNames(m_open[at], u"p")) {
                 m_open.resize(at);
                 return;
             }
