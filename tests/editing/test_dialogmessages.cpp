@@ -256,12 +256,12 @@ private slots:
         QVERIFY(topmost->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         h.editor().setFocus();
         // A request made with no input behind it may lose to the dialog's own, still on
-        // its way; the user's click would be newer than both.
+        // its way (under the sanitizers for seconds); the user's click would be newer than both.
         QVERIFY(QTest::qWaitFor([&] {
             if (QApplication::activeWindow() != &w)
                 w.activateWindow();
             return QApplication::activeWindow() == &w;
-        }, 5000));
+        }, 30000));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(&h.editor()));
         if (message == messages::saveChanges(QStringLiteral("NoName.htm")))
             h.editor().setSelText(QStringLiteral("x"));
