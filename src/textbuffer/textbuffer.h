@@ -30,8 +30,16 @@ public:
     };
     using Listener = std::function<void(const Change &)>;
 
+    // A block holds at most kBlockLines lines and, unless it is a single longer line,
+    // at most kBlockChars characters (line breaks included).
+    static constexpr int kBlockLines = 64;
+    static constexpr qsizetype kBlockChars = 16 * 1024;
+
     TextBuffer();
     ~TextBuffer();
+    // A move takes the text and the line states over, never the listener: each buffer
+    // keeps its own (a document moving a loaded text in keeps hearing its buffer). The
+    // buffer moved from is left empty.
     TextBuffer(TextBuffer &&) noexcept;
     TextBuffer &operator=(TextBuffer &&) noexcept;
     TextBuffer(const TextBuffer &) = delete;
@@ -83,24 +91,61 @@ public:
     void setListener(Listener listener) { m_listener = std::move(listener); }
 
     // Walks the text from position as runs of one line's characters, each with the
-    // flat position it starts at; a run ends at a line's end or a block's. visit
-    // returns false to stop. For searches and encoders that must not build the whole
-    // text.
+    // flat position it starts at; a run ends at a line's end or a block's. endsLine: a
+    // line break (not part of the run) follows it, so every line is visited, an empty
+    // one as an empty run, and only the text's last line ends with endsLine false.
+    // visit returns false to stop. For searches and encoders that must not build the
+    // whole text.
     void forEachRun(qsizetype position, const std::function<bool(qsizetype, QStringView, bool endsLine)> &visit) const;
 
     // For tests and the benchmarks.
-    int blockCount() const { return int(m_blocks.size()); }
+    int blockCount() const { return int(m_index.size()) - m_gapLength; }
     // Checks every invariant (offsets, counts, block sizes); a message for the first
     // one broken, or "".
     QString checkInvariants() const;
 
 private:
     struct Block;
+    struct Parts;
+    struct BlockLine
+    {
+        qint32 start; // offset in the block's string (never 2^31: files stop at 1 GB)
+        qint32 state;
+    };
+    using Blocks = std::vector<std::unique_ptr<Block>>;
+    // A block with where it starts. Before the gap the start and first line count from
+    // the text's start, after it from its end (m_length - start, m_lines - firstLine),
+    // so that an edit, done at the gap, moves no entry but the ones it replaces; the gap
+    // moves to each edit, entry by entry, and a replace-all walking the text moves it
+    // over each block once.
+    struct Entry
+    {
+        std::unique_ptr<Block> block;
+        qsizetype start = 0;
+        int firstLine = 0;
+    };
+    const Entry &entry(int block) const { return m_index[block < m_gapStart ? block : block + m_gapLength]; }
+    const Block &blockAt(int block) const { return *entry(block).block; }
+    qsizetype blockStart(int block) const
+    {
+        return block < m_gapStart ? m_index[block].start : m_length - m_index[block + m_gapLength].start;
+    }
+    int blockFirstLine(int block) const
+    {
+        return block < m_gapStart ? m_index[block].firstLine : m_lines - m_index[block + m_gapLength].firstLine;
+    }
     int blockOfLine(int line) const;
     int blockOfPosition(qsizetype position) const;
-    void renumberFrom(int block);
+    void reset();
+    void moveGap(int to);
+    void setBlocks(int first, int count, Blocks blocks);
+    void rebuild(int first, int count, std::unique_ptr<Block> block);
+    static Blocks split(std::unique_ptr<Block> block);
+    static Blocks cut(const Parts &parts, const std::vector<BlockLine> &lines);
 
-    std::vector<std::unique_ptr<Block>> m_blocks;
+    std::vector<Entry> m_index;
+    int m_gapStart = 0;
+    int m_gapLength = 0;
     qsizetype m_length = 0;
     int m_lines = 1;
     Listener m_listener;
