@@ -411,7 +411,10 @@ private:
                 break;
             Part *part = newPart(offset, bytes);
             crew.add([this, part, bytes] {
-                part->hash = contentHash(bytes);
+                // Only a choice of encoding reads parts again (the bytes kept as read
+                // are checked against the whole file's hash).
+                if (!m_given && !m_bom)
+                    part->hash = contentHash(bytes);
                 firstLook(*part, QByteArrayView(bytes).sliced(part->skip));
                 m_progress->add(part->size);
             });
@@ -452,7 +455,6 @@ private:
         DecodedPart decoded = decodePart(bytes, Reading::Iso2022Jp, o);
         if (!decoded.valid)
             return false;
-        part.hash = contentHash(bytes);
         part.decoded = std::move(decoded);
         return true;
     }
