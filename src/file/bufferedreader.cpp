@@ -333,6 +333,8 @@ public:
             const QByteArray bytes = readAt(m_fd, 0, source.size(), m_path);
             if (contentHash(bytes) != source.hash())
                 throw FileChanged();
+            progress.add(0);
+            checkStopped();
             // With U+2029 for each line break, as pair() makes it; a U+2029 of the text
             // itself makes pair() refuse, and so here.
             QString text = out.buffer.joined(u"\u2029");
