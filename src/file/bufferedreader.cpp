@@ -333,6 +333,8 @@ public:
             const QByteArray bytes = readAt(m_fd, 0, source.size(), m_path);
             if (contentHash(bytes) != source.hash())
                 throw FileChanged();
+            progress.add(0);
+            checkStopped();
             // With U+2029 for each line break, as pair() makes it; a U+2029 of the text
             // itself makes pair() refuse, and so here.
             QString text = out.buffer.joined(u"\u2029");
@@ -411,7 +413,10 @@ private:
                 break;
             Part *part = newPart(offset, bytes);
             crew.add([this, part, bytes] {
-                part->hash = contentHash(bytes);
+                // Only a choice of encoding reads parts again (the bytes kept as read
+                // are checked against the whole file's hash).
+                if (!m_given && !m_bom)
+                    part->hash = contentHash(bytes);
                 firstLook(*part, QByteArrayView(bytes).sliced(part->skip));
                 m_progress->add(part->size);
             });
@@ -452,7 +457,6 @@ private:
         DecodedPart decoded = decodePart(bytes, Reading::Iso2022Jp, o);
         if (!decoded.valid)
             return false;
-        part.hash = contentHash(bytes);
         part.decoded = std::move(decoded);
         return true;
     }

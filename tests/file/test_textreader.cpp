@@ -148,6 +148,8 @@ private slots:
         QTest::newRow("CP932 code of another spelling") << QByteArray("a b\n\x87\x90 c\n") << kAuto;
         QTest::newRow("CP932 kanji beside spaces") << QByteArray("\x93\xfa \x96\x7b\t\x8c\xea \x82\xa0\x82\xa2 x") << kAuto;
         QTest::newRow("one long CP932 line") << QByteArray("\x93\xfa\x96\x7b \x8c\xea").repeated(40) << kAuto;
+        // No byte that may end a part: the part grows until one comes, here the end.
+        QTest::newRow("nowhere to cut") << QByteArray("\x93\xfa\x96\x7b\x8c\xea").repeated(40) << kAuto;
         // JIS X 0208 stays in use across the line end and the space: the second line
         // and the word after the space start without an escape of their own.
         QTest::newRow("ISO-2022-JP shift across lines") << QByteArray("a\x1b$B$3$s\n$K$A $O\x1b(B\nb\n") << kAuto;
