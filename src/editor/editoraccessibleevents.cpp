@@ -21,13 +21,14 @@ class AccessibleEvents : public QObject
 {
 public:
     explicit AccessibleEvents(EditorControl &editor)
-        : QObject(&editor), m_editor(editor), m_length(editor.textDocument().buffer().length())
+        : QObject(&editor), m_editor(editor), m_length(editor.textDocument().buffer().length()),
+          m_anchor(editor.anchorFlat()), m_caret(editor.caretFlat())
     {
         const Document &document = editor.textDocument();
         connect(&document, &Document::contentsChange, this, &AccessibleEvents::changed);
         connect(&document, &Document::textReset, this, &AccessibleEvents::reset);
-        connect(&editor, &EditorControl::caretMoved, this, &AccessibleEvents::caretMoved);
-        connect(&editor, &EditorControl::selectionChanged, this, &AccessibleEvents::selectionChanged);
+        connect(&editor, &EditorControl::caretMoved, this, &AccessibleEvents::moved);
+        connect(&editor, &EditorControl::selectionChanged, this, &AccessibleEvents::moved);
     }
 
 private:
@@ -36,6 +37,7 @@ private:
     void changed(const TextBuffer::Change &change)
     {
         m_length += change.added - change.removed;
+        edited();
         tellChange(change.position, change.removed, change.added);
     }
 
@@ -44,7 +46,17 @@ private:
     {
         const qsizetype removed = m_length;
         m_length = buffer().length();
+        edited();
         tellChange(0, removed, m_length);
+    }
+
+    // A move that follows an edit within the same turn of the event loop comes of it.
+    void edited()
+    {
+        if (m_edited)
+            return;
+        m_edited = true;
+        QMetaObject::invokeMethod(this, [this] { m_edited = false; }, Qt::QueuedConnection);
     }
 
     void tellChange(qsizetype position, qsizetype removed, qsizetype added)
@@ -70,26 +82,46 @@ private:
         }
     }
 
-    void caretMoved()
+    // The caret and the selection as Qt's plain text edit tells them, whichever of the
+    // view's signals comes first: the selection when it comes, goes or changes its ends
+    // while there, the caret when it moved; after an edit the caret first, as Qt does.
+    void moved()
     {
+        const qsizetype anchor = m_editor.anchorFlat();
+        const qsizetype caret = m_editor.caretFlat();
+        const bool had = m_anchor != m_caret;
+        const bool has = anchor != caret;
+        const bool selection = had != has || (has && (anchor != m_anchor || caret != m_caret));
+        const bool caretToo = caret != m_caret;
+        const bool edited = m_edited;
+        m_anchor = anchor;
+        m_caret = caret;
+        m_edited = false;
         if (!QAccessible::isActive())
             return;
-        QAccessibleTextCursorEvent event(&m_editor, int(m_editor.caretFlat()));
-        QAccessible::updateAccessibility(&event);
+        if (caretToo && edited)
+            tellCaret();
+        if (selection) {
+            QAccessibleTextSelectionEvent event(&m_editor, int(anchor), int(caret));
+            QAccessible::updateAccessibility(&event);
+        }
+        if (caretToo && !edited)
+            tellCaret();
     }
 
-    void selectionChanged()
+    void tellCaret()
     {
-        if (!QAccessible::isActive())
-            return;
-        QAccessibleTextSelectionEvent event(&m_editor, int(m_editor.anchorFlat()), int(m_editor.caretFlat()));
-        event.setCursorPosition(int(m_editor.caretFlat()));
+        QAccessibleTextCursorEvent event(&m_editor, int(m_caret));
         QAccessible::updateAccessibility(&event);
     }
 
     EditorControl &m_editor;
-    // The length of the text clients were last told of.
+    // The length of the text, the caret and the anchor clients were last told of, and
+    // whether the text changed in this turn of the event loop.
     qsizetype m_length;
+    qsizetype m_anchor;
+    qsizetype m_caret;
+    bool m_edited = false;
 };
 
 } // namespace
