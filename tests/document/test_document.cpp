@@ -580,7 +580,7 @@ private slots:
             const QStringView passed = QStringView(line).first(offset);
             return offset - std::count_if(passed.begin(), passed.end(), [](QChar c) { return c.isLowSurrogate(); }) + 1;
         };
-        for (const qsizetype offset : {500000, 999995, 999999, 5, 750001, 250000, 1000000, 0}) {
+        for (const qsizetype offset : {500000, 999995, 999999, 999996, 5, 750001, 700000, 250000, 1000000, 999000, 0}) {
             const Document::LineColumn lc = d.lineColumn(lineStart + offset);
             QCOMPARE(lc.line, qsizetype(2));
             QCOMPARE(lc.column, columnAt(offset));
