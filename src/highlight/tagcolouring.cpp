@@ -130,9 +130,10 @@ int TagColouring::colouredLines() const
 {
     if (!isActive())
         return 0;
-    return int(std::count_if(m_lines.begin(), m_lines.end(), [this](const Colours &c) {
-        return c.valid && c.generation == m_generation && !c.ranges.isEmpty();
-    }));
+    int n = 0;
+    for (int line = m_first; line < m_first + int(m_lines.size()); ++line)
+        n += holdsColours(line) ? 1 : 0;
+    return n;
 }
 
 void TagColouring::restart()
@@ -145,7 +146,18 @@ void TagColouring::restart()
     checkActive();
 }
 
+bool TagColouring::holdsColours(int line) const
+{
+    const Colours *c = kept(line);
+    return isActive() && c && c->valid && c->generation == m_generation && !c->ranges.isEmpty();
+}
+
 TagColouring::Colours *TagColouring::kept(int line)
+{
+    return const_cast<Colours *>(std::as_const(*this).kept(line));
+}
+
+const TagColouring::Colours *TagColouring::kept(int line) const
 {
     const qsizetype at = qsizetype(line) - m_first;
     return at >= 0 && at < qsizetype(m_lines.size()) ? &m_lines[size_t(at)] : nullptr;

@@ -43,8 +43,10 @@ public:
     TagScanState stateAt(int line);
     // Lines from the top whose state is known (the rest is worked out when needed).
     int knownLines() const { return m_known; }
-    // Lines whose colours are kept now (those shown, or just shown).
+    // Lines with colours kept now (those shown, or just shown).
     int colouredLines() const;
+    // Whether colours are kept for line now.
+    bool holdsColours(int line) const;
 
     // The format of each kind for a palette: colours only, chosen from its text and
     // base colours so that they read on light and dark backgrounds alike.
@@ -77,6 +79,7 @@ private:
     void recolourAll();
     const Colours &colour(int line, TagScanState start);
     Colours *kept(int line);
+    const Colours *kept(int line) const;
     void keepWindow(int first, int last);
     void noteState(int line, TagScanState state);
     void walkTo(int line);
