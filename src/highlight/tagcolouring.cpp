@@ -21,6 +21,14 @@ constexpr int kSharedWalk = 4096;
 // worked out when shown.
 constexpr int kFollowBeyondShown = 64;
 
+// Lines longer than this keep marks, so that an edit in them rescans a few thousand
+// characters rather than the whole line.
+constexpr qsizetype kLongLine = 1 << 15;
+constexpr qsizetype kMarkStep = 4096;
+// Beyond the scanner's longest look ahead ("<!--" from its "<"): a scan ended this far
+// past a place has coloured everything before it as a scan of the whole line does.
+constexpr qsizetype kLookAhead = 16;
+
 // Lines put in by one change beyond this are not kept a place among the coloured ones
 // (a paste of a whole page): the colours below them are dropped instead.
 constexpr int kMostKeptInserted = 1024;
@@ -200,14 +208,149 @@ const TagColouring::Colours &TagColouring::colour(int line, TagScanState start)
 {
     Colours *c = kept(line);
     Q_ASSERT(c);
-    if (!c->valid || c->start != start || c->generation != m_generation) {
-        c->ranges = rangesFor(m_document.buffer().lineView(line), start, true, &c->end);
-        c->start = start;
-        c->generation = m_generation;
-        c->valid = true;
-    }
+    if (!c->valid || c->start != start || c->generation != m_generation)
+        colourWhole(*c, m_document.buffer().lineView(line), start);
     noteState(line + 1, c->end);
     return *c;
+}
+
+void TagColouring::colourWhole(Colours &c, QStringView text, TagScanState start) const
+{
+    c.ranges = rangesFor(text, start, true, &c.end);
+    c.start = start;
+    c.generation = m_generation;
+    c.valid = true;
+    c.marked = text.size() > kLongLine;
+    c.marks.clear();
+    if (!c.marked)
+        return;
+    qsizetype at = 0;
+    TagScanState state = start;
+    for (qsizetype from = kMarkStep; from < text.size();) {
+        const qsizetype lt = text.indexOf(u'<', from);
+        if (lt < 0)
+            break;
+        state = scanTags(text.sliced(at, lt - at), state, false);
+        c.marks.push_back(Mark{lt, state});
+        at = lt;
+        from = lt + kMarkStep;
+    }
+}
+
+bool TagColouring::mend(Colours &c, QStringView text, qsizetype at, qsizetype removed, qsizetype added) const
+{
+    // An edit within a long line: scanned again from the last mark well before it to
+    // the first mark after it whose state comes out as before (the rest of the line, if
+    // none does); the colours of that stretch replace the old ones, the rest move along.
+    const qsizetype moved = added - removed;
+    const qsizetype length = text.size();
+    std::vector<Mark> &marks = c.marks;
+    const auto keptEnd = std::partition_point(marks.begin(), marks.end(),
+                                              [&](const Mark &m) { return m.offset + kLookAhead <= at; });
+    const qsizetype from = keptEnd == marks.begin() ? 0 : (keptEnd - 1)->offset;
+    const TagScanState fromState = keptEnd == marks.begin() ? c.start : (keptEnd - 1)->state;
+
+    std::vector<Mark> fresh;
+    qsizetype scanned = from;
+    TagScanState state = fromState;
+    const qsizetype editEnd = at + added;
+    for (qsizetype next = from + kMarkStep; next < editEnd;) {
+        const qsizetype lt = text.indexOf(u'<', next);
+        if (lt < 0 || lt >= editEnd)
+            break;
+        state = scanTags(text.sliced(scanned, lt - scanned), state, false);
+        fresh.push_back(Mark{lt, state});
+        scanned = lt;
+        next = lt + kMarkStep;
+    }
+    auto old = std::partition_point(keptEnd, marks.end(), [&](const Mark &m) { return m.offset < at + removed; });
+    qsizetype met = -1;
+    for (; old != marks.end(); ++old) {
+        const qsizetype lt = old->offset + moved;
+        state = scanTags(text.sliced(scanned, lt - scanned), state, false);
+        scanned = lt;
+        if (state == old->state) {
+            met = lt;
+            break;
+        }
+        fresh.push_back(Mark{lt, state});
+    }
+    if (met < 0)
+        c.end = scanTags(text.sliced(scanned), state, true);
+    const qsizetype stretchEnd = met < 0 ? length : met;
+    const qsizetype oldStretchEnd = met < 0 ? length - moved : met - moved;
+
+    // The stretch's colours, scanned a little past its end so that none is a guess.
+    const qsizetype scanEnd = met < 0 ? length : std::min(length, met + kLookAhead);
+    QList<TagSpan> spans;
+    scanTags(text.sliced(from, scanEnd - from), fromState, scanEnd == length, &spans);
+    QList<QTextLayout::FormatRange> middle;
+    QList<QTextLayout::FormatRange> &ranges = c.ranges;
+    const auto rangeEnd = [](const QTextLayout::FormatRange &r) { return qsizetype(r.start) + r.length; };
+    const qsizetype first = std::partition_point(ranges.cbegin(), ranges.cend(),
+                                                 [&](const QTextLayout::FormatRange &r) { return rangeEnd(r) <= from; })
+                            - ranges.cbegin();
+    const qsizetype last = std::partition_point(ranges.cbegin() + first, ranges.cend(),
+                                                [&](const QTextLayout::FormatRange &r) { return r.start < oldStretchEnd; })
+                           - ranges.cbegin();
+    if (first < last && ranges[first].start < from)
+        middle.append({ranges[first].start, int(from - ranges[first].start), ranges[first].format});
+    for (const TagSpan &s : spans) {
+        if (from + s.start >= stretchEnd)
+            break;
+        const qsizetype end = std::min(stretchEnd, from + s.start + s.length);
+        middle.append({int(from + s.start), int(end - from - s.start), m_formats[size_t(s.kind)]});
+    }
+    if (first < last && rangeEnd(ranges[last - 1]) > oldStretchEnd)
+        middle.append({int(stretchEnd), int(rangeEnd(ranges[last - 1]) - oldStretchEnd), ranges[last - 1].format});
+    // Neighbours of one kind are one range, as a scan of the whole line gives them.
+    QList<QTextLayout::FormatRange> merged;
+    merged.reserve(middle.size());
+    for (const QTextLayout::FormatRange &r : std::as_const(middle)) {
+        if (!merged.isEmpty() && rangeEnd(merged.last()) == r.start && merged.last().format == r.format)
+            merged.last().length += r.length;
+        else
+            merged.append(r);
+    }
+    qsizetype replaceFrom = first;
+    qsizetype replaceTo = last;
+    if (!merged.isEmpty() && replaceFrom > 0 && rangeEnd(ranges[replaceFrom - 1]) == merged.first().start
+        && ranges[replaceFrom - 1].format == merged.first().format) {
+        merged.first().start = ranges[replaceFrom - 1].start;
+        merged.first().length += ranges[replaceFrom - 1].length;
+        --replaceFrom;
+    }
+    if (!merged.isEmpty() && replaceTo < ranges.size() && ranges[replaceTo].start + moved == rangeEnd(merged.last())
+        && ranges[replaceTo].format == merged.last().format) {
+        merged.last().length += ranges[replaceTo].length;
+        ++replaceTo;
+    }
+    const qsizetype common = std::min(replaceTo - replaceFrom, merged.size());
+    for (qsizetype k = 0; k < common; ++k)
+        ranges[replaceFrom + k] = merged[k];
+    if (merged.size() > common)
+        ranges.insert(replaceFrom + common, merged.size() - common, QTextLayout::FormatRange{});
+    else
+        ranges.remove(replaceFrom + common, (replaceTo - replaceFrom) - common);
+    for (qsizetype k = common; k < merged.size(); ++k)
+        ranges[replaceFrom + k] = merged[k];
+    if (moved != 0) {
+        for (auto r = ranges.begin() + replaceFrom + merged.size(); r != ranges.end(); ++r)
+            r->start += int(moved);
+    }
+
+    // The marks: those before the stretch, the stretch's own, those after moved along.
+    std::vector<Mark> after;
+    if (met >= 0) {
+        after.assign(old, marks.end());
+        for (Mark &m : after)
+            m.offset += moved;
+    }
+    marks.erase(keptEnd, marks.end());
+    marks.insert(marks.end(), fresh.begin(), fresh.end());
+    marks.insert(marks.end(), after.begin(), after.end());
+    c.marked = true;
+    return true;
 }
 
 void TagColouring::aboutToShow(int first, int last)
@@ -245,8 +388,17 @@ void TagColouring::follow(const TextBuffer::Change &change)
     const int moved = added - removed;
 
     // The kept colours: old lines [line, line + removed] are now [line, line + added],
-    // those below moved along.
-    if (!m_lines.empty()) {
+    // those below moved along. A long line typed into is mended rather than made anew.
+    bool mended = false;
+    if (removed == 0 && added == 0) {
+        if (Colours *c = kept(line)) {
+            const TextBuffer &buffer = m_document.buffer();
+            mended = c->valid && c->marked && c->generation == m_generation && isActive()
+                     && mend(*c, buffer.lineView(line), change.position - buffer.lineStart(line), change.removed,
+                             change.added);
+            c->valid = mended;
+        }
+    } else if (!m_lines.empty()) {
         const int end = m_first + int(m_lines.size());
         if (line + removed < m_first) {
             m_first += moved;
@@ -289,6 +441,10 @@ void TagColouring::follow(const TextBuffer::Change &change)
     const int count = m_document.buffer().lineCount();
     TagScanState state = stateAt(line);
     int at = line;
+    if (mended) {
+        state = kept(line)->end;
+        ++at;
+    }
     for (; at <= line + added; ++at) {
         state = scanTags(buffer.lineView(at), state, true);
         if (at < line + added)

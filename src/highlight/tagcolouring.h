@@ -63,6 +63,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The scanner state at a "<" of a long line: where a scan after an edit starts again,
+    // and where it may meet the old states.
+    struct Mark
+    {
+        qsizetype offset = 0;
+        TagScanState state = TagScanState::Text;
+    };
     // The colours of one line, and what they were made from.
     struct Colours
     {
@@ -71,6 +78,9 @@ private:
         TagScanState end = TagScanState::Text;
         int generation = 0;
         QList<QTextLayout::FormatRange> ranges;
+        // A long line's marks, a few thousand characters apart; none for a short one.
+        bool marked = false;
+        std::vector<Mark> marks;
     };
 
     void follow(const TextBuffer::Change &change);
@@ -78,6 +88,8 @@ private:
     void checkActive();
     void recolourAll();
     const Colours &colour(int line, TagScanState start);
+    void colourWhole(Colours &colours, QStringView text, TagScanState start) const;
+    bool mend(Colours &colours, QStringView text, qsizetype at, qsizetype removed, qsizetype added) const;
     Colours *kept(int line);
     const Colours *kept(int line) const;
     void keepWindow(int first, int last);

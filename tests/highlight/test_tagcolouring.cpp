@@ -594,6 +594,54 @@ private slots:
         h.window().hide();
     }
 
+    // Typing into a long line mends its colours where the edit reached them: after
+    // every edit they are those of a scan of the whole line, and so is the state it
+    // leaves to the next line.
+    void longLineMendedAsScannedWhole_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("longestRemoval");
+        QTest::newRow("typing") << 1u << 0;
+        QTest::newRow("typing and deleting") << 2u << 8;
+        QTest::newRow("deleting across marks") << 3u << 9000;
+        QTest::newRow("mixed") << 4u << 40;
+    }
+    void longLineMendedAsScannedWhole()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, longestRemoval);
+        const QStringList pieces{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("'"),
+                                 QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("&amp;"),
+                                 QStringLiteral("&"), QStringLiteral("x"), QStringLiteral(" a="), QStringLiteral("-"),
+                                 QStringLiteral("<!DOCTYPE "), QStringLiteral("</"), QStringLiteral("<b>"), QString()};
+        Harness h;
+        const QString longLine =
+            QStringLiteral("<p class=\"a\">x &amp; y</p><!-- c --><a href='q'>本文</a><br/>").repeated(1500);
+        h.writeFile(QStringLiteral("page.htm"), cp932(longLine + QStringLiteral("\r\n<b>x</b>\r\n")));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        TagColouring &c = colouring(h);
+        QVERIFY(c.holdsColours(0));
+        QRandomGenerator random(seed);
+        for (int step = 0; step < 150; ++step) {
+            const qsizetype length = buffer(h).lineLength(0);
+            const qsizetype at = random.bounded(int(length) + 1);
+            const qsizetype removed = std::min<qsizetype>(length - at, random.bounded(longestRemoval + 1));
+            const QString put = pieces[random.bounded(int(pieces.size()))];
+            e.setSelStart(at);
+            e.setSelLength(removed);
+            e.setSelText(put);
+            TagScanState end;
+            const QList<QTextLayout::FormatRange> whole = c.rangesFor(buffer(h).lineView(0), TagScanState::Text, true, &end);
+            QVERIFY2(c.formats(0) == whole, qPrintable(QStringLiteral("step %1: %2 at %3, %4 removed").arg(step).arg(put).arg(at).arg(removed)));
+            QCOMPARE(int(c.stateAt(1)), int(end));
+        }
+        paint(h);
+        checkShownAgainstFresh(h);
+        h.window().hide();
+    }
+
     // One change over hundreds of lines, as Replace All makes: the lines in sight
     // take the new states.
     void changeOverManyLines()
