@@ -96,8 +96,10 @@ public:
     // Throws FileError and leaves everything as it was. The name is not changed.
     void load(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
     // Puts in a file read apart (readTextFileInto, on another thread) as load() does,
-    // the buffer taken over: load() is readTextFileInto and this.
-    void takeLoaded(BufferedText &&loaded);
+    // the buffer taken over: load() is readTextFileInto and this. path is the file's,
+    // for the refusal of a text holding a character no document holds (FileError;
+    // nothing changes then).
+    void takeLoaded(BufferedText &&loaded, const QString &path);
     // Writes the whole text in the encoding and with the line end the document came
     // in; lines not edited keep the bytes they were read from. With an encoding, the
     // file is written in it, which becomes the document's. Throws FileError. Neither
@@ -172,11 +174,19 @@ signals:
     void fileNameChanged();
 
 private:
+    class Step;
+    void listen();
+    void noteModified();
+    void reset();
     void putEncoding(TextEncoding encoding, std::shared_ptr<const OriginalText> original);
 
     TextBuffer m_buffer;
     UndoStack m_undo{m_buffer};
     quint64 m_changes = 0;
+    int m_stepDepth = 0;
+    // Set modified without an edit (setModified, restore): no undo makes it clean.
+    bool m_forcedModified = false;
+    bool m_wasModified = false;
 
     TextEncoding m_encoding = TextEncoding::Cp932;
     LineEnd m_lineEnd = LineEnd::CrLf;
