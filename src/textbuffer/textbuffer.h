@@ -30,8 +30,16 @@ public:
     };
     using Listener = std::function<void(const Change &)>;
 
+    // A block holds at most kBlockLines lines and, unless it is a single longer line,
+    // at most kBlockChars characters (line breaks included).
+    static constexpr int kBlockLines = 64;
+    static constexpr qsizetype kBlockChars = 16 * 1024;
+
     TextBuffer();
     ~TextBuffer();
+    // A move takes the text and the line states over, never the listener: each buffer
+    // keeps its own (a document moving a loaded text in keeps hearing its buffer). The
+    // buffer moved from is left empty.
     TextBuffer(TextBuffer &&) noexcept;
     TextBuffer &operator=(TextBuffer &&) noexcept;
     TextBuffer(const TextBuffer &) = delete;
@@ -83,9 +91,11 @@ public:
     void setListener(Listener listener) { m_listener = std::move(listener); }
 
     // Walks the text from position as runs of one line's characters, each with the
-    // flat position it starts at; a run ends at a line's end or a block's. visit
-    // returns false to stop. For searches and encoders that must not build the whole
-    // text.
+    // flat position it starts at; a run ends at a line's end or a block's. endsLine: a
+    // line break (not part of the run) follows it, so every line is visited, an empty
+    // one as an empty run, and only the text's last line ends with endsLine false.
+    // visit returns false to stop. For searches and encoders that must not build the
+    // whole text.
     void forEachRun(qsizetype position, const std::function<bool(qsizetype, QStringView, bool endsLine)> &visit) const;
 
     // For tests and the benchmarks.
@@ -96,11 +106,28 @@ public:
 
 private:
     struct Block;
+    using Blocks = std::vector<std::unique_ptr<Block>>;
     int blockOfLine(int line) const;
     int blockOfPosition(qsizetype position) const;
-    void renumberFrom(int block);
+    qsizetype blockStart(int block) const { return m_starts[block] + (block >= m_shiftFrom ? m_shiftPosition : 0); }
+    int blockFirstLine(int block) const { return m_firstLines[block] + (block >= m_shiftFrom ? m_shiftLines : 0); }
+    void reset();
+    void settle(int upTo);
+    void moveFollowing(int from, qsizetype characters, int lines);
+    void setBlocks(int first, int count, Blocks blocks);
+    void rebuild(int first, int count, std::unique_ptr<Block> block);
+    static Blocks split(std::unique_ptr<Block> block);
 
     std::vector<std::unique_ptr<Block>> m_blocks;
+    // Each block's flat start and first line. An edit moves every block after it; the
+    // move is added to the starts before m_shiftFrom at once and to those from there on
+    // only when reached (or read through blockStart()), so that edits walking the text
+    // backwards or forwards (an undo of a replace-all) renumber each block once.
+    std::vector<qsizetype> m_starts;
+    std::vector<int> m_firstLines;
+    int m_shiftFrom = 1;
+    qsizetype m_shiftPosition = 0;
+    int m_shiftLines = 0;
     qsizetype m_length = 0;
     int m_lines = 1;
     Listener m_listener;

@@ -78,12 +78,15 @@ private:
     };
     void pushStep(Step step);
     void noteClean(bool wasClean);
+    Step &openStep();
+    void dropRedo();
 
     TextBuffer &m_buffer;
     std::vector<Step> m_steps; // [0, m_done) done, [m_done, size) undone
     int m_done = 0;
     int m_clean = 0;           // m_done at the clean point; -1 when it was dropped
     int m_depth = 0;
+    bool m_groupStep = false;  // the open group has its step at the top
     bool m_typingOpen = false;
     qsizetype m_typedEnd = -1;
     std::function<void(bool)> m_cleanListener;
