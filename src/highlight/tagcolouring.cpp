@@ -25,6 +25,11 @@ constexpr int kFollowBeyondShown = 64;
 // characters rather than the whole line.
 constexpr qsizetype kLongLine = 1 << 15;
 constexpr qsizetype kMarkStep = 4096;
+// An edit in a long line whose new states stay apart from the old ones past this many
+// marks has the whole line coloured anew.
+constexpr size_t kMendReach = 64;
+// Lines longer than this are coloured by all cores at once.
+constexpr qsizetype kSharedLine = 1 << 18;
 // Beyond the scanner's longest look ahead ("<!--" from its "<"): a scan ended this far
 // past a place has coloured everything before it as a scan of the whole line does.
 constexpr qsizetype kLookAhead = 16;
@@ -214,27 +219,151 @@ const TagColouring::Colours &TagColouring::colour(int line, TagScanState start)
     return *c;
 }
 
+namespace {
+
+// Scans text[from, to) from state, noting the state at a "<" every few thousand
+// characters in marks; the state at to.
+TagScanState scanMarking(QStringView text, qsizetype from, qsizetype to, TagScanState state,
+                         std::vector<TagColouring::Mark> &marks)
+{
+    qsizetype at = from;
+    for (qsizetype next = from + kMarkStep; next < to;) {
+        const qsizetype lt = text.indexOf(u'<', next);
+        if (lt < 0 || lt >= to)
+            break;
+        state = scanTags(text.sliced(at, lt - at), state, false);
+        marks.push_back(TagColouring::Mark{lt, state});
+        at = lt;
+        next = lt + kMarkStep;
+    }
+    return scanTags(text.sliced(at, to - at), state, to == text.size());
+}
+
+} // namespace
+
 void TagColouring::colourWhole(Colours &c, QStringView text, TagScanState start) const
 {
-    c.ranges = rangesFor(text, start, true, &c.end);
     c.start = start;
     c.generation = m_generation;
     c.valid = true;
     c.marked = text.size() > kLongLine;
     c.marks.clear();
-    if (!c.marked)
+    if (text.size() >= kSharedLine) {
+        colourShared(c, text, start);
         return;
-    qsizetype at = 0;
-    TagScanState state = start;
-    for (qsizetype from = kMarkStep; from < text.size();) {
-        const qsizetype lt = text.indexOf(u'<', from);
-        if (lt < 0)
-            break;
-        state = scanTags(text.sliced(at, lt - at), state, false);
-        c.marks.push_back(Mark{lt, state});
-        at = lt;
-        from = lt + kMarkStep;
     }
+    c.ranges = rangesFor(text, start, true, &c.end);
+    if (c.marked)
+        scanMarking(text, 0, text.size(), start, c.marks);
+}
+
+void TagColouring::colourShared(Colours &c, QStringView text, TagScanState start) const
+{
+    // A very long line is shared out among the cores, cut at a "<" each. All shares but
+    // the first are scanned as if they started in text; once the share before is known
+    // to end otherwise, its marks are scanned again from there as far as they differ.
+    // Each share then colours its part from its true state, a little past its end so
+    // that nothing is a guess, into its place in the line's ranges.
+    const qsizetype length = text.size();
+    const int count = std::clamp(QThread::idealThreadCount(), 1, 8);
+    struct Share
+    {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        TagScanState state = TagScanState::Text; // at from: guessed, then known
+        TagScanState end = TagScanState::Text;
+        std::vector<Mark> marks;
+        QList<TagSpan> spans;
+        qsizetype skip = 0;  // spans joined to the share before's last
+        qsizetype place = 0; // where its ranges go
+        std::array<QTextCharFormat, 6> formats;
+    };
+    std::vector<Share> shares;
+    for (qsizetype from = 0; from < length;) {
+        const int k = int(shares.size());
+        qsizetype to = k + 1 >= count ? -1 : text.indexOf(u'<', std::max(from + 1, length * (k + 1) / count));
+        if (to < 0)
+            to = length;
+        Share share;
+        share.from = from;
+        share.to = to;
+        share.state = from == 0 ? start : TagScanState::Text;
+        shares.push_back(std::move(share));
+        from = to;
+    }
+    QtConcurrent::blockingMap(shares, [&](Share &share) {
+        share.end = scanMarking(text, share.from, share.to, share.state, share.marks);
+    });
+    TagScanState before = start;
+    for (Share &share : shares) {
+        if (share.from > 0 && share.state != before) {
+            TagScanState state = before;
+            qsizetype at = share.from;
+            bool met = false;
+            for (Mark &mark : share.marks) {
+                state = scanTags(text.sliced(at, mark.offset - at), state, false);
+                at = mark.offset;
+                if (state == mark.state) {
+                    met = true;
+                    break;
+                }
+                mark.state = state;
+            }
+            if (!met)
+                share.end = scanTags(text.sliced(at, share.to - at), state, share.to == length);
+            share.state = before;
+        }
+        before = share.end;
+        // Formats of its own, so that the shares do not all count references to one.
+        for (int k = 0; k < int(share.formats.size()); ++k)
+            share.formats[size_t(k)].setForeground(m_formats[size_t(k)].foreground());
+    }
+    c.end = before;
+    QtConcurrent::blockingMap(shares, [&](Share &share) {
+        const qsizetype scanEnd = std::min(length, share.to + kLookAhead);
+        scanTags(text.sliced(share.from, scanEnd - share.from), share.state, scanEnd == length, &share.spans);
+        const qsizetype end = share.to - share.from;
+        while (!share.spans.isEmpty() && share.spans.last().start >= end)
+            share.spans.removeLast();
+        if (!share.spans.isEmpty() && share.spans.last().start + share.spans.last().length > end)
+            share.spans.last().length = int(end - share.spans.last().start);
+    });
+    // A range running over a cut is one range, as a scan of the whole line gives it.
+    qsizetype total = 0;
+    for (size_t k = 0; k < shares.size(); ++k) {
+        Share &share = shares[k];
+        if (k > 0 && !share.spans.isEmpty()) {
+            // The range it might join is the last of the nearest share to the left with
+            // any of its own.
+            for (size_t j = k; j-- > 0;) {
+                Share &left = shares[j];
+                if (left.spans.size() == left.skip)
+                    continue;
+                TagSpan &last = left.spans.last();
+                const TagSpan &first = share.spans.first();
+                if (left.from + last.start + last.length == share.from + first.start && last.kind == first.kind) {
+                    last.length += first.length;
+                    share.skip = 1;
+                }
+                break;
+            }
+        }
+        share.place = total;
+        total += share.spans.size() - share.skip;
+    }
+    c.ranges = QList<QTextLayout::FormatRange>(total);
+    QTextLayout::FormatRange *out = c.ranges.data();
+    QtConcurrent::blockingMap(shares, [&](Share &share) {
+        QTextLayout::FormatRange *r = out + share.place;
+        for (qsizetype i = share.skip; i < share.spans.size(); ++i, ++r) {
+            const TagSpan &s = share.spans[i];
+            r->start = int(share.from + s.start);
+            r->length = s.length;
+            r->format = share.formats[size_t(s.kind)];
+        }
+    });
+    for (Share &share : shares)
+        c.marks.insert(c.marks.end(), share.marks.begin(), share.marks.end());
 }
 
 bool TagColouring::mend(Colours &c, QStringView text, qsizetype at, qsizetype removed, qsizetype added) const
@@ -266,6 +395,8 @@ bool TagColouring::mend(Colours &c, QStringView text, qsizetype at, qsizetype re
     auto old = std::partition_point(keptEnd, marks.end(), [&](const Mark &m) { return m.offset < at + removed; });
     qsizetype met = -1;
     for (; old != marks.end(); ++old) {
+        if (fresh.size() > kMendReach)
+            return false; // an edit that changes much of the line: coloured anew, by all cores
         const qsizetype lt = old->offset + moved;
         state = scanTags(text.sliced(scanned, lt - scanned), state, false);
         scanned = lt;
@@ -393,9 +524,10 @@ void TagColouring::follow(const TextBuffer::Change &change)
     if (removed == 0 && added == 0) {
         if (Colours *c = kept(line)) {
             const TextBuffer &buffer = m_document.buffer();
-            mended = c->valid && c->marked && c->generation == m_generation && isActive()
-                     && mend(*c, buffer.lineView(line), change.position - buffer.lineStart(line), change.removed,
-                             change.added);
+            mended = c->valid && c->marked && c->generation == m_generation && isActive();
+            if (mended && !mend(*c, buffer.lineView(line), change.position - buffer.lineStart(line), change.removed,
+                                change.added))
+                colourWhole(*c, buffer.lineView(line), c->start);
             c->valid = mended;
         }
     } else if (!m_lines.empty()) {

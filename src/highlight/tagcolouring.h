@@ -48,6 +48,14 @@ public:
     // Whether colours are kept for line now.
     bool holdsColours(int line) const;
 
+    // The scanner state at a "<" of a long line: where a scan after an edit starts again,
+    // and where it may meet the old states.
+    struct Mark
+    {
+        qsizetype offset = 0;
+        TagScanState state = TagScanState::Text;
+    };
+
     // The format of each kind for a palette: colours only, chosen from its text and
     // base colours so that they read on light and dark backgrounds alike.
     static QTextCharFormat formatFor(TagSpanKind kind, const QPalette &palette);
@@ -63,13 +71,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The scanner state at a "<" of a long line: where a scan after an edit starts again,
-    // and where it may meet the old states.
-    struct Mark
-    {
-        qsizetype offset = 0;
-        TagScanState state = TagScanState::Text;
-    };
     // The colours of one line, and what they were made from.
     struct Colours
     {
@@ -89,6 +90,7 @@ private:
     void recolourAll();
     const Colours &colour(int line, TagScanState start);
     void colourWhole(Colours &colours, QStringView text, TagScanState start) const;
+    void colourShared(Colours &colours, QStringView text, TagScanState start) const;
     bool mend(Colours &colours, QStringView text, qsizetype at, qsizetype removed, qsizetype added) const;
     Colours *kept(int line);
     const Colours *kept(int line) const;
