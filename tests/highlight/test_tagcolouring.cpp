@@ -642,6 +642,29 @@ private slots:
         h.window().hide();
     }
 
+    // A "-" typed right after "<!-" makes a comment of it: the colours before the
+    // edit change too, wherever in a long line it falls.
+    void editAfterAnOpenerInALongLine()
+    {
+        Harness h;
+        const QString longLine = QStringLiteral("xx") + QStringLiteral("<!-<b>").repeated(6000);
+        h.writeFile(QStringLiteral("page.htm"), cp932(longLine + QStringLiteral("\r\n<b>x</b>\r\n")));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        Document &doc = h.editor().textDocument();
+        TagColouring &c = colouring(h);
+        QVERIFY(c.holdsColours(0));
+        for (qsizetype at = 5; at < longLine.size(); at += 6) {
+            doc.replace(at, at, QStringLiteral("-"));
+            QVERIFY2(c.formats(0) == c.rangesFor(buffer(h).lineView(0), TagScanState::Text, true),
+                     qPrintable(QStringLiteral("typed at %1").arg(at)));
+            doc.undo();
+            QVERIFY2(c.formats(0) == c.rangesFor(buffer(h).lineView(0), TagScanState::Text, true),
+                     qPrintable(QStringLiteral("undone at %1").arg(at)));
+        }
+        h.window().hide();
+    }
+
     // One change over hundreds of lines, as Replace All makes: the lines in sight
     // take the new states.
     void changeOverManyLines()
