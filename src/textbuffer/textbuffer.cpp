@@ -15,6 +15,35 @@ constexpr qsizetype kMaxChars = TextBuffer::kBlockChars;
 constexpr int kTinyLines = kMaxLines / 4;
 constexpr qsizetype kTinyChars = kMaxChars / 4;
 
+// The room a block's string may keep beyond its characters: a little, so that typing
+// reallocates now and then only, never so much that the text's memory grows with it
+// (a string left to grow as Qt grows it ends at up to twice its size).
+qsizetype slack(qsizetype size)
+{
+    return std::max<qsizetype>(size / 16, 64);
+}
+
+// Makes room in s for extra more characters, with the slack above.
+void reserveFor(QString &s, qsizetype extra)
+{
+    const qsizetype need = s.size() + extra;
+    if (s.capacity() < need)
+        s.reserve(need + slack(need));
+}
+
+void appendTo(QString &s, QStringView more)
+{
+    reserveFor(s, more.size());
+    s.append(more);
+}
+
+// Gives back room an edit left beyond the slack.
+void trim(QString &s)
+{
+    if (s.capacity() > s.size() + 2 * slack(s.size()))
+        s.squeeze();
+}
+
 qsizetype countBreaks(QStringView text)
 {
     return text.count(u'\n');
@@ -269,7 +298,11 @@ void TextBuffer::rebuild(int first, int count, std::unique_ptr<Block> block)
         if (first > 0 && fitsWith(*entry(first - 1).block)) {
             const Block &prev = *entry(first - 1).block;
             const qint32 shift = qint32(prev.size());
-            block->text.prepend(prev.text);
+            QString text;
+            text.reserve(prev.size() + block->size());
+            text.append(prev.text);
+            text.append(block->text);
+            block->text = std::move(text);
             std::vector<Block::Line> lines;
             lines.reserve(prev.count() + block->count());
             lines.insert(lines.end(), prev.lines.begin(), prev.lines.end());
@@ -281,7 +314,7 @@ void TextBuffer::rebuild(int first, int count, std::unique_ptr<Block> block)
         } else if (first + count < n && fitsWith(*entry(first + count).block)) {
             const Block &next = *entry(first + count).block;
             const qint32 shift = qint32(block->size());
-            block->text.append(next.text);
+            appendTo(block->text, next.text);
             block->lines.reserve(block->count() + next.count());
             for (const Block::Line &l : next.lines)
                 block->lines.push_back({l.start + shift, l.state});
@@ -406,7 +439,10 @@ void TextBuffer::replace(qsizetype position, qsizetype removed, QStringView text
         // Within one line of one block: the block's string is edited in place.
         // The blocks after the gap count from the end and so stay where they are.
         moveGap(b0 + 1);
+        if (delta > 0)
+            reserveFor(first.text, delta);
         first.text.replace(off0, removed, text.data(), text.size());
+        trim(first.text);
         for (int i = l0 + 1; i < first.count(); ++i)
             first.lines[i].start += qint32(delta);
     } else {
@@ -453,7 +489,7 @@ void TextBuffer::append(QStringView text)
     qsizetype p = text.indexOf(u'\n');
     if (p < 0) {
         // The text joins the last line.
-        cur->text.append(text);
+        appendTo(cur->text, text);
     } else {
         // The text up to its first break joins the last line; the lines after it fill the
         // last block and then new ones, each block's string made once.
@@ -465,7 +501,7 @@ void TextBuffer::append(QStringView text)
         size += p;
         auto flush = [&](qsizetype upTo) {
             if (cur == oldLast) {
-                cur->text.append(text.sliced(segment, upTo - segment));
+                appendTo(cur->text, text.sliced(segment, upTo - segment));
                 cur->lines.insert(cur->lines.end(), lines.begin(), lines.end());
             } else {
                 cur->text = text.sliced(segment, upTo - segment).toString();
@@ -517,7 +553,7 @@ void TextBuffer::append(TextBuffer &&other)
     auto joined = std::make_unique<Block>(std::move(*entry(lastIndex).block));
     const Block &head = other.blockAt(0);
     const qint32 shift = qint32(joined->size());
-    joined->text.append(head.text);
+    appendTo(joined->text, head.text);
     joined->lines.reserve(joined->count() + head.count() - 1);
     for (int i = 1; i < head.count(); ++i)
         joined->lines.push_back({head.lines[i].start + shift, head.lines[i].state});
@@ -596,6 +632,8 @@ QString TextBuffer::checkInvariants() const
             return where + QStringLiteral("%1 lines").arg(block.count());
         if (block.size() > kMaxChars && block.count() > 1)
             return where + QStringLiteral("%1 characters in %2 lines").arg(block.size()).arg(block.count());
+        if (block.text.capacity() > block.size() + 2 * slack(block.size()))
+            return where + QStringLiteral("room for %1 characters, %2 held").arg(block.text.capacity()).arg(block.size());
         if (b + 1 < n && (block.text.isEmpty() || block.text.back() != u'\n'))
             return where + QStringLiteral("does not end with a line break");
         // The breaks are exactly those before each line but the first, and the last one.
