@@ -333,7 +333,11 @@ public:
             const QByteArray bytes = readAt(m_fd, 0, source.size(), m_path);
             if (contentHash(bytes) != source.hash())
                 throw FileChanged();
-            out.original = OriginalText::pair(out.buffer.joined(u"\n"), bytes, encoding);
+            // With U+2029 for each line break, as pair() makes it; a U+2029 of the text
+            // itself makes pair() refuse, and so here.
+            QString text = out.buffer.joined(u"\u2029");
+            if (text.count(QChar(0x2029)) == out.buffer.lineCount() - 1)
+                out.original = OriginalText::pairLines(std::move(text), bytes, encoding);
         }
         out.stamp = opened;
         if (out.stamp.exists)

@@ -6,6 +6,7 @@
 #include "file/filestamp.h"
 #include "file/originaltext.h"
 #include "file/textreader.h"
+#include "file/textwriter.h"
 
 #include "base/messages.h"
 
@@ -89,6 +90,10 @@ void compareWithWholeRead(const QString &path, int encoding, qsizetype partBytes
             QCOMPARE(a.lines[i].endShift, b.lines[i].endShift);
         }
     }
+    // Saved unchanged, the text comes out as the whole reader's does.
+    const QString text = parts.buffer.joined(u"\n");
+    QCOMPARE(encodeDocument(text, parts.encoding, parts.lineEnd, parts.original.get()),
+             encodeDocument(whole.text, whole.encoding, whole.lineEnd, whole.original.get()));
     QVERIFY(sameStamp(parts.stamp, whole.stamp));
     QVERIFY(parts.stamp.contentHash.has_value());
     QCOMPARE(parts.stamp.contentHash, whole.stamp.contentHash);
