@@ -418,7 +418,7 @@ EditorControl::ScreenRow EditorControl::rowBounds(qsizetype flat) const
         else
             lo = mid + 1;
     }
-    row.end = std::max(flat, std::min(lo, segEnd));
+    row.end = std::min(lo, segEnd);
     row.wraps = row.end < segEnd;
     return row;
 }
