@@ -231,8 +231,9 @@ struct Shown
         QList<int> out;
         int lineStart = 0;
         for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+            // Never between the halves of a surrogate pair: the pair starts the segment.
             for (qsizetype at = EditorControl::kSegment; at < line.size(); at += EditorControl::kSegment)
-                out << int(lineStart + at);
+                out << int(lineStart + (line[at].isLowSurrogate() ? at - 1 : at));
             lineStart += int(line.size()) + 1;
         }
         return out;
@@ -306,7 +307,13 @@ private slots:
     // What a client reads around every boundary: a line laid out in segments reads as the
     // line held in one block does, its offsets running on across each segment boundary;
     // short lines read as Qt's plain text edit reads them.
-    void reading_data() { rowsOfLines(); }
+    void reading_data()
+    {
+        rowsOfLines();
+        QString line = fontLine(10000);
+        line.replace(EditorControl::kSegment - 1, 2, QStringLiteral("\U0001F600"));
+        QTest::newRow("one line of 10000, a pair of surrogates across a segment's size") << page(line, false);
+    }
     void reading()
     {
         QFETCH(QString, text);
