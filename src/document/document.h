@@ -35,6 +35,10 @@ public:
     ~Document() override;
 
     const TextBuffer &buffer() const { return m_buffer; }
+    // The number its follower keeps for each line (the colouring's scanner state at the
+    // line's start, TextBuffer::lineState): no change of the text, nothing for undo.
+    int lineState(int line) const { return m_buffer.lineState(line); }
+    void setLineState(int line, int state) { m_buffer.setLineState(line, state); }
 
     // The editor contract: the whole text with CR LF line ends, its length without
     // building it, and the mapping from and to flat positions.

@@ -5,10 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSettings>
-#include <QSignalSpy>
-#include <QTextBlock>
 #include <QtTest>
 #include <cmath>
 
@@ -23,6 +20,16 @@ TagColouring &colouring(Harness &h)
     if (!c)
         throw std::runtime_error("no tag colouring on the editor");
     return *c;
+}
+
+const TextBuffer &buffer(Harness &h)
+{
+    return h.editor().textDocument().buffer();
+}
+
+int lineCount(Harness &h)
+{
+    return buffer(h).lineCount();
 }
 
 QByteArray cp932(const QString &text)
@@ -48,30 +55,33 @@ void paint(Harness &h)
     h.editor().viewport()->repaint();
 }
 
-// The colours in a block's layout read back as a kind string ('.' uncoloured, '?' a
-// colour of no kind).
-QString shownKinds(EditorControl &editor, const QTextBlock &block)
+// The editor contract's position of a line's start.
+qsizetype lineStart(Harness &h, int line)
+{
+    return h.editor().textDocument().fromFlat(buffer(h).lineStart(line));
+}
+
+// Colour ranges read back as a kind string ('.' uncoloured, '?' a colour of no kind).
+QString kindsOf(const QList<QTextLayout::FormatRange> &ranges, qsizetype length, const QPalette &palette)
 {
     const QString letters = QStringLiteral("TNVCRD");
-    QString kinds(block.length() - 1, u'.');
-    for (const QTextLayout::FormatRange &r : block.layout()->formats()) {
+    QString kinds(length, u'.');
+    for (const QTextLayout::FormatRange &r : ranges) {
         QChar letter = u'?';
         for (int k = 0; k < 6; ++k) {
-            if (TagColouring::formatFor(TagSpanKind(k), editor.palette()).foreground() == r.format.foreground())
+            if (TagColouring::formatFor(TagSpanKind(k), palette).foreground() == r.format.foreground())
                 letter = letters[k];
         }
-        for (int i = r.start; i < r.start + r.length && i < kinds.size(); ++i)
+        for (qsizetype i = r.start; i < r.start + r.length && i < kinds.size(); ++i)
             kinds[i] = letter;
     }
     return kinds;
 }
 
-int colouredBlocks(EditorControl &editor)
+// The colours the colouring hands the view for a line.
+QString shownKinds(Harness &h, int line)
 {
-    int n = 0;
-    for (QTextBlock b = editor.document()->begin(); b.isValid(); b = b.next())
-        n += b.layout() && !b.layout()->formats().isEmpty() ? 1 : 0;
-    return n;
+    return kindsOf(colouring(h).formats(line), buffer(h).lineLength(line), h.editor().palette());
 }
 
 QString repeatLines(const QString &line, int count)
@@ -83,16 +93,16 @@ QString repeatLines(const QString &line, int count)
 }
 
 // The kinds a fresh scan of the whole text gives each line, for comparing with what
-// the view carries after edits.
-QStringList freshKinds(EditorControl &editor)
+// the view is handed after edits.
+QStringList freshKinds(Harness &h)
 {
     const QString letters = QStringLiteral("TNVCRD");
     QStringList out;
     TagScanState state = TagScanState::Text;
-    for (QTextBlock b = editor.document()->begin(); b.isValid(); b = b.next()) {
+    for (int line = 0; line < lineCount(h); ++line) {
         QList<TagSpan> spans;
-        const QString text = b.text();
-        state = scanTags(text, state, blockEndsLine(b), &spans);
+        const QStringView text = buffer(h).lineView(line);
+        state = scanTags(text, state, true, &spans);
         QString kinds(text.size(), u'.');
         for (const TagSpan &s : spans)
             for (int i = s.start; i < s.start + s.length; ++i)
@@ -102,18 +112,60 @@ QStringList freshKinds(EditorControl &editor)
     return out;
 }
 
-// Every line in sight carries the colours a fresh scan gives it.
-void checkShownAgainstFresh(EditorControl &e)
+QList<int> shownLines(Harness &h)
 {
-    const QStringList fresh = freshKinds(e);
-    const QTextBlock top = e.cursorForPosition(QPoint(0, 0)).block();
-    const QTextBlock bottom = e.cursorForPosition(QPoint(0, e.viewport()->height() - 1)).block();
-    QVERIFY(bottom.blockNumber() > top.blockNumber() + 5 || bottom == e.document()->lastBlock());
-    for (QTextBlock b = top; b.isValid(); b = b.next()) {
-        QCOMPARE(shownKinds(e, b), fresh[b.blockNumber()]);
-        if (b == bottom)
-            break;
-    }
+    QList<int> lines;
+    h.editor().forEachShownLine([&](int line, qreal, qreal) { lines << line; });
+    return lines;
+}
+
+QImage picture(Harness &h)
+{
+    return h.editor().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The view as painted without any colours: the decorator taken away for the picture.
+QImage plainPicture(Harness &h)
+{
+    EditorControl &e = h.editor();
+    e.setLineDecorator(nullptr);
+    e.repaintLines(0, lineCount(h) - 1);
+    const QImage plain = picture(h);
+    e.setLineDecorator(&colouring(h));
+    e.repaintLines(0, lineCount(h) - 1);
+    return plain;
+}
+
+// Whether what the view paints now differs from the plain text.
+bool paintsColours(Harness &h)
+{
+    paint(h);
+    return picture(h) != plainPicture(h);
+}
+
+// What the view paints now is what it paints once every colour is made anew: no line
+// kept colours an edit took from it.
+void checkPaintedAgainstFresh(Harness &h)
+{
+    paint(h);
+    const QImage painted = picture(h);
+    TagColouring &c = colouring(h);
+    c.setEnabled(false);
+    c.setEnabled(true);
+    paint(h);
+    QVERIFY2(picture(h) == painted, "the view painted colours a fresh colouring does not give");
+}
+
+// Every line in sight is handed the colours a fresh scan gives it, and painted with them.
+void checkShownAgainstFresh(Harness &h)
+{
+    const QStringList fresh = freshKinds(h);
+    const QList<int> shown = shownLines(h);
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(shown.size() > 5 || shown.last() == lineCount(h) - 1);
+    for (int line : shown)
+        QCOMPARE(shownKinds(h, line), fresh[line]);
+    checkPaintedAgainstFresh(h);
 }
 
 double luminance(const QColor &c)
@@ -134,8 +186,9 @@ struct Observed
     QString text;
     qsizetype selStart = 0, selLength = 0;
     bool modified = false, canUndo = false;
-    int undoSteps = 0, redoSteps = 0, contentChanges = 0;
-    QList<QList<QVariant>> changeRanges; // position, removed, added of each change notice
+    QStringList undone, redone; // the text after each undo step, then each redo step
+    int contentChanges = 0;
+    QList<QList<qsizetype>> changeRanges; // position, removed, added, line, lines removed, lines added
     QByteArray saved;
     int coloured = 0;
 };
@@ -150,8 +203,13 @@ Observed runActions(bool colourOn, const QString &typed, qsizetype caret, int ba
     h.start(h.path(QStringLiteral("page.htm")));
     colouring(h).setEnabled(colourOn);
     showAndPaint(h);
-    QSignalSpy changes(h.editor().document(), &QTextDocument::contentsChanged);
-    QSignalSpy ranges(h.editor().document(), &QTextDocument::contentsChange);
+    Observed o;
+    Document &doc = h.editor().textDocument();
+    const QMetaObject::Connection counting =
+        QObject::connect(&doc, &Document::textChanged, [&o] { ++o.contentChanges; });
+    const QMetaObject::Connection noting = QObject::connect(&doc, &Document::contentsChange, [&o](const TextBuffer::Change &c) {
+        o.changeRanges << QList<qsizetype>{c.position, c.removed, c.added, c.line, c.linesRemoved, c.linesAdded};
+    });
     h.editor().setSelStart(caret);
     for (QChar c : typed) {
         QTest::keyClick(&h.editor(), c.toLatin1() ? c.toLatin1() : 'x');
@@ -165,19 +223,25 @@ Observed runActions(bool colourOn, const QString &typed, qsizetype caret, int ba
         h.editor().Undo();
         paint(h);
     }
-    Observed o;
+    QObject::disconnect(counting);
+    QObject::disconnect(noting);
     o.text = h.editor().Text();
     o.selStart = h.editor().SelStart();
     o.selLength = h.editor().SelLength();
     o.modified = h.editor().isModifiedFlag();
     o.canUndo = h.editor().CanUndo();
-    o.undoSteps = h.editor().document()->availableUndoSteps();
-    o.redoSteps = h.editor().document()->availableRedoSteps();
-    o.contentChanges = int(changes.count());
-    o.changeRanges = ranges;
     h.editor().SaveFile(h.path(QStringLiteral("out.htm")));
     o.saved = h.readFile(QStringLiteral("out.htm"));
-    o.coloured = colouredBlocks(h.editor());
+    o.coloured = colouring(h).colouredLines();
+    // The undo record, step by step, and back.
+    for (int i = 0; i < 100 && h.editor().CanUndo(); ++i) {
+        h.editor().Undo();
+        o.undone << h.editor().Text();
+    }
+    for (int i = 0; i < 100 && doc.canRedo(); ++i) {
+        h.editor().Redo();
+        o.redone << h.editor().Text();
+    }
     h.window().hide();
     return o;
 }
@@ -195,6 +259,8 @@ private slots:
         // Never the real user's settings.
         QVERIFY(m_settings.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        // A caret that blinks would make two pictures of one view differ by itself.
+        QApplication::setCursorFlashTime(0);
     }
     void cleanup()
     {
@@ -233,8 +299,8 @@ private slots:
         QCOMPARE(on.selLength, off.selLength);
         QCOMPARE(on.modified, off.modified);
         QCOMPARE(on.canUndo, off.canUndo);
-        QCOMPARE(on.undoSteps, off.undoSteps);
-        QCOMPARE(on.redoSteps, off.redoSteps);
+        QCOMPARE(on.undone, off.undone);
+        QCOMPARE(on.redone, off.redone);
         QCOMPARE(on.contentChanges, off.contentChanges);
         QCOMPARE(on.changeRanges, off.changeRanges);
         QCOMPARE(on.saved, off.saved);
@@ -251,8 +317,8 @@ private slots:
         h.start(h.path(QStringLiteral("page.htm")));
         showAndPaint(h);
         QStringList shown;
-        for (QTextBlock b = h.editor().document()->begin(); b.isValid() && b.blockNumber() < 8; b = b.next())
-            shown << shownKinds(h.editor(), b);
+        for (int line = 0; line < 8; ++line)
+            shown << shownKinds(h, line);
         const QStringList expected{
             QStringLiteral("DDDDDDDDDDDDDDD"),
             QStringLiteral("TTTTTT"),
@@ -264,6 +330,7 @@ private slots:
             QStringLiteral("TTTTTTT"),
         };
         QCOMPARE(shown, expected);
+        QVERIFY(paintsColours(h));
         h.window().hide();
     }
 
@@ -276,15 +343,17 @@ private slots:
         h.start(h.path(QStringLiteral("big.htm")));
         showAndPaint(h);
         EditorControl &e = h.editor();
-        QVERIFY(colouring(h).knownBlocks() < 100);
-        QVERIFY(colouredBlocks(e) > 10);
-        QVERIFY(colouredBlocks(e) < 100);
-        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(19999)), QString(30, u'.'));
+        QVERIFY(colouring(h).knownLines() < 100);
+        QVERIFY(colouring(h).colouredLines() > 10);
+        QVERIFY(colouring(h).colouredLines() < 100);
+        QVERIFY(!colouring(h).holdsColours(19999));
         QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier);
         paint(h);
-        QCOMPARE(colouring(h).knownBlocks(), e.document()->blockCount());
-        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(19999)), QStringLiteral("TT.NNNNN.VVVT...RRRRR.....TTTT"));
-        QVERIFY(colouredBlocks(e) < 200);
+        QCOMPARE(colouring(h).knownLines(), lineCount(h));
+        QVERIFY(colouring(h).holdsColours(19999));
+        QVERIFY(!colouring(h).holdsColours(10));
+        QCOMPARE(shownKinds(h, 19999), QStringLiteral("TT.NNNNN.VVVT...RRRRR.....TTTT"));
+        QVERIFY(colouring(h).colouredLines() < 200);
         h.window().hide();
     }
 
@@ -313,8 +382,8 @@ private slots:
         showAndPaint(h);
         QTest::keyClick(&h.editor(), Qt::Key_End, Qt::ControlModifier);
         paint(h);
-        const QTextBlock last = h.editor().document()->lastBlock().previous();
-        QCOMPARE(shownKinds(h.editor(), last), lastLine);
+        QCOMPARE(shownKinds(h, lineCount(h) - 2), lastLine);
+        checkPaintedAgainstFresh(h);
         h.window().hide();
     }
 
@@ -333,8 +402,8 @@ private slots:
         // Opened every seventh line and closed six lines on, over lines that neither
         // open nor close anything: nearly every meeting place falls inside one.
         const QString neutral = QStringLiteral("本文 x y");
-        // Just opened, the walk reads the text as it was loaded; once anything is
-        // typed, a copy of the document's.
+        // Just opened, the walk starts at the top; typed into first, from the states
+        // the edit left known.
         for (const bool typed : {false, true}) {
             const auto row = [typed](const char *name) {
                 return &QTest::newRow(qPrintable(QString::fromLatin1(name) + (typed ? QStringLiteral(", typed into first") : QString())));
@@ -378,11 +447,11 @@ private slots:
         }
         QTest::keyClick(&h.editor(), Qt::Key_End, Qt::ControlModifier);
         paint(h);
-        QCOMPARE(colouring(h).knownBlocks(), h.editor().document()->blockCount());
+        QCOMPARE(colouring(h).knownLines(), lineCount(h));
         TagScanState expected = TagScanState::Text;
-        for (QTextBlock b = h.editor().document()->begin(); b.isValid(); b = b.next()) {
-            QCOMPARE(int(colouring(h).stateAt(b)), int(expected));
-            expected = scanTags(b.text(), expected, true);
+        for (int line = 0; line < lineCount(h); ++line) {
+            QCOMPARE(int(colouring(h).stateAt(line)), int(expected));
+            expected = scanTags(buffer(h).lineView(line), expected, true);
         }
         h.window().hide();
     }
@@ -396,17 +465,18 @@ private slots:
         h.start(h.path(QStringLiteral("page.htm")));
         showAndPaint(h);
         EditorControl &e = h.editor();
-        const QTextBlock tenth = e.document()->findBlockByNumber(10);
-        QCOMPARE(shownKinds(e, tenth), QStringLiteral("TTT.TTTT"));
+        QCOMPARE(shownKinds(h, 10), QStringLiteral("TTT.TTTT"));
         e.setSelStart(0);
         QTest::keyClicks(&e, QStringLiteral("<!--"));
         paint(h);
-        QCOMPARE(shownKinds(e, tenth), QStringLiteral("CCCCCCCC"));
-        QCOMPARE(shownKinds(e, e.document()->firstBlock()), QStringLiteral("CCCCCCCCCCCC"));
+        QCOMPARE(shownKinds(h, 10), QStringLiteral("CCCCCCCC"));
+        QCOMPARE(shownKinds(h, 0), QStringLiteral("CCCCCCCCCCCC"));
+        checkPaintedAgainstFresh(h);
         for (int i = 0; i < 4; ++i)
             QTest::keyClick(&e, Qt::Key_Backspace);
         paint(h);
-        QCOMPARE(shownKinds(e, tenth), QStringLiteral("TTT.TTTT"));
+        QCOMPARE(shownKinds(h, 10), QStringLiteral("TTT.TTTT"));
+        checkPaintedAgainstFresh(h);
         // A quote typed inside the fifth line's tag opens a value down to the next quote.
         e.setSelStart(5 * 10 + 2);
         QTest::keyClick(&e, ' ');
@@ -414,8 +484,9 @@ private slots:
         QTest::keyClick(&e, '=');
         QTest::keyClick(&e, '"');
         paint(h);
-        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(5)), QStringLiteral("TT.N.VVVVVVV"));
-        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(6)), QStringLiteral("VVVVVVVV"));
+        QCOMPARE(shownKinds(h, 5), QStringLiteral("TT.N.VVVVVVV"));
+        QCOMPARE(shownKinds(h, 6), QStringLiteral("VVVVVVVV"));
+        checkPaintedAgainstFresh(h);
         h.window().hide();
     }
 
@@ -465,15 +536,15 @@ private slots:
                 e.setSelText(QStringList(parts.mid(2)).join(QLatin1Char(',')));
             }
             paint(h);
-            checkShownAgainstFresh(e);
+            checkShownAgainstFresh(h);
             if (QTest::currentTestFailed())
                 return;
         }
         h.window().hide();
     }
 
-    // Minified lines, held in pieces: a state opened in one piece reaches the later
-    // pieces of its line and the lines after, each as it comes into sight.
+    // Minified lines, laid out in segments: a state opened in one segment reaches the
+    // later segments of its line and the lines after, each as it comes into sight.
     void editsInLongLinesKeepColoursRight_data()
     {
         QTest::addColumn<QStringList>("steps"); // as in editsKeepColoursRight
@@ -483,8 +554,9 @@ private slots:
             << QStringList{QStringLiteral("5001,0, title=\""), QStringLiteral("undo")};
         QTest::newRow("comment closed in the next long line")
             << QStringList{QStringLiteral("9000,0,<!--"), QStringLiteral("12000,0,-->")};
-        QTest::newRow("tag cut open at a piece's end")
-            << QStringList{QStringLiteral("2045,0,<a href='"), QStringLiteral("2045,9,<")};
+        const QString segmentEnd = QString::number(EditorControl::kSegment - 3);
+        QTest::newRow("tag cut open at a segment's end")
+            << QStringList{segmentEnd + QStringLiteral(",0,<a href='"), segmentEnd + QStringLiteral(",9,<")};
     }
     void editsInLongLinesKeepColoursRight()
     {
@@ -494,7 +566,7 @@ private slots:
         h.start(h.path(QStringLiteral("page.htm")));
         showAndPaint(h);
         EditorControl &e = h.editor();
-        QVERIFY(e.continuesLine(1));
+        QVERIFY(buffer(h).lineLength(0) > 2 * EditorControl::kSegment);
         for (const QString &step : steps) {
             if (step == QStringLiteral("undo")) {
                 e.Undo();
@@ -505,14 +577,90 @@ private slots:
                 e.setSelText(QStringList(parts.mid(2)).join(QLatin1Char(',')));
             }
             paint(h);
-            const QStringList fresh = freshKinds(e);
-            for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
-                QTextCursor at(b);
-                e.setTextCursor(at);
-                e.ensureCursorVisible();
-                paint(h);
-                QCOMPARE(shownKinds(e, b), fresh[b.blockNumber()]);
+            // Each part of each line brought into sight in turn.
+            for (int line = 0; line < lineCount(h); ++line) {
+                for (qsizetype at = 0; at <= buffer(h).lineLength(line); at += EditorControl::kSegment / 2) {
+                    const qsizetype flat = buffer(h).lineStart(line) + at;
+                    e.selectFlat(flat, flat);
+                    e.ensureCaretVisible();
+                    paint(h);
+                    QVERIFY(shownLines(h).contains(line));
+                    checkShownAgainstFresh(h);
+                    if (QTest::currentTestFailed())
+                        return;
+                }
             }
+        }
+        h.window().hide();
+    }
+
+    // Typing into a long line mends its colours where the edit reached them: after
+    // every edit they are those of a scan of the whole line, and so is the state it
+    // leaves to the next line.
+    void longLineMendedAsScannedWhole_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("longestRemoval");
+        QTest::newRow("typing") << 1u << 0;
+        QTest::newRow("typing and deleting") << 2u << 8;
+        QTest::newRow("deleting across marks") << 3u << 9000;
+        QTest::newRow("mixed") << 4u << 40;
+    }
+    void longLineMendedAsScannedWhole()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, longestRemoval);
+        const QStringList pieces{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("'"),
+                                 QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("&amp;"),
+                                 QStringLiteral("&"), QStringLiteral("x"), QStringLiteral(" a="), QStringLiteral("-"),
+                                 QStringLiteral("<!DOCTYPE "), QStringLiteral("</"), QStringLiteral("<b>"), QString()};
+        Harness h;
+        const QString longLine =
+            QStringLiteral("<p class=\"a\">x &amp; y</p><!-- c --><a href='q'>本文</a><br/>").repeated(1500);
+        h.writeFile(QStringLiteral("page.htm"), cp932(longLine + QStringLiteral("\r\n<b>x</b>\r\n")));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        TagColouring &c = colouring(h);
+        QVERIFY(c.holdsColours(0));
+        QRandomGenerator random(seed);
+        for (int step = 0; step < 150; ++step) {
+            const qsizetype length = buffer(h).lineLength(0);
+            const qsizetype at = random.bounded(int(length) + 1);
+            const qsizetype removed = std::min<qsizetype>(length - at, random.bounded(longestRemoval + 1));
+            const QString put = pieces[random.bounded(int(pieces.size()))];
+            e.setSelStart(at);
+            e.setSelLength(removed);
+            e.setSelText(put);
+            TagScanState end;
+            const QList<QTextLayout::FormatRange> whole = c.rangesFor(buffer(h).lineView(0), TagScanState::Text, true, &end);
+            QVERIFY2(c.formats(0) == whole, qPrintable(QStringLiteral("step %1: %2 at %3, %4 removed").arg(step).arg(put).arg(at).arg(removed)));
+            QCOMPARE(int(c.stateAt(1)), int(end));
+        }
+        paint(h);
+        checkShownAgainstFresh(h);
+        h.window().hide();
+    }
+
+    // A "-" typed right after "<!-" makes a comment of it: the colours before the
+    // edit change too, wherever in a long line it falls.
+    void editAfterAnOpenerInALongLine()
+    {
+        Harness h;
+        const QString longLine = QStringLiteral("xx") + QStringLiteral("<!-<b>").repeated(6000);
+        h.writeFile(QStringLiteral("page.htm"), cp932(longLine + QStringLiteral("\r\n<b>x</b>\r\n")));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        Document &doc = h.editor().textDocument();
+        TagColouring &c = colouring(h);
+        QVERIFY(c.holdsColours(0));
+        for (qsizetype at = 5; at < longLine.size(); at += 6) {
+            doc.replace(at, at, QStringLiteral("-"));
+            QVERIFY2(c.formats(0) == c.rangesFor(buffer(h).lineView(0), TagScanState::Text, true),
+                     qPrintable(QStringLiteral("typed at %1").arg(at)));
+            doc.undo();
+            QVERIFY2(c.formats(0) == c.rangesFor(buffer(h).lineView(0), TagScanState::Text, true),
+                     qPrintable(QStringLiteral("undone at %1").arg(at)));
         }
         h.window().hide();
     }
@@ -536,14 +684,14 @@ private slots:
             e.setSelText(QStringLiteral("<!--"));
         }
         paint(h);
-        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(3)), QStringLiteral("CCCCCCCC"));
-        checkShownAgainstFresh(e);
+        QCOMPARE(shownKinds(h, 3), QStringLiteral("CCCCCCCC"));
+        checkShownAgainstFresh(h);
         h.window().hide();
     }
 
-    // A minified line is held in pieces: each shown piece is coloured as a part of its
-    // line, and the state the line leaves (here an open comment) reaches the lines after.
-    void longLineColouredInPiecesCarriesItsState()
+    // A minified line is one line however long: it is coloured as a whole, and the
+    // state it leaves (here an open comment) reaches the lines after.
+    void longLineCarriesItsState()
     {
         Harness h;
         const QString longLine = QStringLiteral("<!-- ") + QString(70000, u'x');
@@ -551,14 +699,14 @@ private slots:
         h.start(h.path(QStringLiteral("page.htm")));
         showAndPaint(h);
         EditorControl &e = h.editor();
-        QVERIFY(e.continuesLine(1));
+        QCOMPARE(lineCount(h), 3);
         QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier);
         paint(h);
-        const QTextBlock after = e.document()->lastBlock().previous();
-        QCOMPARE(after.text(), QStringLiteral("<b>x</b>"));
-        QCOMPARE(shownKinds(e, after), QStringLiteral("CCCCCCCC"));
-        QCOMPARE(shownKinds(e, after.previous()), QString(after.previous().text().size(), u'C'));
-        checkShownAgainstFresh(e);
+        QCOMPARE(buffer(h).line(1), QStringLiteral("<b>x</b>"));
+        QCOMPARE(shownKinds(h, 1), QStringLiteral("CCCCCCCC"));
+        QCOMPARE(colouring(h).formats(0).size(), 1);
+        QCOMPARE(shownKinds(h, 0), QString(longLine.size(), u'C'));
+        checkShownAgainstFresh(h);
         h.window().hide();
     }
 
@@ -576,12 +724,12 @@ private slots:
             QVERIFY(item->isCheckable());
             QVERIFY(item->isChecked());
             showAndPaint(h);
-            QVERIFY(colouredBlocks(h.editor()) > 0);
+            QVERIFY(paintsColours(h));
             item->trigger();
             QVERIFY(!item->isChecked());
-            QCOMPARE(colouredBlocks(h.editor()), 0);
-            paint(h);
-            QCOMPARE(colouredBlocks(h.editor()), 0);
+            QCOMPARE(colouring(h).colouredLines(), 0);
+            QVERIFY(colouring(h).formats(0).isEmpty());
+            QVERIFY(!paintsColours(h));
             QVERIFY(!h.editor().isModifiedFlag());
             h.window().hide();
         }
@@ -594,11 +742,10 @@ private slots:
             QAction *item = h.window().action(QStringLiteral("mnuTagColour"));
             QVERIFY(!item->isChecked());
             showAndPaint(h);
-            QCOMPARE(colouredBlocks(h.editor()), 0);
+            QVERIFY(!paintsColours(h));
             item->trigger();
             QVERIFY(item->isChecked());
-            paint(h);
-            QVERIFY(colouredBlocks(h.editor()) > 0);
+            QVERIFY(paintsColours(h));
             h.window().hide();
         }
         Harness h;
@@ -626,7 +773,7 @@ private slots:
         Harness h(options);
         h.start();
         showAndPaint(h);
-        QVERIFY(colouredBlocks(h.editor()) > 0);
+        QVERIFY(paintsColours(h));
         if (how.startsWith(QStringLiteral("mnu"))) {
             h.window().click(how);
             if (how == QStringLiteral("mnuNewTEXT"))
@@ -637,7 +784,8 @@ private slots:
         }
         paint(h);
         QCOMPARE(h.editor().Text(), QString::fromUtf8(kPage));
-        QCOMPARE(colouredBlocks(h.editor()) > 0, coloured);
+        QCOMPARE(paintsColours(h), coloured);
+        QCOMPARE(colouring(h).colouredLines() > 0, coloured);
         h.window().hide();
     }
 
@@ -674,9 +822,9 @@ private slots:
         showAndPaint(h);
         h.editor().setPalette(palette);
         paint(h);
-        const QTextBlock first = h.editor().document()->firstBlock();
-        QCOMPARE(first.layout()->formats().value(0).format.foreground().color(),
+        QCOMPARE(colouring(h).formats(0).value(0).format.foreground().color(),
                  TagColouring::formatFor(TagSpanKind::Doctype, palette).foreground().color());
+        checkPaintedAgainstFresh(h);
         h.window().hide();
     }
 
@@ -697,16 +845,14 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, typed);
         QFETCH(bool, wraps);
-        const int flashTime = QApplication::cursorFlashTime();
-        QApplication::setCursorFlashTime(0); // a caret that blinks would differ by itself
         Harness h;
         h.start();
         h.setText(repeatLines(QStringLiteral("<p class=\"本文\" id=p1>本文&amp;です</p>"), 40));
         showAndPaint(h);
         EditorControl &e = h.editor();
         QWidget *view = e.viewport();
-        const QTextBlock third = e.document()->findBlockByNumber(3);
-        e.setSelStart(third.position() + column);
+        const qsizetype third = lineStart(h, 3);
+        e.setSelStart(third + column);
         QApplication::processEvents();
         const auto onScreen = [&] {
             const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
@@ -720,11 +866,12 @@ private slots:
             QApplication::processEvents();
             const QImage shown = onScreen();
             const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            QVERIFY2(shown == fresh, qPrintable(QStringLiteral("after %1 keys").arg(e.SelStart() - third.position() - column)));
+            QVERIFY2(shown == fresh, qPrintable(QStringLiteral("after %1 keys").arg(e.SelStart() - third - column)));
         }
-        QCOMPARE(third.layout()->lineCount() > 1, wraps);
-        checkShownAgainstFresh(e);
-        QApplication::setCursorFlashTime(flashTime);
+        QHash<int, qreal> heights;
+        e.forEachShownLine([&](int line, qreal, qreal height) { heights[line] = height; });
+        QCOMPARE(heights.value(3) > heights.value(2), wraps);
+        checkShownAgainstFresh(h);
         h.window().hide();
     }
 
