@@ -22,16 +22,40 @@ qsizetype countBreaks(QStringView text)
 
 } // namespace
 
+// A text given as up to three pieces back to back (what an edit leaves of a block, the
+// new text, what it leaves of the next), copied out without putting them together first.
+struct TextBuffer::Parts
+{
+    QStringView a, b, c;
+
+    qsizetype size() const { return a.size() + b.size() + c.size(); }
+    QString copy(qsizetype from, qsizetype length) const
+    {
+        QString out(length, Qt::Uninitialized);
+        QChar *to = out.data();
+        for (QStringView part : {a, b, c}) {
+            if (from >= part.size()) {
+                from -= part.size();
+                continue;
+            }
+            const qsizetype take = std::min(length, part.size() - from);
+            std::memcpy(to, part.data() + from, take * sizeof(QChar));
+            to += take;
+            length -= take;
+            from = 0;
+            if (length == 0)
+                break;
+        }
+        return out;
+    }
+};
+
 // The lines of a block back to back, each but the text's very last followed by its '\n':
 // every block but the last ends with a line break, so a block's characters are its share
 // of the flat text as they are.
 struct TextBuffer::Block
 {
-    struct Line
-    {
-        qint32 start; // offset in text (a block never reaches 2^31 characters: files stop at 1 GB)
-        qint32 state;
-    };
+    using Line = BlockLine;
     QString text;
     std::vector<Line> lines;
 
@@ -234,24 +258,34 @@ void TextBuffer::setBlocks(int first, int count, Blocks blocks)
 // A block's lines cut into blocks that keep the limits, each as many whole lines as fit.
 TextBuffer::Blocks TextBuffer::split(std::unique_ptr<Block> block)
 {
-    Blocks out;
     if (block->fits()) {
+        Blocks out;
         out.push_back(std::move(block));
         return out;
     }
-    const Block &b = *block;
-    const int n = b.count();
+    return cut(Parts{block->text, {}, {}}, block->lines);
+}
+
+// The lines of a text given in parts (lines' starts counted from the first part's
+// start), cut into blocks that keep the limits: every character is copied once, into
+// the block it ends up in.
+TextBuffer::Blocks TextBuffer::cut(const Parts &parts, const std::vector<BlockLine> &lines)
+{
+    Blocks out;
+    const int n = int(lines.size());
+    const qsizetype total = parts.size();
+    auto extent = [&](int i) { return (i + 1 < n ? lines[i + 1].start : total) - lines[i].start; };
     for (int a = 0; a < n;) {
-        qsizetype chars = b.extent(a);
+        qsizetype chars = extent(a);
         int e = a + 1;
-        while (e < n && e - a < kMaxLines && chars + b.extent(e) <= kMaxChars)
-            chars += b.extent(e++);
+        while (e < n && e - a < kMaxLines && chars + extent(e) <= kMaxChars)
+            chars += extent(e++);
         auto piece = std::make_unique<Block>();
-        const qint32 base = b.lines[a].start;
-        piece->text = QStringView(b.text).sliced(base, chars).toString();
+        const qint32 base = lines[a].start;
+        piece->text = parts.copy(base, chars);
         piece->lines.reserve(e - a);
         for (int i = a; i < e; ++i)
-            piece->lines.push_back({b.lines[i].start - base, b.lines[i].state});
+            piece->lines.push_back({lines[i].start - base, lines[i].state});
         out.push_back(std::move(piece));
         a = e;
     }
@@ -414,13 +448,8 @@ void TextBuffer::replace(qsizetype position, qsizetype removed, QStringView text
         const qsizetype off1 = end - blockStart(b1);
         const int l1 = last.lineAt(off1);
         change.linesRemoved = blockFirstLine(b1) + l1 - change.line;
-        auto block = std::make_unique<Block>();
-        QString &s = block->text;
-        s.reserve(off0 + text.size() + last.size() - off1);
-        s.append(QStringView(first.text).first(off0));
-        s.append(text);
-        s.append(QStringView(last.text).sliced(off1));
-        std::vector<Block::Line> &lines = block->lines;
+        const Parts parts{QStringView(first.text).first(off0), text, QStringView(last.text).sliced(off1)};
+        std::vector<Block::Line> lines;
         lines.reserve(l0 + 1 + change.linesAdded + last.count() - l1 - 1);
         lines.insert(lines.end(), first.lines.begin(), first.lines.begin() + l0 + 1);
         for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1))
@@ -428,7 +457,15 @@ void TextBuffer::replace(qsizetype position, qsizetype removed, QStringView text
         const qint32 shift = qint32(off0 + text.size() - off1);
         for (int i = l1 + 1; i < last.count(); ++i)
             lines.push_back({last.lines[i].start + shift, last.lines[i].state});
-        rebuild(b0, b1 - b0 + 1, std::move(block));
+        const qsizetype size = parts.size();
+        if (int(lines.size()) <= kMaxLines && (size <= kMaxChars || lines.size() == 1)) {
+            auto block = std::make_unique<Block>();
+            block->text = parts.copy(0, size);
+            block->lines = std::move(lines);
+            rebuild(b0, b1 - b0 + 1, std::move(block));
+        } else {
+            setBlocks(b0, b1 - b0 + 1, cut(parts, lines));
+        }
     }
     m_length += delta;
     m_lines += change.linesAdded - change.linesRemoved;

@@ -106,6 +106,12 @@ public:
 
 private:
     struct Block;
+    struct Parts;
+    struct BlockLine
+    {
+        qint32 start; // offset in the block's string (never 2^31: files stop at 1 GB)
+        qint32 state;
+    };
     using Blocks = std::vector<std::unique_ptr<Block>>;
     int blockOfLine(int line) const;
     int blockOfPosition(qsizetype position) const;
@@ -117,6 +123,7 @@ private:
     void setBlocks(int first, int count, Blocks blocks);
     void rebuild(int first, int count, std::unique_ptr<Block> block);
     static Blocks split(std::unique_ptr<Block> block);
+    static Blocks cut(const Parts &parts, const std::vector<BlockLine> &lines);
 
     std::vector<std::unique_ptr<Block>> m_blocks;
     // Each block's flat start and first line. An edit moves every block after it; the
