@@ -259,16 +259,7 @@ std::optional<std::pair<qsizetype, qsizetype>> Document::find(const QString &tex
 
 void Document::load(const QString &path, std::optional<TextEncoding> encoding)
 {
-    DecodedText file = encoding ? readTextFileAs(path, *encoding, true) : readTextFile(path, true);
-    BufferedText loaded;
-    loaded.buffer.append(file.text);
-    file.text = QString();
-    loaded.encoding = file.encoding;
-    loaded.lineEnd = file.lineEnd;
-    loaded.mixedLineEnds = file.mixedLineEnds;
-    loaded.original = std::move(file.original);
-    loaded.stamp = file.stamp;
-    takeLoaded(std::move(loaded), path);
+    takeLoaded(readTextFileInto(path, encoding), path);
 }
 
 void Document::takeLoaded(BufferedText &&loaded, const QString &path)

@@ -21,14 +21,6 @@ bool sameText(QStringView a, QStringView b, Qt::CaseSensitivity cs)
     return a.size() == b.size() && a.compare(b, cs) == 0;
 }
 
-// A line break is a word boundary, whatever stands beside it.
-bool boundaryBetween(QChar before, QChar after)
-{
-    if (before == QLatin1Char('\n') || after == QLatin1Char('\n'))
-        return true;
-    return vorni::isWordBoundary(before, after);
-}
-
 } // namespace
 
 QString TextSearch::needleOf(const QString &text)
@@ -40,10 +32,11 @@ QString TextSearch::needleOf(const QString &text)
 
 bool TextSearch::isWordBoundary(qsizetype flat) const
 {
-    // The text's two ends are boundaries; at() gives '\n' at a line break.
+    // The text's two ends are boundaries; at() gives '\n' at a line break, which is no
+    // word character.
     if (flat <= 0 || flat >= m_buffer.length())
         return true;
-    return boundaryBetween(m_buffer.at(flat - 1), m_buffer.at(flat));
+    return vorni::isWordBoundary(m_buffer.at(flat - 1), m_buffer.at(flat));
 }
 
 TextSearch::Match TextSearch::find(const QString &text, qsizetype lo, qsizetype hi, bool upward, int options) const
@@ -70,19 +63,10 @@ TextSearch::Match TextSearch::forward(const QString &needle, qsizetype lo, qsize
     const TextNeedle wanted(needle, caseOf(options));
     const bool words = options & WholeWord;
     Match found;
-    // A line the buffer hands over in more than one run: the end of what came before,
-    // for an occurrence that starts there and ends in the next run. What no run holds
-    // is a line break, which no occurrence here crosses.
-    QString carry;
-    qsizetype carryEnd = -1;
-    QString joint;
+    // Each run is a line, or the rest of the first one: no occurrence here crosses two.
     m_buffer.forEachRun(lo, [&](qsizetype start, QStringView run, bool) {
-        if (start >= hi)
+        if (start + n > hi)
             return false;
-        if (start < lo) {
-            run = run.sliced(std::min(run.size(), lo - start));
-            start = lo;
-        }
         const QStringView within = run.first(std::min(run.size(), hi - start));
         // The characters beside an occurrence, from the run where it holds them.
         const auto charAt = [&](qsizetype flat) {
@@ -93,38 +77,16 @@ TextSearch::Match TextSearch::forward(const QString &needle, qsizetype lo, qsize
         const auto wholeWordAt = [&](qsizetype flat) {
             if (flat <= 0 || flat >= m_buffer.length())
                 return true;
-            return boundaryBetween(charAt(flat - 1), charAt(flat));
+            return vorni::isWordBoundary(charAt(flat - 1), charAt(flat));
         };
-        const auto accept = [&](qsizetype at) {
-            if (words && !(wholeWordAt(at) && wholeWordAt(at + n)))
+        for (qsizetype i = wanted.in(within, 0); i >= 0; i = wanted.in(within, i + 1)) {
+            const qsizetype at = start + i;
+            if (!words || (wholeWordAt(at) && wholeWordAt(at + n))) {
+                found = {at, at + n};
                 return false;
-            found = {at, at + n};
-            return true;
-        };
-        if (carryEnd != start)
-            carry.resize(0);
-        if (!carry.isEmpty()) {
-            const qsizetype carryStart = start - carry.size();
-            joint = carry;
-            joint.append(within.first(std::min(within.size(), n - 1)));
-            for (qsizetype i = wanted.in(joint, 0); i >= 0 && i < carry.size(); i = wanted.in(joint, i + 1)) {
-                if (accept(carryStart + i))
-                    return false;
             }
         }
-        for (qsizetype i = wanted.in(within, 0); i >= 0; i = wanted.in(within, i + 1)) {
-            if (accept(start + i))
-                return false;
-        }
-        if (within.size() < run.size())
-            return false;
-        if (n > 1) {
-            carry.append(within);
-            if (carry.size() > n - 1)
-                carry.remove(0, carry.size() - (n - 1));
-            carryEnd = start + within.size();
-        }
-        return true;
+        return within.size() == run.size();
     });
     return found;
 }

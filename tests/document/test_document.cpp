@@ -580,7 +580,7 @@ private slots:
             const QStringView passed = QStringView(line).first(offset);
             return offset - std::count_if(passed.begin(), passed.end(), [](QChar c) { return c.isLowSurrogate(); }) + 1;
         };
-        for (const qsizetype offset : {500000, 999995, 999999, 5, 750001, 250000, 1000000, 0}) {
+        for (const qsizetype offset : {500000, 999995, 999999, 999996, 5, 750001, 700000, 250000, 1000000, 999000, 0}) {
             const Document::LineColumn lc = d.lineColumn(lineStart + offset);
             QCOMPARE(lc.line, qsizetype(2));
             QCOMPARE(lc.column, columnAt(offset));
@@ -684,6 +684,74 @@ private slots:
         QCOMPARE(heard, QStringList({"reset", "text"}));
         QCOMPARE(d.Text(), QString());
         QCOMPARE(d.encoding(), TextEncoding::Cp932);
+    }
+
+    // What undo and redo give the view to select: the text put back, or the caret
+    // where nothing was put back (flat positions). "abc|def" is flat "abc" '\n' "def".
+    void undoAndRedoRanges_data()
+    {
+        QTest::addColumn<QString>("edits"); // "BEGIN:END:TEXT", several in one group apart by '|'
+        QTest::addColumn<qsizetype>("undoStart");
+        QTest::addColumn<qsizetype>("undoEnd");
+        QTest::addColumn<qsizetype>("redoStart");
+        QTest::addColumn<qsizetype>("redoEnd");
+        QTest::newRow("insertion") << "2:2:XY" << qsizetype(2) << qsizetype(2) << qsizetype(2) << qsizetype(4);
+        QTest::newRow("deletion") << "1:4:" << qsizetype(1) << qsizetype(4) << qsizetype(1) << qsizetype(1);
+        QTest::newRow("replacement") << "1:3:Q" << qsizetype(1) << qsizetype(3) << qsizetype(1) << qsizetype(2);
+        QTest::newRow("over a line break") << "2:5:\r\n" << qsizetype(2) << qsizetype(5) << qsizetype(2) << qsizetype(3);
+        QTest::newRow("a group at both ends") << "0:0:1|8:8:2" << qsizetype(0) << qsizetype(0) << qsizetype(0) << qsizetype(9);
+        // Redone, deletions alone leave the caret where the last one was.
+        QTest::newRow("a group deleting apart") << "0:1:|5:6:" << qsizetype(0) << qsizetype(7) << qsizetype(5) << qsizetype(5);
+    }
+    void undoAndRedoRanges()
+    {
+        QFETCH(QString, edits);
+        QFETCH(qsizetype, undoStart);
+        QFETCH(qsizetype, undoEnd);
+        QFETCH(qsizetype, redoStart);
+        QFETCH(qsizetype, redoEnd);
+        Document d;
+        d.setText(QStringLiteral("abc\ndef"));
+        QCOMPARE(d.undo().start, qsizetype(-1));
+        d.beginEditGroup();
+        for (const QString &edit : edits.split(QLatin1Char('|'))) {
+            const QStringList parts = edit.split(QLatin1Char(':'));
+            d.replace(parts[0].toLongLong(), parts[1].toLongLong(), parts[2]);
+        }
+        d.endEditGroup();
+        const QString after = d.Text();
+        const UndoStack::Range undone = d.undo();
+        QCOMPARE(d.Text(), QStringLiteral("abc\r\ndef"));
+        QCOMPARE(undone.start, undoStart);
+        QCOMPARE(undone.end, undoEnd);
+        QVERIFY(!d.canUndo());
+        const UndoStack::Range redone = d.redo();
+        QCOMPARE(d.Text(), after);
+        QCOMPARE(redone.start, redoStart);
+        QCOMPARE(redone.end, redoEnd);
+        QVERIFY(!d.canRedo());
+        QCOMPARE(d.redo().start, qsizetype(-1));
+    }
+
+    // Typed characters make one step until the caret moves or a line break is typed.
+    void typingIsOneStep()
+    {
+        Document d;
+        qsizetype at = 0;
+        for (const QString &key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+            at = d.replace(at, at, key, UndoStack::Kind::Typing);
+        d.breakTyping();
+        at = d.replace(at, at, QStringLiteral("d"), UndoStack::Kind::Typing);
+        at = d.replace(at, at, QStringLiteral("\n"), UndoStack::Kind::Typing);
+        d.replace(at, at, QStringLiteral("e"), UndoStack::Kind::Typing);
+        QCOMPARE(d.Text(), QStringLiteral("abcd\r\ne"));
+        d.undo();
+        QCOMPARE(d.Text(), QStringLiteral("abcd\r\n"));
+        d.undo();
+        QCOMPARE(d.Text(), QStringLiteral("abc"));
+        d.undo();
+        QCOMPARE(d.Text(), QString());
+        QVERIFY(!d.canUndo());
     }
 
     // The modified flag is the undo record's clean point: undo back to it and redo

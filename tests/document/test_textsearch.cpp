@@ -95,6 +95,10 @@ private slots:
                                                     << int(TextSearch::MatchCase) << qsizetype(-1);
         QTest::newRow("a paragraph separator is a break") << lines << QStringLiteral("b") + QChar(0x2029) + QStringLiteral("e")
                                                           << qsizetype(0) << qsizetype(100) << 0 << qsizetype(7);
+        QTest::newRow("across lines, the range starting inside it") << QStringLiteral("ab\ncd") << QStringLiteral("b\nc")
+                                                                     << qsizetype(2) << qsizetype(100) << 0 << qsizetype(-1);
+        QTest::newRow("across lines, the range ending inside it, upward")
+            << QStringLiteral("ab\ncd") << QStringLiteral("b\nc") << qsizetype(4) << qsizetype(0) << 0 << qsizetype(-1);
         QTest::newRow("a range starting inside a CR LF") << lines << QStringLiteral("\n") << qsizetype(2) << qsizetype(100) << 0
                                                          << qsizetype(3);
         QTest::newRow("whole words across a line break") << QStringLiteral("ab\ncd ab\ncd\nx") << QStringLiteral("b\nc")
