@@ -6,7 +6,6 @@
 #include "file/charset.h"
 
 #include <QComboBox>
-#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>

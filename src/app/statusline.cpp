@@ -50,15 +50,19 @@ StatusLine::StatusLine(QStatusBar &bar, EditorControl &editor) : QObject(&bar), 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &StatusLine::refresh);
-    connect(&editor, &QPlainTextEdit::cursorPositionChanged, this, &StatusLine::schedule);
-    connect(editor.document(), &QTextDocument::contentsChanged, this, &StatusLine::schedule);
-    connect(editor.document(), &QTextDocument::modificationChanged, this, &StatusLine::schedule);
+    connect(&editor, &EditorControl::caretMoved, this, &StatusLine::schedule);
+    connect(&editor.textDocument(), &Document::textChanged, this, &StatusLine::schedule);
+    connect(&editor.textDocument(), &Document::modificationChanged, this, &StatusLine::schedule);
     connect(&editor.textDocument(), &Document::encodingChanged, this, &StatusLine::schedule);
-    // A Qt position is never beyond the text position it stands for, so comparing it
+    // A flat position is never beyond the text position it stands for, so comparing it
     // with the reach errs on the side of reading again.
-    connect(editor.document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
-        if (position < m_kindReach)
+    connect(&editor.textDocument(), &Document::contentsChange, this, [this](const TextBuffer::Change &change) {
+        if (change.position < m_kindReach)
             m_kindStale = true;
+    });
+    connect(&editor.textDocument(), &Document::textReset, this, [this] {
+        m_kindStale = true;
+        schedule();
     });
     // The window's caption names the document: a new name may make it a text document.
     connect(bar.window(), &QWidget::windowTitleChanged, this, &StatusLine::schedule);

@@ -42,6 +42,7 @@ public:
     enum FindOption { WholeWord = TextSearch::WholeWord, MatchCase = TextSearch::MatchCase };
 
     explicit EditorControl(QWidget *parent = nullptr);
+    ~EditorControl() override;
 
     // The document shown: the text, its file and its positions.
     Document &textDocument() { return *m_document; }
@@ -60,7 +61,7 @@ public:
     qsizetype SelLength() const;
     // Selects length characters forward from SelStart.
     void setSelLength(qsizetype length);
-    // Whether SelLength is above 0; a piece boundary alone selects nothing.
+    // Whether SelLength is above 0.
     bool hasSelection() const;
     QString SelText() const;
     // The text between two positions (kept within the text), CR LF as two characters
@@ -152,6 +153,10 @@ public:
     QRect cursorRect(qsizetype flat) const;
     QRect cursorRect() const { return cursorRect(m_caret); }
     qsizetype positionAt(QPoint point) const;
+    // The flat range [start, end) of the screen row holding flat, as laid out at the
+    // view's width: a row that wraps ends where the next one starts, and so does a row
+    // ending at a segment boundary; the last row of a line ends before its break.
+    std::pair<qsizetype, qsizetype> rowBounds(qsizetype flat) const;
     // Scrolls so that the caret is shown; centred: in the middle of the view.
     void ensureCaretVisible(bool centred = false);
 
@@ -235,9 +240,10 @@ protected:
     QMimeData *createMimeDataFromSelection() const;
 
 private:
-    // The view's own members (layout cache, scrolling, painting, input) are declared
-    // in editorview.h's ViewState, which this holds.
+    // The view's own members (layout cache, scrolling, painting, input) are
+    // editorview.h's EditorView, which this holds.
     friend class EditorView;
+    friend class EditorControlDefer;
     void placeMargin();
 
     Document *m_document;

@@ -8,9 +8,9 @@ namespace vorni {
 class EditorControl;
 
 // The number margin at the left of the editing area: each line of the contract gets
-// one number, at the top of its first block, so a long line held in pieces is
-// numbered once. Only the blocks shown are painted, and the first one's line is
-// asked of the Document, never counted down the text. The caret's line is drawn bold
+// one number, at the top of its first row, so a long line laid out in segments is
+// numbered once. Only the lines shown are painted (the view tells which, from the
+// line at its top: nothing is counted down the text). The caret's line is drawn bold
 // in the text colour, the others in a fainter one. A repaint of the text (a key
 // typed) repaints the margin only where a number moved or changed.
 class LineNumberMargin : public QWidget
@@ -22,12 +22,11 @@ public:
     // Wide enough for the number of the document's last line.
     QSize sizeHint() const override;
 
-    // A number as the last paint drew it: the line, the block it stands at, its top in
-    // the margin, and whether it is the caret's line.
+    // A number as the last paint drew it: the line (from 1), its top in the margin, and
+    // whether it is the caret's line.
     struct Painted
     {
         qsizetype line = 0;
-        int block = -1;
         int top = 0;
         bool current = false;
     };
@@ -40,19 +39,20 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The numbers shown now, where they stand.
     struct Number
     {
         qsizetype line = 0;
-        int block = -1;
         int top = 0;
         bool operator==(const Number &) const = default;
     };
     QList<Number> numbersShown() const;
+    qsizetype caretLine() const;
     void updateWidth();
-    void followView(const QRect &rect, int dy);
+    void followView();
     void followCaret();
 
     EditorControl &m_editor;
