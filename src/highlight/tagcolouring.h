@@ -95,6 +95,8 @@ private:
     Colours *kept(int line);
     const Colours *kept(int line) const;
     void keepWindow(int first, int last);
+    bool measuredOnly(int first, int last);
+    void forgetPlain();
     void noteState(int line, TagScanState state);
     void walkTo(int line);
     bool walkShared(int line);
@@ -113,6 +115,10 @@ private:
     // The lines last about to be shown.
     int m_shownFirst = 0;
     int m_shownLast = -1;
+    // Lines handed out plain to be measured, which the view is to forget.
+    int m_plainFirst = 0;
+    int m_plainLast = -1;
+    bool m_plainForgetting = false;
     std::array<QTextCharFormat, 6> m_formats;
 };
 

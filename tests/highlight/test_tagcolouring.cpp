@@ -162,7 +162,10 @@ void checkShownAgainstFresh(Harness &h)
     const QStringList fresh = freshKinds(h);
     const QList<int> shown = shownLines(h);
     QVERIFY(!shown.isEmpty());
-    QVERIFY(shown.size() > 5 || shown.last() == lineCount(h) - 1);
+    // The lines compared fill the view, or reach the end of the text.
+    qreal bottom = 0;
+    h.editor().forEachShownLine([&](int, qreal top, qreal height) { bottom = top + height; });
+    QVERIFY(bottom >= h.editor().viewport()->height() || shown.last() == lineCount(h) - 1);
     for (int line : shown)
         QCOMPARE(shownKinds(h, line), fresh[line]);
     checkPaintedAgainstFresh(h);
