@@ -489,17 +489,22 @@ bool TagColouring::mend(Colours &c, QStringView text, qsizetype at, qsizetype re
     return true;
 }
 
+bool TagColouring::shownNow(int first, int last) const
+{
+    if (!m_editor)
+        return true;
+    const int top = m_editor->firstShownLine();
+    const int rows = m_editor->viewport()->height() / std::max(1, m_editor->fontMetrics().lineSpacing()) + 2;
+    return last >= top && first <= top + rows;
+}
+
 bool TagColouring::measuredOnly(int first, int last)
 {
     // The view lays out lines it does not show to measure them (the last screen, for the
     // scroll bar's range). Colours change no size: lines far below the known states and
     // out of sight are handed out plain rather than worked out, and the view is told to
     // forget them once it is done, so that it asks again when it shows them.
-    if (first < m_known + kFarWalk || !m_editor)
-        return false;
-    const int top = m_editor->firstShownLine();
-    const int rows = m_editor->viewport()->height() / std::max(1, m_editor->fontMetrics().lineSpacing()) + 2;
-    if (last >= top && first <= top + rows)
+    if (first < m_known + kFarWalk || shownNow(first, last))
         return false;
     m_plainFirst = m_plainLast < 0 ? first : std::min(m_plainFirst, first);
     m_plainLast = std::max(m_plainLast, last);
@@ -528,8 +533,13 @@ void TagColouring::aboutToShow(int first, int last)
         return;
     first = std::max(first, 0);
     last = std::min(last, m_document.buffer().lineCount() - 1);
-    if (first > last || measuredOnly(first, last))
+    if (first > last)
         return;
+    if (!shownNow(first, last)) {
+        // Laid out to be measured: coloured line by line as asked, the lines shown kept.
+        measuredOnly(first, last);
+        return;
+    }
     m_shownFirst = first;
     m_shownLast = last;
     keepWindow(first, last);
@@ -543,8 +553,17 @@ QList<QTextLayout::FormatRange> TagColouring::formats(int line)
     if (!isActive() || line < 0 || line >= m_document.buffer().lineCount() || measuredOnly(line, line))
         return {};
     const TagScanState start = stateAt(line);
-    if (!kept(line))
+    if (!kept(line)) {
+        const int span = std::max(1, m_shownLast - m_shownFirst + 1);
+        if (m_shownLast >= 0 && (line < m_shownFirst - span || line > m_shownLast + span)) {
+            // Far from the lines shown: not kept.
+            TagScanState end;
+            QList<QTextLayout::FormatRange> ranges = rangesFor(m_document.buffer().lineView(line), start, true, &end);
+            noteState(line + 1, end);
+            return ranges;
+        }
         keepWindow(line, line);
+    }
     return colour(line, start).ranges;
 }
 

@@ -95,6 +95,7 @@ private:
     Colours *kept(int line);
     const Colours *kept(int line) const;
     void keepWindow(int first, int last);
+    bool shownNow(int first, int last) const;
     bool measuredOnly(int first, int last);
     void forgetPlain();
     void noteState(int line, TagScanState state);

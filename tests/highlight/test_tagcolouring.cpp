@@ -357,6 +357,15 @@ private slots:
         QVERIFY(!colouring(h).holdsColours(10));
         QCOMPARE(shownKinds(h, 19999), QStringLiteral("TT.NNNNN.VVVT...RRRRR.....TTTT"));
         QVERIFY(colouring(h).colouredLines() < 200);
+        // Back at the top, an edit at the end has the view measure the last screen
+        // again: measured, not shown, it keeps no colours.
+        QTest::keyClick(&e, Qt::Key_Home, Qt::ControlModifier);
+        paint(h);
+        e.replaceRange(e.TextLength(), e.TextLength(), QStringLiteral("<b>"));
+        paint(h);
+        QCOMPARE(e.firstShownLine(), 0);
+        QVERIFY(!colouring(h).holdsColours(19999));
+        QVERIFY(colouring(h).colouredLines() < 100);
         h.window().hide();
     }
 
