@@ -452,7 +452,7 @@ void EditorView::deleteRange(qsizetype from, qsizetype to)
     if (from >= to || m_editor.m_readOnly)
         return;
     m_typing = true;
-    document().replace(from, to, QString(), UndoStack::Kind::Typing);
+    document().replace(from, to, QString());
     moveCaret(from, false);
     selectionMoved(false);
     m_typing = false;
