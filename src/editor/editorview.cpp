@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "editor/editorcontrol.h"
+#include "editor/linenumbermargin.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -500,6 +501,7 @@ void EditorView::setTop(Row r, bool syncBar)
         m_preparedLast = std::min(m_preparedLast, m_preparedFirst - 1);
         m_editor.viewport()->update();
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
+        followedByMargin();
     }
     if (syncBar) {
         QScrollBar *bar = m_editor.verticalScrollBar();
@@ -515,6 +517,11 @@ void EditorView::scrolledTo(int value)
         return;
     if (value == unitOf(m_top.line, m_top.seg))
         return;
+    // As far as it goes: the last rows of the text.
+    if (value >= m_editor.verticalScrollBar()->maximum()) {
+        setTop(maxTop(), false);
+        return;
+    }
     // From the unit to its line and segment.
     int acc = 0;
     int line = value;
@@ -757,7 +764,14 @@ void EditorView::catchUp()
     m_dirtyBelow = false;
     m_oldHeights.clear();
     updateScrollBar();
+    followedByMargin();
     selectionMoved(false);
+}
+
+void EditorView::followedByMargin()
+{
+    if (m_editor.m_margin)
+        m_editor.m_margin->followView();
 }
 
 void EditorView::relayout()
@@ -769,6 +783,7 @@ void EditorView::relayout()
     m_top = clampTop(m_top);
     updateScrollBar();
     m_editor.viewport()->update();
+    followedByMargin();
 }
 
 void EditorView::resized()
@@ -780,6 +795,7 @@ void EditorView::resized()
     m_tailKnown = false;
     m_top = clampTop(m_top);
     updateScrollBar();
+    followedByMargin();
 }
 
 void EditorView::decoratorChanged()

@@ -175,6 +175,7 @@ private:
     void setTop(Row r, bool syncBar = true);
     Row clampTop(Row r) const;
     Row maxTop() const;
+    void followedByMargin();
     void updateRows(int firstLine, int lastLine);
     void updateFrom(int line);
     void updateCaret();

@@ -828,11 +828,16 @@ private slots:
         QVERIFY(bar->maximum() <= 1 + segments + 2);
         const Document &d = e.textDocument();
         const qsizetype lineStart = d.buffer().lineStart(1);
-        for (int seg = 0; seg < segments && 1 + seg <= bar->maximum(); ++seg) {
+        for (int seg = 0; seg < segments && 1 + seg < bar->maximum(); ++seg) {
             bar->setValue(1 + seg);
             QCOMPARE(e.firstShownLine(), 1);
             QCOMPARE(e.positionAt(QPoint(2, 1)), lineStart + qsizetype(seg) * EditorControl::kSegment);
         }
+        // As far as it goes: the end of the text at the bottom.
+        bar->setValue(bar->maximum());
+        const QRect end = e.cursorRect(d.buffer().length());
+        QVERIFY(e.viewport()->rect().contains(end));
+        QVERIFY(end.bottom() > e.viewport()->height() - 2 * end.height());
         bar->setValue(0);
         QCOMPARE(e.firstShownLine(), 0);
         QCOMPARE(e.positionAt(QPoint(2, 8)), qsizetype(0));
