@@ -16,6 +16,10 @@ namespace {
 // processor's cores.
 constexpr int kSharedWalk = 4096;
 
+// A line out of sight needing a walk down more lines than this is not coloured just to
+// be measured.
+constexpr int kFarWalk = 1024;
+
 // An edit that changes the state at its end follows the change down at most this
 // far beyond the lines shown; the lines below are then announced as changed and
 // worked out when shown.
@@ -156,6 +160,7 @@ void TagColouring::restart()
     m_first = 0;
     m_shownFirst = 0;
     m_shownLast = -1;
+    m_plainLast = -1;
     checkActive();
 }
 
@@ -484,6 +489,43 @@ bool TagColouring::mend(Colours &c, QStringView text, qsizetype at, qsizetype re
     return true;
 }
 
+bool TagColouring::shownNow(int first, int last) const
+{
+    if (!m_editor)
+        return true;
+    const int top = m_editor->firstShownLine();
+    const int rows = m_editor->viewport()->height() / std::max(1, m_editor->fontMetrics().lineSpacing()) + 2;
+    return last >= top && first <= top + rows;
+}
+
+bool TagColouring::measuredOnly(int first, int last)
+{
+    // The view lays out lines it does not show to measure them (the last screen, for the
+    // scroll bar's range). Colours change no size: lines far below the known states and
+    // out of sight are handed out plain rather than worked out, and the view is told to
+    // forget them once it is done, so that it asks again when it shows them.
+    if (first < m_known + kFarWalk || shownNow(first, last))
+        return false;
+    m_plainFirst = m_plainLast < 0 ? first : std::min(m_plainFirst, first);
+    m_plainLast = std::max(m_plainLast, last);
+    if (!m_plainForgetting) {
+        m_plainForgetting = true;
+        QMetaObject::invokeMethod(this, &TagColouring::forgetPlain, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void TagColouring::forgetPlain()
+{
+    m_plainForgetting = false;
+    if (m_plainLast < 0 || !m_editor)
+        return;
+    const int first = m_plainFirst;
+    const int last = m_plainLast;
+    m_plainLast = -1;
+    m_editor->repaintLines(first, last);
+}
+
 void TagColouring::aboutToShow(int first, int last)
 {
     checkActive();
@@ -493,6 +535,11 @@ void TagColouring::aboutToShow(int first, int last)
     last = std::min(last, m_document.buffer().lineCount() - 1);
     if (first > last)
         return;
+    if (!shownNow(first, last)) {
+        // Laid out to be measured: coloured line by line as asked, the lines shown kept.
+        measuredOnly(first, last);
+        return;
+    }
     m_shownFirst = first;
     m_shownLast = last;
     keepWindow(first, last);
@@ -503,11 +550,20 @@ void TagColouring::aboutToShow(int first, int last)
 
 QList<QTextLayout::FormatRange> TagColouring::formats(int line)
 {
-    if (!isActive() || line < 0 || line >= m_document.buffer().lineCount())
+    if (!isActive() || line < 0 || line >= m_document.buffer().lineCount() || measuredOnly(line, line))
         return {};
     const TagScanState start = stateAt(line);
-    if (!kept(line))
+    if (!kept(line)) {
+        const int span = std::max(1, m_shownLast - m_shownFirst + 1);
+        if (m_shownLast >= 0 && (line < m_shownFirst - span || line > m_shownLast + span)) {
+            // Far from the lines shown: not kept.
+            TagScanState end;
+            QList<QTextLayout::FormatRange> ranges = rangesFor(m_document.buffer().lineView(line), start, true, &end);
+            noteState(line + 1, end);
+            return ranges;
+        }
         keepWindow(line, line);
+    }
     return colour(line, start).ranges;
 }
 
@@ -549,6 +605,15 @@ void TagColouring::follow(const TextBuffer::Change &change)
                 m_lines.insert(m_lines.begin() + (line - m_first), size_t(added + 1), Colours{});
             else
                 m_lines.erase(m_lines.begin() + (line - m_first), m_lines.end());
+        }
+    }
+    if (m_plainLast >= 0) {
+        if (line + removed < m_plainFirst) {
+            m_plainFirst += moved;
+            m_plainLast += moved;
+        } else if (line <= m_plainLast) {
+            m_plainFirst = std::min(m_plainFirst, line);
+            m_plainLast = std::max(m_plainLast + moved, line + added);
         }
     }
     if (m_shownLast >= 0) {
