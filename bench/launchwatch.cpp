@@ -10,7 +10,9 @@
 // Built into a copy of the program, beside its own main, for the benchmarks that run it
 // as a process. With VORNI_BENCH_READY_LENGTH set it prints "shown" at the first paint
 // of the main window and "ready" once the document of that length (editor positions) is
-// in and takes keys (ready.h), each on a line of its own; the program goes on as ever.
+// in and takes keys (ready.h), each on a line of its own; the program goes on as ever,
+// or, with VORNI_BENCH_QUIT_WHEN_READY set, ends then as if its window was closed
+// unchanged (for a profiler, which wants a whole run).
 
 namespace {
 
@@ -42,6 +44,8 @@ protected:
             m_tick.stop();
             say("ready");
             m_probe->finish();
+            if (qEnvironmentVariableIsSet("VORNI_BENCH_QUIT_WHEN_READY"))
+                QCoreApplication::exit(0);
         });
         m_tick.start(2);
         return false;
