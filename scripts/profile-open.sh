@@ -5,7 +5,8 @@
 # `VORNI_BENCH_BIG=folder build/bin/vorni-bench peak-memory-open`). The program is
 # build/bin/vorni-bench-launch, the program's main with the benchmarks' watch, run
 # offscreen with folders of its own until the page is ready, then ended. perf records
-# call graphs (DWARF) into OUT.perf.data; heaptrack writes OUT.heaptrack.*.
+# call graphs (DWARF) into OUT.perf.data (split by scripts/open-profile-split.py);
+# heaptrack writes OUT.heaptrack.*.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mb=${1:?megabytes}
