@@ -225,7 +225,7 @@ bench::Result openCase(int megabytes, const char *name, int runs)
     std::printf(" ms, reading and decoding alone");
     for (double ms : floor)
         std::printf(" %.0f", ms);
-    std::printf(" ms%s\n", megabytes == 200 ? "; Kate opened the same kind of page in 1.70 s on this machine" : "");
+    std::printf(" ms%s\n", megabytes == 200 ? "; Kate opened a 200 MB CP932 page in 1.70 s on this machine" : "");
     return {right ? median(own) : -1, median(floor)};
 }
 
