@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
 {
     // No GL context shared between windows (Qt::AA_ShareOpenGLContexts): the application
     // object would make one at once and so load the GL driver (under software GL, Mesa
-    // and LLVM, some 50 MB) into every start. The preview composes its page in memory
+    // and LLVM, some 60 MB) into every start. The preview composes its page in memory
     // and needs none.
     QCoreApplication::setApplicationName(QStringLiteral("Vorni"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vorni"));

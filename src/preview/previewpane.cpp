@@ -160,7 +160,7 @@ void withoutEngineReport(QLoggingCategory *category)
 // The engine's report of its start (qt.webenginecontext, on unless the rules say
 // otherwise) reads the format of the program's shared GL context without asking whether
 // there is one: in Qt 6.4 it crashes where there is none, and the program makes none
-// (that would load the GL driver into every start). The report stays off, whatever the
+// (it would load the GL driver into every start). The report stays off, whatever the
 // rules say; warnings still come, among them two that say there is no shared context
 // and no GL to draw with: the engine draws without (see the scene graph's choice below).
 void keepEngineReportOff()
@@ -177,7 +177,7 @@ void keepEngineReportOff()
 // Qt finds out by making a trial context, which loads the GL driver (under software GL,
 // Mesa and LLVM: some 55 MB, and 30 ms) for nothing. Asked here first with that trial
 // skipped (QT_OPENGL_NO_SANITY_CHECK, set for this one question), Qt keeps the answer
-// (yes, as the trial answers with Mesa's llvmpipe) for the engine.
+// for the engine: yes, as the trial's own with Mesa's llvmpipe.
 void answerThreadedGlWithoutTrial()
 {
     static bool done = false;
