@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QMutex>
+#include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QPointer>
 #include <QSGRendererInterface>
@@ -142,6 +144,54 @@ void setPageFlags()
     }
     flags << QByteArrayLiteral("--disable-reading-from-canvas") << "--disable-blink-features=" + blinkOff << peerTcpFlags();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
+}
+
+QLoggingCategory::CategoryFilter g_rulesFilter = nullptr;
+
+void withoutEngineReport(QLoggingCategory *category)
+{
+    g_rulesFilter(category);
+    if (qstrcmp(category->categoryName(), "qt.webenginecontext") == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+    }
+}
+
+// The engine's report of its start (qt.webenginecontext, on unless the rules say
+// otherwise) reads the format of the program's shared GL context without asking whether
+// there is one: in Qt 6.4 it crashes where there is none, and the program makes none
+// (it would load the GL driver into every start). The report stays off, whatever the
+// rules say; warnings still come, among them two that say there is no shared context
+// and no GL to draw with: the engine draws without (see the scene graph's choice below).
+void keepEngineReportOff()
+{
+    if (g_rulesFilter || QOpenGLContext::globalShareContext())
+        return;
+    // A filter is run over every category as it is installed, before the one it
+    // replaces is known: that one is taken out first behind a filter that changes nothing.
+    g_rulesFilter = QLoggingCategory::installFilter([](QLoggingCategory *) {});
+    QLoggingCategory::installFilter(withoutEngineReport);
+}
+
+// Before it starts, the engine asks Qt whether GL may run on threads, GL off or not. On X
+// Qt finds out by making a trial context, which loads the GL driver (under software GL,
+// Mesa and LLVM: some 55 MB, and 30 ms) for nothing. Asked here first with that trial
+// skipped (QT_OPENGL_NO_SANITY_CHECK, set for this one question), Qt keeps the answer
+// for the engine: yes, as the trial's own with Mesa's llvmpipe.
+void answerThreadedGlWithoutTrial()
+{
+    static bool done = false;
+    if (done || QGuiApplication::platformName() != QLatin1String("xcb") || QOpenGLContext::globalShareContext())
+        return;
+    done = true;
+    const char *skip = "QT_OPENGL_NO_SANITY_CHECK";
+    const bool wasSet = qEnvironmentVariableIsSet(skip);
+    if (!wasSet)
+        qputenv(skip, "1");
+    QOpenGLContext::supportsThreadedOpenGL();
+    // The programs this one starts make their own trials.
+    if (!wasSet)
+        qunsetenv(skip);
 }
 
 void registerSchemes()
@@ -602,6 +652,8 @@ PreviewPane::PreviewPane(QWidget *parent) : PreviewView(parent)
 
     setPageFlags();
     registerSchemes();
+    keepEngineReportOff();
+    answerThreadedGlWithoutTrial();
     // The page is composed into the view in memory rather than through GL. With GL the
     // view's every new picture of the page is drawn and read back on this thread, and
     // where GL is emulated in software (no GPU, a remote display) that is tens of
