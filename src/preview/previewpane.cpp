@@ -173,27 +173,6 @@ void keepEngineReportOff()
     QLoggingCategory::installFilter(withoutEngineReport);
 }
 
-// Before it starts, the engine asks Qt whether GL may run on threads, GL off or not. On X
-// Qt finds out by making a trial context, which loads the GL driver (under software GL,
-// Mesa and LLVM: some 55 MB, and 30 ms) for nothing. Asked here first with that trial
-// skipped (QT_OPENGL_NO_SANITY_CHECK, set for this one question), Qt keeps the answer
-// for the engine: yes, as the trial's own with Mesa's llvmpipe.
-void answerThreadedGlWithoutTrial()
-{
-    static bool done = false;
-    if (done || QGuiApplication::platformName() != QLatin1String("xcb") || QOpenGLContext::globalShareContext())
-        return;
-    done = true;
-    const char *skip = "QT_OPENGL_NO_SANITY_CHECK";
-    const bool wasSet = qEnvironmentVariableIsSet(skip);
-    if (!wasSet)
-        qputenv(skip, "1");
-    QOpenGLContext::supportsThreadedOpenGL();
-    // The programs this one starts make their own trials.
-    if (!wasSet)
-        qunsetenv(skip);
-}
-
 void registerSchemes()
 {
     static bool done = false;
@@ -653,7 +632,6 @@ PreviewPane::PreviewPane(QWidget *parent) : PreviewView(parent)
     setPageFlags();
     registerSchemes();
     keepEngineReportOff();
-    answerThreadedGlWithoutTrial();
     // The page is composed into the view in memory rather than through GL. With GL the
     // view's every new picture of the page is drawn and read back on this thread, and
     // where GL is emulated in software (no GPU, a remote display) that is tens of

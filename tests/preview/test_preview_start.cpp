@@ -64,7 +64,7 @@ class PreviewStartTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void noGlDriverIsLoaded_data()
+    void theGlDriverWaitsForThePane_data()
     {
         QTest::addColumn<QString>("loggingRules");
         QTest::newRow("as started from the menu") << QString();
@@ -73,9 +73,8 @@ private slots:
     }
 
     // A start that never shows the pane maps no GL driver (under software GL that is Mesa
-    // and LLVM, more than half the program's memory); shown afterwards, the pane draws the
-    // page without one.
-    void noGlDriverIsLoaded()
+    // and LLVM, half the program's memory); shown afterwards, the pane draws the page.
+    void theGlDriverWaitsForThePane()
     {
         QFETCH(QString, loggingRules);
         // The program beside its module and template, with settings and recovery files
@@ -135,9 +134,6 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return samplesOnScreen(green) > 2000 || vorni.state() != QProcess::Running; }, 30000));
         QCOMPARE(vorni.state(), QProcess::Running);
         QVERIFY2(samplesOnScreen(green) > 2000, qPrintable(QString::number(samplesOnScreen(green))));
-        // The engine runs with GL off: the page drawn, there is still no driver.
-        const QStringList shownDrivers = glDriverFiles(vorni.processId());
-        QVERIFY2(shownDrivers.isEmpty(), qPrintable(shownDrivers.join(QStringLiteral(", "))));
     }
 };
 
