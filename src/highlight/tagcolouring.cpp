@@ -252,7 +252,9 @@ void TagColouring::colourWhole(Colours &c, QStringView text, TagScanState start)
     c.generation = m_generation;
     c.valid = true;
     c.marked = text.size() > kLongLine;
+    c.plain = text.size() > kLongestColoured;
     c.marks.clear();
+    c.ranges.clear();
     if (text.size() >= kSharedLine) {
         colourShared(c, text, start);
         return;
@@ -324,6 +326,11 @@ void TagColouring::colourShared(Colours &c, QStringView text, TagScanState start
             share.formats[size_t(k)].setForeground(m_formats[size_t(k)].foreground());
     }
     c.end = before;
+    if (c.plain) {
+        for (Share &share : shares)
+            c.marks.insert(c.marks.end(), share.marks.begin(), share.marks.end());
+        return;
+    }
     QtConcurrent::blockingMap(shares, [&](Share &share) {
         const qsizetype scanEnd = std::min(length, share.to + kLookAhead);
         scanTags(text.sliced(share.from, scanEnd - share.from), share.state, scanEnd == length, &share.spans);
@@ -378,6 +385,8 @@ bool TagColouring::mend(Colours &c, QStringView text, qsizetype at, qsizetype re
     // none does); the colours of that stretch replace the old ones, the rest move along.
     const qsizetype moved = added - removed;
     const qsizetype length = text.size();
+    if (c.plain != (length > kLongestColoured))
+        return false; // grown too long to colour, or short enough again
     std::vector<Mark> &marks = c.marks;
     const auto keptEnd = std::partition_point(marks.begin(), marks.end(),
                                               [&](const Mark &m) { return m.offset + kLookAhead <= at; });
@@ -413,9 +422,29 @@ bool TagColouring::mend(Colours &c, QStringView text, qsizetype at, qsizetype re
     }
     if (met < 0)
         c.end = scanTags(text.sliced(scanned), state, true);
+    if (!c.plain)
+        mendRanges(c, text, from, fromState, met, moved);
+
+    // The marks: those before the stretch, the stretch's own, those after moved along.
+    std::vector<Mark> after;
+    if (met >= 0) {
+        after.assign(old, marks.end());
+        for (Mark &m : after)
+            m.offset += moved;
+    }
+    marks.erase(keptEnd, marks.end());
+    marks.insert(marks.end(), fresh.begin(), fresh.end());
+    marks.insert(marks.end(), after.begin(), after.end());
+    c.marked = true;
+    return true;
+}
+
+void TagColouring::mendRanges(Colours &c, QStringView text, qsizetype from, TagScanState fromState, qsizetype met,
+                              qsizetype moved) const
+{
+    const qsizetype length = text.size();
     const qsizetype stretchEnd = met < 0 ? length : met;
     const qsizetype oldStretchEnd = met < 0 ? length - moved : met - moved;
-
     // The stretch's colours, scanned a little past its end so that none is a guess.
     const qsizetype scanEnd = met < 0 ? length : std::min(length, met + kLookAhead);
     QList<TagSpan> spans;
@@ -474,19 +503,6 @@ bool TagColouring::mend(Colours &c, QStringView text, qsizetype at, qsizetype re
         for (auto r = ranges.begin() + replaceFrom + merged.size(); r != ranges.end(); ++r)
             r->start += int(moved);
     }
-
-    // The marks: those before the stretch, the stretch's own, those after moved along.
-    std::vector<Mark> after;
-    if (met >= 0) {
-        after.assign(old, marks.end());
-        for (Mark &m : after)
-            m.offset += moved;
-    }
-    marks.erase(keptEnd, marks.end());
-    marks.insert(marks.end(), fresh.begin(), fresh.end());
-    marks.insert(marks.end(), after.begin(), after.end());
-    c.marked = true;
-    return true;
 }
 
 bool TagColouring::shownNow(int first, int last) const

@@ -58,6 +58,10 @@ public:
         TagScanState state = TagScanState::Text;
     };
 
+    // Longer lines are shown uncoloured (the states they leave still count): their
+    // colours alone, some 24 bytes a coloured run, would take more memory than their text.
+    static constexpr qsizetype kLongestColoured = qsizetype(1) << 24;
+
     // The format of each kind for a palette: colours only, chosen from its text and
     // base colours so that they read on light and dark backgrounds alike.
     static QTextCharFormat formatFor(TagSpanKind kind, const QPalette &palette);
@@ -84,6 +88,8 @@ private:
         QList<QTextLayout::FormatRange> ranges;
         // A long line's marks, a few thousand characters apart; none for a short one.
         bool marked = false;
+        bool plain = false; // too long to colour
+
         std::vector<Mark> marks;
     };
 
@@ -95,6 +101,8 @@ private:
     void colourWhole(Colours &colours, QStringView text, TagScanState start) const;
     void colourShared(Colours &colours, QStringView text, TagScanState start) const;
     bool mend(Colours &colours, QStringView text, qsizetype at, qsizetype removed, qsizetype added) const;
+    void mendRanges(Colours &colours, QStringView text, qsizetype from, TagScanState fromState, qsizetype met,
+                    qsizetype moved) const;
     Colours *kept(int line);
     const Colours *kept(int line) const;
     void keepWindow(int first, int last);

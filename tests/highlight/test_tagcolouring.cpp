@@ -722,6 +722,29 @@ private slots:
         h.window().hide();
     }
 
+    // A line too long to colour is shown plain; the state it leaves still reaches the
+    // lines after it, also once it is typed into.
+    void lineTooLongToColourIsPlain()
+    {
+        Harness h;
+        const QString longLine = QStringLiteral("<!-- ") + QString(TagColouring::kLongestColoured, u'x');
+        h.writeFile(QStringLiteral("page.htm"), cp932(longLine + QStringLiteral("\r\n<b>x</b>\r\n")));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        TagColouring &c = colouring(h);
+        QCOMPARE(buffer(h).lineLength(0), longLine.size());
+        QVERIFY(c.formats(0).isEmpty());
+        QCOMPARE(shownKinds(h, 1), QStringLiteral("CCCCCCCC"));
+        e.setSelStart(longLine.size());
+        e.setSelText(QStringLiteral("-->"));
+        paint(h);
+        QVERIFY(c.formats(0).isEmpty());
+        QCOMPARE(shownKinds(h, 1), QStringLiteral("TTT.TTTT"));
+        checkPaintedAgainstFresh(h);
+        h.window().hide();
+    }
+
     // The menu switch: on by default, off clears every colour, and the choice outlives
     // the run.
     void switchIsRemembered()
