@@ -399,6 +399,41 @@ private slots:
         h.window().hide();
     }
 
+    // A jump far down a page too long to walk at once at a key shows colours at once,
+    // made from a guess, and walks down between events; where the guess was wrong the
+    // lines shown are painted again once the walk arrives.
+    void farJumpGuessesThenWalks_data()
+    {
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("guessed right") << QStringLiteral("<!-- x -->") << QStringLiteral("TTT.TTTT");
+        QTest::newRow("guessed wrong: a comment left open at the top") << QStringLiteral("<!-- x") << QStringLiteral("CCCCCCCC");
+    }
+    void farJumpGuessesThenWalks()
+    {
+        QFETCH(QString, top);
+        QFETCH(QString, lastLine);
+        const QString line = QStringLiteral("<b>x</b>");
+        const int lines = int(TagColouring::kLongestWalkAtOnce / (line.size() + 1)) + 1000;
+        Harness h;
+        h.writeFile(QStringLiteral("big.htm"), cp932(top + QStringLiteral("\r\n") + repeatLines(line, lines)));
+        h.start(h.path(QStringLiteral("big.htm")));
+        showAndPaint(h);
+        TagColouring &c = colouring(h);
+        QTest::keyClick(&h.editor(), Qt::Key_End, Qt::ControlModifier);
+        h.editor().viewport()->repaint();
+        const int last = lineCount(h) - 2;
+        QVERIFY(shownLines(h).contains(last));
+        QVERIFY(c.knownLines() < last);
+        QCOMPARE(kindsOf(c.formats(last), line.size(), h.editor().palette()), QStringLiteral("TTT.TTTT"));
+        // A hang guard, not a measure: the walk ends within a few event loop turns.
+        QTRY_VERIFY_WITH_TIMEOUT(c.knownLines() == lineCount(h), 60000);
+        paint(h);
+        QCOMPARE(shownKinds(h, last), lastLine);
+        checkShownAgainstFresh(h);
+        h.window().hide();
+    }
+
     // A walk down a long page, whose lines are shared out among the cores, hands every
     // line the state a scan from the top gives it, whatever constructs run over the
     // places where the shares meet.
