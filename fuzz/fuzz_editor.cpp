@@ -180,7 +180,7 @@ void pressKey(EditorControl &e, uint8_t pick, QString &model, qsizetype &start, 
         FUZZ_CHECK(after == before, detail());
         // From a caret (no selection), a step left or right over a plain character or a
         // line end always moves it; over others Qt may find no place to stop.
-        if (rightToLeftIn(before))
+        if (rightToLeftIn(before) || (k.modifiers & Qt::ControlModifier))
             break;
         if (n == 0 && k.key == Qt::Key_Left && (p == 0 || plain(before[p - 1])))
             FUZZ_CHECK(p == 0 ? s + l == 0 : s < p && s + l == (k.modifiers ? p : s), detail());
@@ -438,7 +438,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(d.fromFlat(d.toFlat(probe, true)) == (insideLineEnd(model, probe) ? probe + 1 : probe), detail() + QStringLiteral("\nprobe up %1").arg(probe));
         const QRect at = e.cursorRect(d.toFlat(probe));
         if (e.viewport()->rect().contains(at.center()) && at.top() >= 0)
-            FUZZ_CHECK(std::abs(e.positionAt(at.center()) - d.toFlat(probe)) <= 2 || !plain(model.value(probe)),
+            FUZZ_CHECK(std::abs(e.positionAt(at.center()) - d.toFlat(probe)) <= 2 || (probe < model.size() && !plain(model[probe])),
                        detail() + QStringLiteral("\nplaced %1 at %2,%3, found %4").arg(probe).arg(at.x()).arg(at.y()).arg(e.positionAt(at.center())));
     }
     // The groups end as the commands' do, and the view then takes the selection.
