@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QScreen>
+#include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSettings>
 #include <QtTest>
 #include <cmath>
@@ -586,6 +588,51 @@ private slots:
             checkShownAgainstFresh(h);
             if (QTest::currentTestFailed())
                 return;
+        }
+        h.window().hide();
+    }
+
+    // Edits of every kind in and around the lines shown, with scrolls between them: after
+    // each the view shows what a fresh colouring gives.
+    void mixedEditsKeepColoursRight_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("first run") << 11u;
+        QTest::newRow("second run") << 12u;
+    }
+    void mixedEditsKeepColoursRight()
+    {
+        QFETCH(quint32, seed);
+        const QStringList pieces{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("'"),
+                                 QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("&amp;"),
+                                 QStringLiteral("\r\n"), QStringLiteral("x\r\ny"), QStringLiteral(" a=\""),
+                                 QStringLiteral("</"), QStringLiteral("<b>"), QString()};
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += i % 7 == 3 ? QStringLiteral("<a title=\"x\r\ny\">z\r\n") : QStringLiteral("<b class=x>t</b> &amp;\r\n");
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"), cp932(text));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        QRandomGenerator random(seed);
+        for (int step = 0; step < 120; ++step) {
+            const int top = e.firstShownLine();
+            const int where = random.bounded(10);
+            int line = where < 6 ? top + random.bounded(30) : where < 8 ? random.bounded(std::max(1, top)) : top + 30 + random.bounded(100);
+            line = std::min(line, lineCount(h) - 1);
+            const qsizetype start = lineStart(h, line) + random.bounded(int(buffer(h).lineLength(line)) + 1);
+            e.replaceRange(start, std::min(e.TextLength(), start + random.bounded(20)), pieces[random.bounded(int(pieces.size()))]);
+            if (random.bounded(10) == 0)
+                e.Undo();
+            if (random.bounded(6) == 0)
+                e.verticalScrollBar()->setValue(random.bounded(e.verticalScrollBar()->maximum() + 1));
+            paint(h);
+            checkShownAgainstFresh(h);
+            if (QTest::currentTestFailed()) {
+                qWarning("after step %d", step);
+                return;
+            }
         }
         h.window().hide();
     }
