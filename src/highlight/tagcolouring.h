@@ -64,7 +64,7 @@ public:
     static constexpr qsizetype kLongestColoured = qsizetype(1) << 24;
     // A shown line further below the known states than this many characters is
     // coloured from a guess at once, and again if the walk down to it finds otherwise.
-    static constexpr qsizetype kLongestWalkAtOnce = qsizetype(1) << 24;
+    static constexpr qsizetype kLongestWalkAtOnce = qsizetype(1) << 22;
 
     // The format of each kind for a palette: colours only, chosen from its text and
     // base colours so that they read on light and dark backgrounds alike.
