@@ -177,6 +177,8 @@ void EditorView::prepareLines(int first, int last) const
 
 EditorView::Laid &EditorView::laid(int line, int seg, bool decorated) const
 {
+    line = std::clamp(line, 0, buffer().lineCount() - 1);
+    seg = std::clamp(seg, 0, segments(line) - 1);
     const auto found = m_laid.find({line, seg});
     if (found != m_laid.end()) {
         if (found->second.decorated || !decorated || !m_editor.m_decorator) {
@@ -680,11 +682,14 @@ void EditorView::followChange(const TextBuffer::Change &change)
     m_laid.merge(below);
     m_preparedLast = std::min(m_preparedLast, m_preparedFirst - 1);
 
-    // The top stays on its text where that is still there.
+    // The top stays on its text where that is still there; in the changed line, on a
+    // segment it still has.
     if (m_top.line > line + removed)
         m_top.line += moved;
     else if (m_top.line > line)
         m_top = {line, 0, 0};
+    else if (m_top.line == line && m_top.seg >= segments(line))
+        m_top = {line, segments(line) - 1, 0};
 
     // What to repaint.
     if (moved != 0) {

@@ -72,7 +72,7 @@ QVariant imQuery(EditorControl &e, Qt::InputMethodQuery query)
 bool rowsMeetAt(const EditorControl &e, qsizetype pos)
 {
     const qsizetype flat = e.textDocument().toFlat(pos);
-    return e.rowBounds(flat - 1).second == flat && e.rowBounds(flat).first == flat;
+    return e.rowBounds(flat - 1).end == flat && e.rowBounds(flat).start == flat;
 }
 
 // An editor shown with text in it, loaded from a CP932 file or written as SelText.
@@ -1049,6 +1049,32 @@ private slots:
                        Qt::NoScrollPhase, false);
         QApplication::sendEvent(e.viewport(), &up);
         QCOMPARE(e.firstShownLine(), 0);
+    }
+
+    // A long line shown from a later segment, shortened inside an edit group: before
+    // the group ends and the view catches up, the view's places are asked (as a
+    // command or an accessibility client may) and still stand on the text there is.
+    void viewAskedInsideAGroupAfterAShortening()
+    {
+        const QString text = QStringLiteral("a\r\n") + longLine(3 * EditorControl::kSegment) + QStringLiteral("\r\nz");
+        Shown s(text, false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        e.verticalScrollBar()->setValue(3);
+        QCOMPARE(e.firstShownLine(), 1);
+        {
+            EditorControl::EditGroup group(e);
+            e.setSelStart(3 + 10);
+            e.setSelLength(3 * EditorControl::kSegment - 20);
+            e.setSelText(QStringLiteral("x"));
+            const Document &d = e.textDocument();
+            for (qsizetype flat : {qsizetype(0), d.toFlat(3 + 5), d.buffer().length()})
+                QVERIFY(e.cursorRect(flat).isValid());
+            QVERIFY(e.positionAt(QPoint(5, 5)) <= d.buffer().length());
+            QCOMPARE(e.firstShownLine(), 1);
+        }
+        QVERIFY(e.viewport()->rect().contains(e.cursorRect().center()));
+        QCOMPARE(e.Text().size(), text.size() - (3 * EditorControl::kSegment - 20) + 1);
     }
 
     // A 10 MB line (a minified page) opens, shows, takes keys in its middle and at its

@@ -302,7 +302,7 @@ private slots:
         QVERIFY(text.paints > 0);
         QCOMPARE(margin.paints, 0);
         // Until the first line wraps to a second row.
-        while (s.e.rowBounds(0).second >= s.e.textDocument().buffer().lineLength(0))
+        while (s.e.rowBounds(0).end >= s.e.textDocument().buffer().lineLength(0))
             QTest::keyClick(&s.e, Qt::Key_X);
         QCoreApplication::processEvents();
         QVERIFY(margin.paints > 0);
