@@ -90,6 +90,18 @@ bool plain(QChar c)
     return (u >= 0x20 && u < 0x7F) || u == u'\r' || u == u'\n' || (u >= 0x3041 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF);
 }
 
+// Whether the characters on both sides of a position take room of their own on the
+// screen: plain ones, and no blank (a row's trailing blanks hang past its end, all at
+// one place).
+bool placeable(const TextBuffer &buffer, qsizetype flat)
+{
+    const auto ok = [&](qsizetype i) {
+        const QChar c = buffer.at(i);
+        return i < 0 || i >= buffer.length() || (plain(c) && c != QLatin1Char(' '));
+    };
+    return ok(flat - 1) && ok(flat);
+}
+
 // In a line that holds right-to-left text Qt moves the caret visually: Left may step
 // forward, or stay put at the end of a right-to-left paragraph.
 bool rightToLeftIn(const QString &text)
@@ -395,6 +407,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             story += QStringLiteral("preedit \"%1\"; ").arg(visible(composed));
             QInputMethodEvent preedit(composed, {});
             QApplication::sendEvent(&e, &preedit);
+            // As in Qt's editors, composing over a selection takes the selection out.
+            if (!composed.isEmpty() && length > 0) {
+                model.remove(start, length);
+                length = 0;
+            }
             FUZZ_CHECK(e.Text() == model, story + QStringLiteral("\nthe preedit went into the text"));
             if (in.ConsumeBool()) {
                 QInputMethodEvent commit;
@@ -431,14 +448,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(e.SelText() == model.mid(start, length), detail());
         FUZZ_CHECK(e.hasSelection() == (length > 0), detail());
         // Every contract position maps to a flat one and back, a line end's middle to its
-        // start; the view places it, and finds it again at its place.
+        // start; the view places it, and finds it again at its place (give or take a
+        // character, and not among characters that may take no room).
         const Document &d = e.textDocument();
         const qsizetype probe = in.ConsumeIntegralInRange<qsizetype>(0, model.size());
         FUZZ_CHECK(d.fromFlat(d.toFlat(probe)) == (insideLineEnd(model, probe) ? probe - 1 : probe), detail() + QStringLiteral("\nprobe %1").arg(probe));
         FUZZ_CHECK(d.fromFlat(d.toFlat(probe, true)) == (insideLineEnd(model, probe) ? probe + 1 : probe), detail() + QStringLiteral("\nprobe up %1").arg(probe));
         const QRect at = e.cursorRect(d.toFlat(probe));
-        if (e.viewport()->rect().contains(at.center()) && at.top() >= 0)
-            FUZZ_CHECK(std::abs(e.positionAt(at.center()) - d.toFlat(probe)) <= 2 || (probe < model.size() && !plain(model[probe])),
+        // (Right-to-left text puts two positions at one place where directions meet.)
+        if (e.viewport()->rect().contains(at.center()) && at.top() >= 0 && !rightToLeftIn(model))
+            FUZZ_CHECK(std::abs(e.positionAt(at.center()) - d.toFlat(probe)) <= 2 || !placeable(d.buffer(), d.toFlat(probe)),
                        detail() + QStringLiteral("\nplaced %1 at %2,%3, found %4").arg(probe).arg(at.x()).arg(at.y()).arg(e.positionAt(at.center())));
     }
     // The groups end as the commands' do, and the view then takes the selection.
