@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 namespace vorni::bench {
@@ -12,15 +13,25 @@ struct Result
 {
     double ms = 0;
     double floorMs = 0;
+    // What both figures count, when not milliseconds (a peak of memory: "MB").
+    const char *unit = "ms";
 };
 
 using Case = std::function<Result()>;
 
 std::map<std::string, Case> &cases();
+// Cases run only when named: they need more memory or disk than a default run may take.
+std::set<std::string> &namedOnly();
 
 struct Register
 {
-    Register(const char *name, Case c) { cases().emplace(name, std::move(c)); }
+    enum When { Always, WhenNamed };
+    Register(const char *name, Case c, When when = Always)
+    {
+        cases().emplace(name, std::move(c));
+        if (when == WhenNamed)
+            namedOnly().insert(name);
+    }
 };
 
 // Milliseconds taken by fn.

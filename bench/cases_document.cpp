@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
@@ -45,6 +46,7 @@ struct Fixture
     QString source;
     QString spelled;
     QString target;
+    qsizetype sourceLength = 0; // editor positions
     std::unique_ptr<Quon3> window;
 
     Fixture()
@@ -53,8 +55,12 @@ struct Fixture
         target = dir.filePath(QStringLiteral("saved.htm"));
         QFile f(source);
         f.open(QIODevice::WriteOnly);
-        f.write(makePage());
+        const QByteArray page = makePage();
+        f.write(page);
         f.close();
+        QString text;
+        Cp932::instance().decode(page, text, false);
+        sourceLength = text.size();
         spelled = dir.filePath(QStringLiteral("spelled.htm"));
         QFile s(spelled);
         s.open(QIODevice::WriteOnly);
@@ -81,6 +87,7 @@ Fixture &fixture()
     return *f;
 }
 
+// Until the page is ready (ready.h): its whole text in, a key taken and painted.
 bench::Result openCase()
 {
     Fixture &f = fixture();
@@ -89,18 +96,23 @@ bench::Result openCase()
     bare.resize(f.window->editor().size());
     bare.show();
     QApplication::processEvents();
-    bench::Result r = bench::bestOf(3, [&] {
-        f.window->mainModule().OpenDocument(f.source);
-        QApplication::processEvents();
-    }, [&] {
-        QFile file(f.source);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        QString text;
-        Cp932::instance().decode(bytes, text, true);
-        bare.setPlainText(text);
-        QApplication::processEvents();
-    });
+    bench::Result r{1e300, 1e300};
+    for (int i = 0; i < 3; ++i) {
+        r.floorMs = std::min(r.floorMs, bench::timeMs([&] {
+            QFile file(f.source);
+            file.open(QIODevice::ReadOnly);
+            const QByteArray bytes = file.readAll();
+            QString text;
+            Cp932::instance().decode(bytes, text, true);
+            bare.setPlainText(text);
+            QApplication::processEvents();
+        }));
+        const double ms = bench::openUntilReady(*f.window, f.source, f.sourceLength);
+        // An open that failed or never got ready says so rather than print a flattering figure.
+        r.ms = ms < 0 ? -1 : std::min(r.ms, ms);
+        if (ms < 0)
+            break;
+    }
     bare.hide();
     if (f.window->editor().textDocument().buffer().length() != bare.document()->characterCount() - 1)
         r.ms = -1; // the open failed: say so rather than print a flattering figure

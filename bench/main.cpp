@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -12,6 +13,12 @@ namespace vorni::bench {
 std::map<std::string, Case> &cases()
 {
     static std::map<std::string, Case> all;
+    return all;
+}
+
+std::set<std::string> &namedOnly()
+{
+    static std::set<std::string> all;
     return all;
 }
 
@@ -53,7 +60,8 @@ void runAtExit()
 
 } // namespace vorni::bench
 
-// vorni-bench [CASE...]: runs the named cases, or all of them, one line each. The
+// vorni-bench [CASE...]: runs the named cases, or all but those run only when named,
+// one line each. The
 // preview cases need a display with GL: run them under tests/support/xsession.sh.
 int main(int argc, char *argv[])
 {
@@ -77,11 +85,13 @@ int main(int argc, char *argv[])
         }
     }
     for (auto &[name, run] : all) {
-        if (!wanted.isEmpty() && !wanted.contains(QString::fromStdString(name)))
+        if (wanted.isEmpty() ? vorni::bench::namedOnly().count(name) != 0 : !wanted.contains(QString::fromStdString(name)))
             continue;
         const vorni::bench::Result r = run();
-        std::printf("%s: %.0f ms (floor %.0f ms, ratio %.2f)\n", name.c_str(), r.ms, r.floorMs,
-                    r.floorMs > 0 ? r.ms / r.floorMs : 0.0);
+        // Figures below 10 (a key's milliseconds) keep two decimals.
+        const auto digits = [](double v) { return std::abs(v) < 10 ? 2 : 0; };
+        std::printf("%s: %.*f %s (floor %.*f %s, ratio %.2f)\n", name.c_str(), digits(r.ms), r.ms, r.unit,
+                    digits(r.floorMs), r.floorMs, r.unit, r.floorMs > 0 ? r.ms / r.floorMs : 0.0);
         std::fflush(stdout);
     }
     vorni::bench::runAtExit();
