@@ -19,8 +19,8 @@ class StatusLine;
 
 // The text a file's first bytes show, read as the whole file would be as far as a part
 // of it allows: cut where no character can be split (after the last line break, else
-// before the last ISO-2022-JP escape, else after the last byte below 0x40, which no
-// encoding read here uses inside a character) and decoded with the same detection.
+// before the last ISO-2022-JP escape, else after the last byte below 0x40, which CP932,
+// EUC-JP and UTF-8 hold only as a character of its own) and decoded with the same detection.
 // whole: head is the whole file, taken as it is. Nothing where no cut or no encoding fits.
 std::optional<QString> firstScreenOf(const QByteArray &head, bool whole, const QString &path);
 

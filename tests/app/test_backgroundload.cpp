@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
+
 using namespace vorni;
 using namespace vorni::test;
 
@@ -27,10 +29,11 @@ namespace {
 const QString kTemplate = QStringLiteral("<html>\r\n<body>\r\n</body>\r\n</html>\r\n");
 constexpr int kHang = 20000; // a guard against a hang, never a figure the test waits for
 
-// The bytes of a page of about 200 KB in encoding: lines ended by lineEnd, or one line.
-QByteArray pageBytes(const char *encoding, const char *lineEnd, bool oneLine)
+// The bytes of a page of about 200 KB in encoding: lines ended by lineEnd, or one line;
+// pad more letters at its start.
+QByteArray pageBytes(const char *encoding, const char *lineEnd, bool oneLine, int pad = 0)
 {
-    QString text = QStringLiteral("<html><head><title>大きなページ</title></head><body>");
+    QString text = QStringLiteral("<html><head><title>大きなページ%1</title></head><body>").arg(QString(pad, QLatin1Char('x')));
     for (int i = 0; text.size() < 100000; ++i) {
         text += QStringLiteral("<p class=\"l\">%1 行目、かなと漢字のまじった文です。</p>").arg(i);
         if (!oneLine)
@@ -38,6 +41,32 @@ QByteArray pageBytes(const char *encoding, const char *lineEnd, bool oneLine)
     }
     text += QStringLiteral("</body></html>") + QString::fromLatin1(lineEnd);
     return iconvFromUtf8(encoding, text);
+}
+
+// Whether bytes cut at offset end inside a character of encoding.
+bool cutsACharacter(const QByteArray &bytes, const QByteArray &encoding, qsizetype offset)
+{
+    if (offset >= bytes.size())
+        return false;
+    if (encoding == "UTF-8")
+        return (uchar(bytes[offset]) & 0xc0) == 0x80;
+    bool twoByteMode = false;
+    for (qsizetype i = 0; i < offset;) {
+        const uchar b = uchar(bytes[i]);
+        qsizetype length = 1;
+        if (encoding == "CP932")
+            length = (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc) ? 2 : 1;
+        else if (encoding == "EUC-JP")
+            length = b == 0x8f ? 3 : b == 0x8e || b >= 0xa1 ? 2 : 1;
+        else if (b == 0x1b) // ISO-2022-JP: ESC $ B into kanji, ESC ( B or ESC ( J out
+            length = 3, twoByteMode = bytes.mid(i + 1, 1) == "$";
+        else
+            length = twoByteMode && b != '\n' ? 2 : 1;
+        if (i + length > offset)
+            return true;
+        i += length;
+    }
+    return false;
 }
 
 // Holds the reading thread after the first screen until let go; let go in any case at
@@ -128,7 +157,16 @@ private slots:
         QFETCH(QByteArray, lineEnd);
         QFETCH(bool, oneLine);
         Loading l;
-        const QByteArray bytes = pageBytes(encoding.constData(), lineEnd.constData(), oneLine);
+        // The file's first 64 KB end inside a character: a cut there would split it. In
+        // ISO-2022-JP they end after a kanji's first byte, one that is ASCII elsewhere.
+        const qsizetype at = BackgroundLoad::kFirstScreenBytes;
+        const auto splits = [&](const QByteArray &b) {
+            return cutsACharacter(b, encoding, at) && (encoding != "ISO-2022-JP" || uchar(b[at - 1]) < 0x40);
+        };
+        QByteArray bytes;
+        for (int pad = 0; pad < 64 && !splits(bytes); ++pad)
+            bytes = pageBytes(encoding.constData(), lineEnd.constData(), oneLine, pad);
+        QVERIFY(splits(bytes));
         QVERIFY(bytes.size() > 2 * BackgroundLoad::kFirstScreenBytes);
         l.h.writeFile(QStringLiteral("big.htm"), bytes);
         const QString path = l.h.path(QStringLiteral("big.htm"));
@@ -142,12 +180,18 @@ private slots:
         QCOMPARE(l.progress()->maximum(), bytes.size());
         QCOMPARE(l.cancelButton()->text(), QStringLiteral("中止"));
         QVERIFY(!editor.isModifiedFlag());
+        Document opened;
+        opened.load(path);
         QString first = editor.Text();
+        QVERIFY(opened.Text().startsWith(first));
+        // Lines come whole.
+        QVERIFY(oneLine || first.endsWith(QStringLiteral("\r\n")));
         if (lineEnd == "\n")
             first.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QByteArray firstBytes = iconvFromUtf8(encoding.constData(), first);
-        if (encoding == "ISO-2022-JP" && firstBytes.endsWith("\x1b(B") && !bytes.startsWith(firstBytes))
-            firstBytes.chop(3); // glibc ends in ASCII; the cut may fall inside a kanji run
+        // glibc ends in ASCII; the cut comes before an escape, and may leave a kanji run open.
+        if (encoding == "ISO-2022-JP" && firstBytes.endsWith("\x1b(B"))
+            firstBytes.chop(3);
         QVERIFY2(bytes.startsWith(firstBytes), qPrintable(first.right(40)));
         QVERIFY(firstBytes.size() <= BackgroundLoad::kFirstScreenBytes);
         QVERIFY(firstBytes.size() > BackgroundLoad::kFirstScreenBytes - 300);
@@ -155,8 +199,6 @@ private slots:
         QVERIFY(l.finish());
         QCOMPARE(l.outcome(), BackgroundLoad::Outcome::Loaded);
         QCOMPARE(l.finished.size(), 1);
-        Document opened;
-        opened.load(path);
         QCOMPARE(editor.TextLength(), opened.TextLength());
         QVERIFY(editor.Text() == opened.Text());
         QCOMPARE(editor.encoding(), opened.encoding());
@@ -174,6 +216,40 @@ private slots:
         // It stands for its file: a save writes the bytes it was read from.
         l.h.window().click(QStringLiteral("mnuSave"));
         QCOMPARE(l.h.readFile(QStringLiteral("big.htm")), bytes);
+    }
+
+    // The bar follows the bytes decoded, each report shown as it comes.
+    void progressFollowsTheBytesDone()
+    {
+        Harness h;
+        BackgroundLoad &load = h.window().backgroundLoad();
+        load.setThreshold(1);
+        QByteArray bytes;
+        while (bytes.size() < 3 * 1024 * 1024)
+            bytes += pageBytes("CP932", "\r\n", false);
+        h.writeFile(QStringLiteral("big.htm"), bytes);
+        // Held at the first report of some bytes and not all.
+        std::atomic<qint64> held{-1};
+        QSemaphore gate;
+        const auto release = qScopeGuard([&gate] { gate.release(1000); });
+        load.setPausePoint([&](BackgroundLoad::Step step, qint64 done, qint64 total) {
+            if (step == BackgroundLoad::Step::Progress && done > 0 && done < total && held < 0) {
+                held = done;
+                gate.acquire();
+            }
+        });
+        QSignalSpy finished(&load, &BackgroundLoad::finished);
+        h.start(h.path(QStringLiteral("big.htm")));
+        QVERIFY(QTest::qWaitFor([&] { return held >= 0; }, kHang));
+        QCoreApplication::processEvents();
+        auto *bar = h.window().findChild<QProgressBar *>(QStringLiteral("staLoadProgress"));
+        QCOMPARE(bar->maximum(), bytes.size());
+        QCOMPARE(bar->value(), held.load());
+        QCOMPARE(bar->format(), messages::loadProgress(held / 1048576.0, bytes.size() / 1048576.0));
+        QVERIFY(!bar->isHidden());
+        gate.release(1000);
+        QVERIFY(finished.wait(kHang));
+        QVERIFY(bar->isHidden());
     }
 
     // While the rest comes in, nothing edits, saves or opens: keys, drops of text and
