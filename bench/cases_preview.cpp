@@ -51,6 +51,32 @@ bool engineMapped()
     return f.open(QIODevice::ReadOnly) && f.readAll().contains("libQt6WebEngineCore");
 }
 
+// A GL driver in this process: Mesa's (software or not) with the LLVM it compiles with,
+// or a vendor's. Qt's dispatch libraries (libGL, libGLX, libEGL) load none by themselves.
+bool glDriverMapped()
+{
+    QFile f(QStringLiteral("/proc/self/maps"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray maps = f.readAll();
+    for (const char *name : {"_dri.so", "libgallium", "libLLVM", "libGLX_mesa", "libEGL_mesa", "libnvidia-gl"})
+        if (maps.contains(name))
+            return true;
+    return false;
+}
+
+// The most this process has held resident so far (VmHWM).
+double peakResidentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
 double residentMb()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -320,8 +346,13 @@ bench::Result startupCase()
     }
     std::fprintf(stderr, "startup: resident memory %+.1f MB over five window starts, pane never shown\n",
                  residentMb() - before);
-    if (engineMapped())
-        r.ms = -1; // the engine was loaded although nothing showed the pane
+    // Run alone (vorni-bench startup), the peak is that of a start, the floor's bare
+    // windows included; its limit is 45 MB (a bare QPlainTextEdit starts in about 33 MB).
+    const bool gl = glDriverMapped();
+    std::fprintf(stderr, "startup: peak resident memory %.1f MB, GL driver %s\n", peakResidentMb(),
+                 gl ? "loaded" : "not loaded");
+    if (engineMapped() || gl)
+        r.ms = -1; // the engine or its GL was loaded although nothing showed the pane
     return r;
 }
 

@@ -67,8 +67,6 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The preview's engine needs this before the application object (see app/main.cpp).
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // The windows read the user's settings; the runs neither depend on nor touch them.
     QTemporaryDir settings;

@@ -53,9 +53,10 @@ void pauseLoadsForTests(vorni::Quon3 &window)
 
 int main(int argc, char *argv[])
 {
-    // The preview's browser engine draws through a context shared with the window's;
-    // this must be said before the application object exists, and costs nothing else.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No GL context shared between windows (Qt::AA_ShareOpenGLContexts): the application
+    // object would make one at once and so load the GL driver (under software GL, Mesa
+    // and LLVM, some 60 MB) into every start. The preview composes its page in memory
+    // and needs none.
     QCoreApplication::setApplicationName(QStringLiteral("Vorni"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vorni"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORNI_VERSION));

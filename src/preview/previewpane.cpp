@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QMutex>
+#include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QPointer>
 #include <QSGRendererInterface>
@@ -142,6 +144,33 @@ void setPageFlags()
     }
     flags << QByteArrayLiteral("--disable-reading-from-canvas") << "--disable-blink-features=" + blinkOff << peerTcpFlags();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
+}
+
+QLoggingCategory::CategoryFilter g_rulesFilter = nullptr;
+
+void withoutEngineReport(QLoggingCategory *category)
+{
+    g_rulesFilter(category);
+    if (qstrcmp(category->categoryName(), "qt.webenginecontext") == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+    }
+}
+
+// The engine's report of its start (qt.webenginecontext, on unless the rules say
+// otherwise) reads the format of the program's shared GL context without asking whether
+// there is one: in Qt 6.4 it crashes where there is none, and the program makes none
+// (it would load the GL driver into every start). The report stays off, whatever the
+// rules say; warnings still come, among them two that say there is no shared context
+// and no GL to draw with: the engine draws without (see the scene graph's choice below).
+void keepEngineReportOff()
+{
+    if (g_rulesFilter || QOpenGLContext::globalShareContext())
+        return;
+    // A filter is run over every category as it is installed, before the one it
+    // replaces is known: that one is taken out first behind a filter that changes nothing.
+    g_rulesFilter = QLoggingCategory::installFilter([](QLoggingCategory *) {});
+    QLoggingCategory::installFilter(withoutEngineReport);
 }
 
 void registerSchemes()
@@ -602,6 +631,7 @@ PreviewPane::PreviewPane(QWidget *parent) : PreviewView(parent)
 
     setPageFlags();
     registerSchemes();
+    keepEngineReportOff();
     // The page is composed into the view in memory rather than through GL. With GL the
     // view's every new picture of the page is drawn and read back on this thread, and
     // where GL is emulated in software (no GPU, a remote display) that is tens of

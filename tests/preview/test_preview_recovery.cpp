@@ -177,7 +177,6 @@ int main(int argc, char *argv[])
     qputenv("HOME", home.path().toLocal8Bit());
     for (const char *name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
         qunsetenv(name);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     PreviewRecoveryTest test;
     return QTest::qExec(&test, argc, argv);
