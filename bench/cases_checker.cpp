@@ -189,7 +189,7 @@ bench::Result typingCase(int lines, const char *name)
     EditorControl &e = w.editor();
     const bool follows = e.TextLength() <= CheckerController::kLiveLimit;
     e.setSelStart(e.TextLength() / 2);
-    e.ensureCursorVisible();
+    e.ensureCaretVisible();
     c.setShown(true);
     QSignalSpy started(&c, &CheckerController::checkStarted);
     bench::Result r{1e300, 1e300};

@@ -204,7 +204,7 @@ bool resetPeak()
     return bool(out);
 }
 
-// A 200 MB page (2,000,000 lines of makePage's kind) opened into a Document alone, no
+// A 200 MB page (makePage's lines, 2,400,000 of them) opened into a Document alone, no
 // view: the time, and the process's peak memory per MB of file, which must stay within
 // 3. The floor reads and decodes the same bytes into one string (readTextFile), the
 // least any open does; its peak is printed beside.
@@ -217,7 +217,7 @@ bench::Result open200Case()
         const QByteArray part = makePage();
         QFile f(path);
         f.open(QIODevice::WriteOnly);
-        for (int i = 0; i < 10; ++i)
+        while (fileBytes < 200 * 1024 * 1024)
             fileBytes += f.write(part);
     }
     const double fileMb = double(fileBytes) / (1024 * 1024);

@@ -117,7 +117,7 @@ double typeMs(Fixture &f, const QString &path, int keys)
         f.open(path);
     EditorControl &editor = f.window->editor();
     editor.setSelStart(editor.TextLength() / 2);
-    editor.ensureCursorVisible();
+    editor.ensureCaretVisible();
     QApplication::processEvents();
     const double ms = bench::timeMs([&] {
         for (int i = 0; i < keys; ++i) {
@@ -164,7 +164,7 @@ double idleMsPerSecond(Fixture &f, const QString &path)
     EditorControl &editor = f.window->editor();
     editor.SetFocus();
     editor.setSelStart(editor.TextLength() / 2);
-    editor.ensureCursorVisible();
+    editor.ensureCaretVisible();
     QApplication::processEvents();
     constexpr int kSeconds = 3;
     const double before = cpuMs();

@@ -79,7 +79,7 @@ struct Windows
         w->show();
         EditorControl &e = w->editor();
         e.setSelStart(e.TextLength() / 2);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         waitMs(100);
         return w;
     }
@@ -163,7 +163,7 @@ bench::Result writeCase()
         control.snapshotNow();
         control.waitForWrites();
     }, [&] {
-        const QString text = w.editor().document()->toPlainText();
+        const QString text = w.editor().textDocument().flatText();
         QSaveFile file(floorTarget);
         file.open(QIODevice::WriteOnly);
         file.write(reinterpret_cast<const char *>(text.constData()), text.size() * 2);

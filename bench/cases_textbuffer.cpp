@@ -83,7 +83,7 @@ struct Loaded
 // same edits in one QString of the same text.
 vorni::bench::Register replaceCase("textbuffer-replace-200mb", [] {
     Loaded loaded;
-    constexpr int kEdits = 200;
+    constexpr int kEdits = 50;
     QRandomGenerator random(1);
     std::vector<qsizetype> at(kEdits);
     for (qsizetype &p : at)

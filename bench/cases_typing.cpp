@@ -81,7 +81,7 @@ struct Fixture
         e.setSelLength(length);
         e.setSelText(QString());
         e.setSelStart(from);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         QApplication::processEvents();
     }
 };
@@ -137,7 +137,7 @@ bench::Result typeMiddleCase()
             f.undoRun(where, keys.size());
         typed = true;
         e.setSelStart(where);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         QApplication::processEvents();
     };
     bool right = true;
@@ -165,7 +165,7 @@ bench::Result closeTagCase()
         if (e.TextLength() > end)
             f.undoRun(end, e.TextLength() - end);
         e.setSelStart(end);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         QApplication::processEvents();
     };
     bool right = true;
@@ -208,7 +208,7 @@ bench::Result popupCase()
         if (e.textRange(where, where + 2) == QStringLiteral("<d"))
             f.undoRun(where, 2);
         e.setSelStart(where);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         QApplication::processEvents();
     };
     bench::Result r = onAgainstOff(5, prepare, [&] {

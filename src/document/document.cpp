@@ -130,10 +130,6 @@ QString Document::textBetween(qsizetype flatBegin, qsizetype flatEnd) const
             out.append(kCrLf);
     };
     m_buffer.forEachRun(flatBegin, [&](qsizetype start, QStringView run, bool) {
-        if (start < flatBegin) {
-            run = run.sliced(std::min(run.size(), flatBegin - start));
-            start = flatBegin;
-        }
         breaksTo(std::min(start, flatEnd));
         if (start >= flatEnd)
             return false;

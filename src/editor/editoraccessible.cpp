@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "editor/editoraccessibleevents.h"
 #include "editor/editorcontrol.h"
+#include "editor/editorview.h"
 #include "textbuffer/textbuffer.h"
 
 #include <QAccessible>
@@ -262,7 +263,7 @@ private:
         const qsizetype start = buffer().lineStart(line);
         return {int(start), int(start + buffer().lineLength(line))};
     }
-    std::pair<int, int> rowAt(int offset, const Line &line) const;
+    std::pair<int, int> rowAt(int offset) const;
     std::pair<int, int> boundaryAt(int offset, QAccessible::TextBoundaryType type) const;
 
     // Through the editor, as one undo step that keeps the user's selection.
@@ -280,16 +281,15 @@ constexpr int kLongestReach = 1 << 20;
 // The first look reaches this far, which holds most words and sentences of any line.
 constexpr int kFirstReach = 2048;
 
-std::pair<int, int> EditorAccessible::rowAt(int offset, const Line &line) const
+std::pair<int, int> EditorAccessible::rowAt(int offset) const
 {
-    const std::pair<qsizetype, qsizetype> row = editor().rowBounds(offset);
-    int end = int(row.second);
+    const EditorControl::ScreenRow row = editor().rowBounds(offset);
+    int end = int(row.end);
     // Qt's end of a row that wraps at a space stops before the space; a row ending at a
     // segment boundary is the last row of its layout and keeps all its characters.
-    const bool wraps = end < line.end && (end - line.start) % EditorControl::kSegment != 0;
-    if (wraps && end > row.first && buffer().at(end - 1).isSpace())
+    if (row.wraps && end > row.start && buffer().at(end - 1).isSpace())
         --end;
-    return {int(row.first), end};
+    return {int(row.start), end};
 }
 
 std::pair<int, int> EditorAccessible::boundaryAt(int offset, QAccessible::TextBoundaryType type) const
@@ -300,7 +300,7 @@ std::pair<int, int> EditorAccessible::boundaryAt(int offset, QAccessible::TextBo
     if (type == QAccessible::ParagraphBoundary)
         return {line.start, line.end};
     if (type == QAccessible::LineBoundary)
-        return rowAt(offset, line);
+        return rowAt(offset);
     // Characters, words and sentences: Qt's rules on the line's text about the offset, in
     // a document of its own, as wide as the answer needs up to kLongestReach each way.
     for (int reach = kFirstReach;; reach *= 2) {
@@ -384,18 +384,20 @@ QAccessibleInterface *editorInterface(const QString &, QObject *object)
 
 } // namespace
 
-// Through the caret's rectangles: rows go down as positions go on along a line, so each
-// end of the row is where the caret's top changes, found by halving. The view, which
-// holds the rows' layouts, may answer directly instead.
-std::pair<qsizetype, qsizetype> EditorControl::rowBounds(qsizetype flat) const
+// Through the caret's rectangles: within a segment rows go down as positions go on, so
+// each end of the row is where the caret's top changes, found by halving. The view,
+// which holds the rows' layouts, may answer directly instead.
+EditorControl::ScreenRow EditorControl::rowBounds(qsizetype flat) const
 {
     const TextBuffer &b = m_document->buffer();
     flat = std::clamp<qsizetype>(flat, 0, b.length());
     const int line = b.lineAt(flat);
     const qsizetype lineStart = b.lineStart(line);
-    const qsizetype lineEnd = lineStart + b.lineLength(line);
+    const int seg = m_view->segmentOf(line, flat - lineStart);
+    const qsizetype segStart = lineStart + m_view->segmentStart(line, seg);
+    const qsizetype segEnd = lineStart + m_view->segmentEnd(line, seg);
     const int top = cursorRect(flat).top();
-    qsizetype lo = lineStart;
+    qsizetype lo = segStart;
     qsizetype hi = flat;
     while (lo < hi) {
         const qsizetype mid = lo + (hi - lo) / 2;
@@ -404,9 +406,11 @@ std::pair<qsizetype, qsizetype> EditorControl::rowBounds(qsizetype flat) const
         else
             hi = mid;
     }
-    const qsizetype start = lo;
+    ScreenRow row;
+    row.start = lo;
+    // The segment's end is the next segment's start, in a layout of its own.
     lo = flat + 1;
-    hi = lineEnd + 1;
+    hi = segEnd;
     while (lo < hi) {
         const qsizetype mid = lo + (hi - lo) / 2;
         if (cursorRect(mid).top() > top)
@@ -414,7 +418,9 @@ std::pair<qsizetype, qsizetype> EditorControl::rowBounds(qsizetype flat) const
         else
             lo = mid + 1;
     }
-    return {start, std::min(lo, lineEnd)};
+    row.end = std::min(lo, segEnd);
+    row.wraps = row.end < segEnd;
+    return row;
 }
 
 void followForAccessibility(EditorControl &editor)

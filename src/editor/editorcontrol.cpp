@@ -207,20 +207,20 @@ void EditorControl::Undo()
 {
     EditorControlDefer defer(*this);
     const UndoStack::Range r = m_document->undo();
-    if (r.start >= 0) {
-        m_anchor = std::clamp<qsizetype>(r.start, 0, m_document->buffer().length());
-        m_caret = std::clamp<qsizetype>(r.end, 0, m_document->buffer().length());
-    }
+    // As Qt's editors: the caret after what was put back (or where text went), nothing
+    // selected.
+    if (r.start >= 0)
+        m_caret = m_anchor = std::clamp<qsizetype>(r.end, 0, m_document->buffer().length());
 }
 
 void EditorControl::Redo()
 {
     EditorControlDefer defer(*this);
     const UndoStack::Range r = m_document->redo();
-    if (r.start >= 0) {
-        m_anchor = std::clamp<qsizetype>(r.start, 0, m_document->buffer().length());
-        m_caret = std::clamp<qsizetype>(r.end, 0, m_document->buffer().length());
-    }
+    // As Qt's editors: the caret after what was put back (or where text went), nothing
+    // selected.
+    if (r.start >= 0)
+        m_caret = m_anchor = std::clamp<qsizetype>(r.end, 0, m_document->buffer().length());
 }
 
 void EditorControl::setReadOnly(bool readOnly)

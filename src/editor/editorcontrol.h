@@ -153,10 +153,17 @@ public:
     QRect cursorRect(qsizetype flat) const;
     QRect cursorRect() const { return cursorRect(m_caret); }
     qsizetype positionAt(QPoint point) const;
-    // The flat range [start, end) of the screen row holding flat, as laid out at the
-    // view's width: a row that wraps ends where the next one starts, and so does a row
-    // ending at a segment boundary; the last row of a line ends before its break.
-    std::pair<qsizetype, qsizetype> rowBounds(qsizetype flat) const;
+    // The screen row holding flat, as laid out at the view's width: the flat range
+    // [start, end) of its text (the last row of a line ends before its break), and
+    // whether the line wraps there into the next row rather than ending or going on in
+    // its next segment.
+    struct ScreenRow
+    {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        bool wraps = false;
+    };
+    ScreenRow rowBounds(qsizetype flat) const;
     // Scrolls so that the caret is shown; centred: in the middle of the view.
     void ensureCaretVisible(bool centred = false);
 

@@ -191,7 +191,8 @@ qsizetype EditorView::previousCodePoint(qsizetype flat) const
     return flat - 1;
 }
 
-// Qt's layout's word moves, kept within the caret's segment (a segment end is a stop).
+// Qt's layout's word moves, over the line's text (a word runs on across a segment
+// boundary); a word longer than a segment ends after a segment's worth.
 qsizetype EditorView::nextWord(qsizetype flat) const
 {
     const TextBuffer &b = buffer();
@@ -203,7 +204,7 @@ qsizetype EditorView::nextWord(qsizetype flat) const
     qsizetype pos = flat - lineStart;
     if (pos >= text.size())
         return flat + 1;
-    const qsizetype len = segmentEnd(line, segmentOf(line, pos));
+    const qsizetype len = std::min<qsizetype>(text.size(), pos + K);
     if (isWordSeparator(text[pos])) {
         ++pos;
         while (pos < len && isWordSeparator(text[pos]))
@@ -228,7 +229,7 @@ qsizetype EditorView::previousWord(qsizetype flat) const
     qsizetype pos = flat - lineStart;
     if (pos == 0)
         return flat - 1;
-    const qsizetype low = segmentStart(line, segmentOf(line, pos - 1));
+    const qsizetype low = std::max<qsizetype>(0, pos - K);
     while (pos > low && text[pos - 1].isSpace())
         --pos;
     if (pos > low && isWordSeparator(text[pos - 1])) {
@@ -452,7 +453,7 @@ void EditorView::deleteRange(qsizetype from, qsizetype to)
     if (from >= to || m_editor.m_readOnly)
         return;
     m_typing = true;
-    document().replace(from, to, QString(), UndoStack::Kind::Typing);
+    document().replace(from, to, QString());
     moveCaret(from, false);
     selectionMoved(false);
     m_typing = false;

@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "editor/editorcontrol.h"
+#include "editor/linenumbermargin.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -174,18 +175,24 @@ void EditorView::prepareLines(int first, int last) const
     decorator->aboutToShow(first, last);
 }
 
-EditorView::Laid &EditorView::laid(int line, int seg) const
+EditorView::Laid &EditorView::laid(int line, int seg, bool decorated) const
 {
+    line = std::clamp(line, 0, buffer().lineCount() - 1);
+    seg = std::clamp(seg, 0, segments(line) - 1);
     const auto found = m_laid.find({line, seg});
     if (found != m_laid.end()) {
-        found->second.used = ++m_use;
-        return found->second;
+        if (found->second.decorated || !decorated || !m_editor.m_decorator) {
+            found->second.used = ++m_use;
+            return found->second;
+        }
+        m_laid.erase(found);
     }
-    if (line < m_preparedFirst || line > m_preparedLast) {
+    if (decorated && (line < m_preparedFirst || line > m_preparedLast)) {
         const int shown = int(viewHeight() / std::max(1, m_editor.fontMetrics().height())) + 2;
         prepareLines(std::max(0, line - 2), line + shown);
     }
     Laid l;
+    l.decorated = decorated;
     l.start = segmentStart(line, seg);
     l.end = segmentEnd(line, seg);
     const QString text = buffer().lineView(line).sliced(l.start, l.end - l.start).toString();
@@ -196,7 +203,8 @@ EditorView::Laid &EditorView::laid(int line, int seg) const
     l.layout->setCacheEnabled(true);
 
     QList<QTextLayout::FormatRange> formats;
-    if (LineDecorator *decorator = m_editor.m_decorator) {
+    LineDecorator *decorator = m_editor.m_decorator;
+    if (decorator && decorated) {
         const QList<QTextLayout::FormatRange> all = decorator->formats(line);
         for (const QTextLayout::FormatRange &r : all) {
             const qsizetype from = std::max<qsizetype>(r.start, l.start);
@@ -383,8 +391,12 @@ QRect EditorView::cursorRect(qsizetype flat) const
     if (top) {
         y = *top;
     } else {
-        // Far from the view: somewhere above or below it.
-        y = Row{p.line, p.seg, 0} < m_top ? -1e6 : viewHeight() + 1e6;
+        // Far from the view: somewhere above or below it, and in the order of the
+        // line's segments (each given more room than any segment takes), so that
+        // positions along one line still go down.
+        constexpr qreal kStride = 100000;
+        const qreal along = std::min<qreal>(p.seg * kStride, 1.5e9);
+        y = Row{p.line, p.seg, 0} < m_top ? -1.8e9 + along : viewHeight() + 1e6 + along;
     }
     const QTextLine row = l.layout->lineForTextPosition(p.index);
     if (!row.isValid())
@@ -491,6 +503,7 @@ void EditorView::setTop(Row r, bool syncBar)
         m_preparedLast = std::min(m_preparedLast, m_preparedFirst - 1);
         m_editor.viewport()->update();
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
+        followedByMargin();
     }
     if (syncBar) {
         QScrollBar *bar = m_editor.verticalScrollBar();
@@ -506,6 +519,11 @@ void EditorView::scrolledTo(int value)
         return;
     if (value == unitOf(m_top.line, m_top.seg))
         return;
+    // As far as it goes: the last rows of the text.
+    if (value >= m_editor.verticalScrollBar()->maximum()) {
+        setTop(maxTop(), false);
+        return;
+    }
     // From the unit to its line and segment.
     int acc = 0;
     int line = value;
@@ -664,11 +682,14 @@ void EditorView::followChange(const TextBuffer::Change &change)
     m_laid.merge(below);
     m_preparedLast = std::min(m_preparedLast, m_preparedFirst - 1);
 
-    // The top stays on its text where that is still there.
+    // The top stays on its text where that is still there; in the changed line, on a
+    // segment it still has.
     if (m_top.line > line + removed)
         m_top.line += moved;
     else if (m_top.line > line)
         m_top = {line, 0, 0};
+    else if (m_top.line == line && m_top.seg >= segments(line))
+        m_top = {line, segments(line) - 1, 0};
 
     // What to repaint.
     if (moved != 0) {
@@ -748,7 +769,14 @@ void EditorView::catchUp()
     m_dirtyBelow = false;
     m_oldHeights.clear();
     updateScrollBar();
+    followedByMargin();
     selectionMoved(false);
+}
+
+void EditorView::followedByMargin()
+{
+    if (m_editor.m_margin)
+        m_editor.m_margin->followView();
 }
 
 void EditorView::relayout()
@@ -760,6 +788,7 @@ void EditorView::relayout()
     m_top = clampTop(m_top);
     updateScrollBar();
     m_editor.viewport()->update();
+    followedByMargin();
 }
 
 void EditorView::resized()
@@ -771,6 +800,7 @@ void EditorView::resized()
     m_tailKnown = false;
     m_top = clampTop(m_top);
     updateScrollBar();
+    followedByMargin();
 }
 
 void EditorView::decoratorChanged()
@@ -1059,7 +1089,7 @@ void EditorView::paint(QPaintEvent *event)
     int seg = m_top.seg;
     const int lines = b.lineCount();
     for (;;) {
-        Laid &l = laid(line, seg);
+        Laid &l = laid(line, seg, true);
         const QRectF r(0, y, viewport->width(), l.height);
         if (r.bottom() >= er.top() && r.top() <= er.bottom()) {
             QList<QTextLayout::FormatRange> selections;

@@ -136,6 +136,7 @@ private:
         qreal height = 0;
         int rows = 0;
         int preeditAt = -1; // where the preedit sits in the layout's text, or -1
+        bool decorated = false; // with the decorator's colours (laid out to be painted)
         quint64 used = 0;
     };
     using Key = std::pair<int, int>; // line, segment
@@ -150,8 +151,10 @@ private:
     bool nextRow(Row &r) const;
     bool previousRow(Row &r) const;
     Row lastRow() const;
-    // The layout of a segment, made when missing (the decorator is told first).
-    Laid &laid(int line, int seg) const;
+    // The layout of a segment, made when missing. Painting needs the decorator's
+    // colours (it is told first); measuring does not, and leaves the lines' colours
+    // unasked.
+    Laid &laid(int line, int seg, bool decorated = false) const;
     void prepareLines(int first, int last) const;
     void trimCache() const;
     qreal topPad() const;
@@ -172,6 +175,7 @@ private:
     void setTop(Row r, bool syncBar = true);
     Row clampTop(Row r) const;
     Row maxTop() const;
+    void followedByMargin();
     void updateRows(int firstLine, int lastLine);
     void updateFrom(int line);
     void updateCaret();

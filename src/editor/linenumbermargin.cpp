@@ -29,8 +29,6 @@ LineNumberMargin::LineNumberMargin(EditorControl &editor) : QWidget(&editor), m_
 {
     setObjectName(QStringLiteral("lineNumbers"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Every repaint of the text (a key, a scroll) is a chance that a number moved.
-    editor.viewport()->installEventFilter(this);
     connect(&editor.textDocument(), &Document::textChanged, this, &LineNumberMargin::updateWidth);
     connect(&editor.textDocument(), &Document::textReset, this, &LineNumberMargin::updateWidth);
     connect(&editor, &EditorControl::caretMoved, this, &LineNumberMargin::followCaret);
@@ -70,13 +68,6 @@ QList<LineNumberMargin::Number> LineNumberMargin::numbersShown() const
     QList<Number> numbers;
     m_editor.forEachShownLine([&](int line, qreal top, qreal) { numbers.append({qsizetype(line) + 1, qRound(top)}); });
     return numbers;
-}
-
-bool LineNumberMargin::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_editor.viewport() && event->type() == QEvent::Paint)
-        followView();
-    return false;
 }
 
 void LineNumberMargin::followView()

@@ -32,6 +32,10 @@ public:
     };
     const QList<Painted> &painted() const { return m_painted; }
 
+    // The view changed what it shows (scrolled, laid out anew, a change of the text):
+    // repaints where a number moved or changed.
+    void followView();
+
 signals:
     // The width the margin needs changed (more digits, another font).
     void widthChanged(int width);
@@ -39,7 +43,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The numbers shown now, where they stand.
@@ -52,7 +55,6 @@ private:
     QList<Number> numbersShown() const;
     qsizetype caretLine() const;
     void updateWidth();
-    void followView();
     void followCaret();
 
     EditorControl &m_editor;

@@ -333,7 +333,13 @@ public:
             const QByteArray bytes = readAt(m_fd, 0, source.size(), m_path);
             if (contentHash(bytes) != source.hash())
                 throw FileChanged();
-            out.original = OriginalText::pair(out.buffer.joined(u"\n"), bytes, encoding);
+            progress.add(0);
+            checkStopped();
+            // With U+2029 for each line break, as pair() makes it; a U+2029 of the text
+            // itself makes pair() refuse, and so here.
+            QString text = out.buffer.joined(u"\u2029");
+            if (text.count(QChar(0x2029)) == out.buffer.lineCount() - 1)
+                out.original = OriginalText::pairLines(std::move(text), bytes, encoding);
         }
         out.stamp = opened;
         if (out.stamp.exists)
@@ -407,7 +413,10 @@ private:
                 break;
             Part *part = newPart(offset, bytes);
             crew.add([this, part, bytes] {
-                part->hash = contentHash(bytes);
+                // Only a choice of encoding reads parts again (the bytes kept as read
+                // are checked against the whole file's hash).
+                if (!m_given && !m_bom)
+                    part->hash = contentHash(bytes);
                 firstLook(*part, QByteArrayView(bytes).sliced(part->skip));
                 m_progress->add(part->size);
             });
@@ -448,7 +457,6 @@ private:
         DecodedPart decoded = decodePart(bytes, Reading::Iso2022Jp, o);
         if (!decoded.valid)
             return false;
-        part.hash = contentHash(bytes);
         part.decoded = std::move(decoded);
         return true;
     }

@@ -11,7 +11,7 @@ struct ReadTuning
 {
     // A part is about this many bytes (it ends at the last line end in it, or another
     // byte that may end one, so it can be longer where none comes).
-    qsizetype partBytes = 2 * 1024 * 1024;
+    qsizetype partBytes = 1024 * 1024;
 };
 
 BufferedText readTextFileInto(const QString &path, std::optional<TextEncoding> encoding,

@@ -16,6 +16,10 @@ namespace {
 // processor's cores.
 constexpr int kSharedWalk = 4096;
 
+// A line out of sight needing a walk down more lines than this is not coloured just to
+// be measured.
+constexpr int kFarWalk = 1024;
+
 // An edit that changes the state at its end follows the change down at most this
 // far beyond the lines shown; the lines below are then announced as changed and
 // worked out when shown.
@@ -156,6 +160,7 @@ void TagColouring::restart()
     m_first = 0;
     m_shownFirst = 0;
     m_shownLast = -1;
+    m_plainLast = -1;
     checkActive();
 }
 
@@ -247,7 +252,9 @@ void TagColouring::colourWhole(Colours &c, QStringView text, TagScanState start)
     c.generation = m_generation;
     c.valid = true;
     c.marked = text.size() > kLongLine;
+    c.plain = text.size() > kLongestColoured;
     c.marks.clear();
+    c.ranges.clear();
     if (text.size() >= kSharedLine) {
         colourShared(c, text, start);
         return;
@@ -319,6 +326,11 @@ void TagColouring::colourShared(Colours &c, QStringView text, TagScanState start
             share.formats[size_t(k)].setForeground(m_formats[size_t(k)].foreground());
     }
     c.end = before;
+    if (c.plain) {
+        for (Share &share : shares)
+            c.marks.insert(c.marks.end(), share.marks.begin(), share.marks.end());
+        return;
+    }
     QtConcurrent::blockingMap(shares, [&](Share &share) {
         const qsizetype scanEnd = std::min(length, share.to + kLookAhead);
         scanTags(text.sliced(share.from, scanEnd - share.from), share.state, scanEnd == length, &share.spans);
@@ -373,6 +385,8 @@ bool TagColouring::mend(Colours &c, QStringView text, qsizetype at, qsizetype re
     // none does); the colours of that stretch replace the old ones, the rest move along.
     const qsizetype moved = added - removed;
     const qsizetype length = text.size();
+    if (c.plain != (length > kLongestColoured))
+        return false; // grown too long to colour, or short enough again
     std::vector<Mark> &marks = c.marks;
     const auto keptEnd = std::partition_point(marks.begin(), marks.end(),
                                               [&](const Mark &m) { return m.offset + kLookAhead <= at; });
@@ -408,9 +422,29 @@ bool TagColouring::mend(Colours &c, QStringView text, qsizetype at, qsizetype re
     }
     if (met < 0)
         c.end = scanTags(text.sliced(scanned), state, true);
+    if (!c.plain)
+        mendRanges(c, text, from, fromState, met, moved);
+
+    // The marks: those before the stretch, the stretch's own, those after moved along.
+    std::vector<Mark> after;
+    if (met >= 0) {
+        after.assign(old, marks.end());
+        for (Mark &m : after)
+            m.offset += moved;
+    }
+    marks.erase(keptEnd, marks.end());
+    marks.insert(marks.end(), fresh.begin(), fresh.end());
+    marks.insert(marks.end(), after.begin(), after.end());
+    c.marked = true;
+    return true;
+}
+
+void TagColouring::mendRanges(Colours &c, QStringView text, qsizetype from, TagScanState fromState, qsizetype met,
+                              qsizetype moved) const
+{
+    const qsizetype length = text.size();
     const qsizetype stretchEnd = met < 0 ? length : met;
     const qsizetype oldStretchEnd = met < 0 ? length - moved : met - moved;
-
     // The stretch's colours, scanned a little past its end so that none is a guess.
     const qsizetype scanEnd = met < 0 ? length : std::min(length, met + kLookAhead);
     QList<TagSpan> spans;
@@ -469,19 +503,43 @@ bool TagColouring::mend(Colours &c, QStringView text, qsizetype at, qsizetype re
         for (auto r = ranges.begin() + replaceFrom + merged.size(); r != ranges.end(); ++r)
             r->start += int(moved);
     }
+}
 
-    // The marks: those before the stretch, the stretch's own, those after moved along.
-    std::vector<Mark> after;
-    if (met >= 0) {
-        after.assign(old, marks.end());
-        for (Mark &m : after)
-            m.offset += moved;
+bool TagColouring::shownNow(int first, int last) const
+{
+    if (!m_editor)
+        return true;
+    const int top = m_editor->firstShownLine();
+    const int rows = m_editor->viewport()->height() / std::max(1, m_editor->fontMetrics().lineSpacing()) + 2;
+    return last >= top && first <= top + rows;
+}
+
+bool TagColouring::measuredOnly(int first, int last)
+{
+    // The view lays out lines it does not show to measure them (the last screen, for the
+    // scroll bar's range). Colours change no size: lines far below the known states and
+    // out of sight are handed out plain rather than worked out, and the view is told to
+    // forget them once it is done, so that it asks again when it shows them.
+    if (first < m_known + kFarWalk || shownNow(first, last))
+        return false;
+    m_plainFirst = m_plainLast < 0 ? first : std::min(m_plainFirst, first);
+    m_plainLast = std::max(m_plainLast, last);
+    if (!m_plainForgetting) {
+        m_plainForgetting = true;
+        QMetaObject::invokeMethod(this, &TagColouring::forgetPlain, Qt::QueuedConnection);
     }
-    marks.erase(keptEnd, marks.end());
-    marks.insert(marks.end(), fresh.begin(), fresh.end());
-    marks.insert(marks.end(), after.begin(), after.end());
-    c.marked = true;
     return true;
+}
+
+void TagColouring::forgetPlain()
+{
+    m_plainForgetting = false;
+    if (m_plainLast < 0 || !m_editor)
+        return;
+    const int first = m_plainFirst;
+    const int last = m_plainLast;
+    m_plainLast = -1;
+    m_editor->repaintLines(first, last);
 }
 
 void TagColouring::aboutToShow(int first, int last)
@@ -493,6 +551,11 @@ void TagColouring::aboutToShow(int first, int last)
     last = std::min(last, m_document.buffer().lineCount() - 1);
     if (first > last)
         return;
+    if (!shownNow(first, last)) {
+        // Laid out to be measured: coloured line by line as asked, the lines shown kept.
+        measuredOnly(first, last);
+        return;
+    }
     m_shownFirst = first;
     m_shownLast = last;
     keepWindow(first, last);
@@ -503,11 +566,20 @@ void TagColouring::aboutToShow(int first, int last)
 
 QList<QTextLayout::FormatRange> TagColouring::formats(int line)
 {
-    if (!isActive() || line < 0 || line >= m_document.buffer().lineCount())
+    if (!isActive() || line < 0 || line >= m_document.buffer().lineCount() || measuredOnly(line, line))
         return {};
     const TagScanState start = stateAt(line);
-    if (!kept(line))
+    if (!kept(line)) {
+        const int span = std::max(1, m_shownLast - m_shownFirst + 1);
+        if (m_shownLast >= 0 && (line < m_shownFirst - span || line > m_shownLast + span)) {
+            // Far from the lines shown: not kept.
+            TagScanState end;
+            QList<QTextLayout::FormatRange> ranges = rangesFor(m_document.buffer().lineView(line), start, true, &end);
+            noteState(line + 1, end);
+            return ranges;
+        }
         keepWindow(line, line);
+    }
     return colour(line, start).ranges;
 }
 
@@ -549,6 +621,15 @@ void TagColouring::follow(const TextBuffer::Change &change)
                 m_lines.insert(m_lines.begin() + (line - m_first), size_t(added + 1), Colours{});
             else
                 m_lines.erase(m_lines.begin() + (line - m_first), m_lines.end());
+        }
+    }
+    if (m_plainLast >= 0) {
+        if (line + removed < m_plainFirst) {
+            m_plainFirst += moved;
+            m_plainLast += moved;
+        } else if (line <= m_plainLast) {
+            m_plainFirst = std::min(m_plainFirst, line);
+            m_plainLast = std::max(m_plainLast + moved, line + added);
         }
     }
     if (m_shownLast >= 0) {

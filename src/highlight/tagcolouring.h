@@ -21,14 +21,16 @@ class Document;
 // so the text, positions, undo record, modified flag and saved bytes stay as they
 // are. Only the lines about to be shown are coloured, and the scanner state at a
 // line's start is worked out only as far down as a shown line needs it; an edit
-// forgets the states below it. The states are kept in the buffer's line states
-// (Document::setLineState).
+// forgets the states below it, or follows them down until they meet the old ones, and
+// tells the view the lines whose colours changed. The states are kept in the buffer's
+// line states (Document::setLineState); the colours of the lines shown are kept here,
+// a long line's mended where an edit reaches them.
 class TagColouring : public QObject, public LineDecorator
 {
     Q_OBJECT
 public:
-    // isHtml tells whether the current document is one to colour; it is asked before
-    // every paint, so a change of document needs no call here.
+    // isHtml tells whether the current document is one to colour; it is asked as the
+    // view lays lines out and when the document's name changes.
     TagColouring(EditorControl &editor, Document &document, std::function<bool()> isHtml);
     ~TagColouring() override;
 
@@ -56,6 +58,10 @@ public:
         TagScanState state = TagScanState::Text;
     };
 
+    // Longer lines are shown uncoloured (the states they leave still count): their
+    // colours alone, some 24 bytes a coloured run, would take more memory than their text.
+    static constexpr qsizetype kLongestColoured = qsizetype(1) << 24;
+
     // The format of each kind for a palette: colours only, chosen from its text and
     // base colours so that they read on light and dark backgrounds alike.
     static QTextCharFormat formatFor(TagSpanKind kind, const QPalette &palette);
@@ -63,7 +69,8 @@ public:
     QList<QTextLayout::FormatRange> rangesFor(QStringView text, TagScanState state, bool lineEnds,
                                               TagScanState *end = nullptr) const;
 
-    // LineDecorator: the view asks before it lays out and paints.
+    // LineDecorator: the view asks before it lays out and paints. The ranges are in
+    // order and apart.
     void aboutToShow(int first, int last) override;
     QList<QTextLayout::FormatRange> formats(int line) override;
 
@@ -81,6 +88,8 @@ private:
         QList<QTextLayout::FormatRange> ranges;
         // A long line's marks, a few thousand characters apart; none for a short one.
         bool marked = false;
+        bool plain = false; // too long to colour
+
         std::vector<Mark> marks;
     };
 
@@ -92,9 +101,14 @@ private:
     void colourWhole(Colours &colours, QStringView text, TagScanState start) const;
     void colourShared(Colours &colours, QStringView text, TagScanState start) const;
     bool mend(Colours &colours, QStringView text, qsizetype at, qsizetype removed, qsizetype added) const;
+    void mendRanges(Colours &colours, QStringView text, qsizetype from, TagScanState fromState, qsizetype met,
+                    qsizetype moved) const;
     Colours *kept(int line);
     const Colours *kept(int line) const;
     void keepWindow(int first, int last);
+    bool shownNow(int first, int last) const;
+    bool measuredOnly(int first, int last);
+    void forgetPlain();
     void noteState(int line, TagScanState state);
     void walkTo(int line);
     bool walkShared(int line);
@@ -113,6 +127,10 @@ private:
     // The lines last about to be shown.
     int m_shownFirst = 0;
     int m_shownLast = -1;
+    // Lines handed out plain to be measured, which the view is to forget.
+    int m_plainFirst = 0;
+    int m_plainLast = -1;
+    bool m_plainForgetting = false;
     std::array<QTextCharFormat, 6> m_formats;
 };
 

@@ -15,6 +15,35 @@ constexpr qsizetype kMaxChars = TextBuffer::kBlockChars;
 constexpr int kTinyLines = kMaxLines / 4;
 constexpr qsizetype kTinyChars = kMaxChars / 4;
 
+// The room a block's string may keep beyond its characters: a little, so that typing
+// reallocates now and then only, never so much that the text's memory grows with it
+// (a string left to grow as Qt grows it ends at up to twice its size).
+qsizetype slack(qsizetype size)
+{
+    return std::max<qsizetype>(size / 16, 64);
+}
+
+// Makes room in s for extra more characters, with the slack above.
+void reserveFor(QString &s, qsizetype extra)
+{
+    const qsizetype need = s.size() + extra;
+    if (s.capacity() < need)
+        s.reserve(need + slack(need));
+}
+
+void appendTo(QString &s, QStringView more)
+{
+    reserveFor(s, more.size());
+    s.append(more);
+}
+
+// Gives back room an edit left beyond the slack.
+void trim(QString &s)
+{
+    if (s.capacity() > s.size() + 2 * slack(s.size()))
+        s.squeeze();
+}
+
 qsizetype countBreaks(QStringView text)
 {
     return text.count(u'\n');
@@ -101,12 +130,9 @@ TextBuffer &TextBuffer::operator=(TextBuffer &&other) noexcept
 {
     if (this == &other)
         return *this;
-    m_blocks = std::move(other.m_blocks);
-    m_starts = std::move(other.m_starts);
-    m_firstLines = std::move(other.m_firstLines);
-    m_shiftFrom = other.m_shiftFrom;
-    m_shiftPosition = other.m_shiftPosition;
-    m_shiftLines = other.m_shiftLines;
+    m_index = std::move(other.m_index);
+    m_gapStart = other.m_gapStart;
+    m_gapLength = other.m_gapLength;
     m_length = other.m_length;
     m_lines = other.m_lines;
     other.reset();
@@ -115,14 +141,12 @@ TextBuffer &TextBuffer::operator=(TextBuffer &&other) noexcept
 
 void TextBuffer::reset()
 {
-    m_blocks.clear();
-    m_blocks.push_back(std::make_unique<Block>());
-    m_blocks.back()->lines.push_back({0, -1});
-    m_starts.assign(1, 0);
-    m_firstLines.assign(1, 0);
-    m_shiftFrom = 1;
-    m_shiftPosition = 0;
-    m_shiftLines = 0;
+    m_index.clear();
+    m_index.resize(1);
+    m_index[0].block = std::make_unique<Block>();
+    m_index[0].block->lines.push_back({0, -1});
+    m_gapStart = 1;
+    m_gapLength = 0;
     m_length = 0;
     m_lines = 1;
 }
@@ -134,7 +158,7 @@ void TextBuffer::clear()
 
 int TextBuffer::blockOfPosition(qsizetype position) const
 {
-    int lo = 0, hi = int(m_blocks.size()) - 1;
+    int lo = 0, hi = blockCount() - 1;
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
         if (blockStart(mid) <= position)
@@ -147,7 +171,7 @@ int TextBuffer::blockOfPosition(qsizetype position) const
 
 int TextBuffer::blockOfLine(int line) const
 {
-    int lo = 0, hi = int(m_blocks.size()) - 1;
+    int lo = 0, hi = blockCount() - 1;
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
         if (blockFirstLine(mid) <= line)
@@ -158,101 +182,71 @@ int TextBuffer::blockOfLine(int line) const
     return lo;
 }
 
-// Makes the starts of the blocks before upTo the real ones.
-void TextBuffer::settle(int upTo)
+// Puts the gap before block to, turning the entries it passes from one way of counting
+// to the other. Needs m_length and m_lines to agree with the blocks.
+void TextBuffer::moveGap(int to)
 {
-    const int n = int(m_blocks.size());
-    upTo = std::min(upTo, n);
-    for (int i = m_shiftFrom; i < upTo; ++i) {
-        m_starts[i] += m_shiftPosition;
-        m_firstLines[i] += m_shiftLines;
+    while (m_gapStart > to) {
+        Entry &from = m_index[m_gapStart - 1];
+        Entry &into = m_index[m_gapStart - 1 + m_gapLength];
+        const qsizetype start = m_length - from.start;
+        const int line = m_lines - from.firstLine;
+        if (&into != &from)
+            into.block = std::move(from.block);
+        into.start = start;
+        into.firstLine = line;
+        --m_gapStart;
     }
-    if (upTo > m_shiftFrom)
-        m_shiftFrom = upTo;
-    if (m_shiftFrom >= n) {
-        m_shiftFrom = n;
-        m_shiftPosition = 0;
-        m_shiftLines = 0;
+    while (m_gapStart < to) {
+        Entry &from = m_index[m_gapStart + m_gapLength];
+        Entry &into = m_index[m_gapStart];
+        const qsizetype start = m_length - from.start;
+        const int line = m_lines - from.firstLine;
+        if (&into != &from)
+            into.block = std::move(from.block);
+        into.start = start;
+        into.firstLine = line;
+        ++m_gapStart;
     }
 }
 
-// Every block from index from on moved by characters and lines. The blocks before from
-// must be settled.
-void TextBuffer::moveFollowing(int from, qsizetype characters, int lines)
-{
-    const int n = int(m_blocks.size());
-    if (from >= n || (characters == 0 && lines == 0))
-        return;
-    Q_ASSERT(m_shiftFrom >= from);
-    if (m_shiftFrom - from > n - m_shiftFrom) {
-        // Cheaper to settle the tail and shift from here.
-        settle(n);
-        m_shiftFrom = from;
-        m_shiftPosition = characters;
-        m_shiftLines = lines;
-        return;
-    }
-    for (int i = from; i < m_shiftFrom; ++i) {
-        m_starts[i] += characters;
-        m_firstLines[i] += lines;
-    }
-    if (m_shiftFrom < n) {
-        m_shiftPosition += characters;
-        m_shiftLines += lines;
-    }
-}
-
-// Blocks [first, first + count) give way to blocks (their text the same share of the
-// flat text, edited); the starts after them move by the difference.
+// Blocks [first, first + count) give way to blocks, the same share of the text edited.
+// Called before m_length and m_lines take the edit in: the blocks after the gap count
+// from the end, which the edit does not move.
 void TextBuffer::setBlocks(int first, int count, Blocks blocks)
 {
-    settle(first + count);
-    qsizetype oldSize = 0;
-    int oldLines = 0;
-    for (int i = first; i < first + count; ++i) {
-        oldSize += m_blocks[i]->size();
-        oldLines += m_blocks[i]->count();
-    }
+    moveGap(first + count);
     qsizetype position = 0;
     int line = 0;
-    if (first < int(m_blocks.size())) {
-        position = m_starts[first];
-        line = m_firstLines[first];
-    } else if (first > 0) {
-        position = m_starts[first - 1] + m_blocks[first - 1]->size();
-        line = m_firstLines[first - 1] + m_blocks[first - 1]->count();
+    if (first > 0) {
+        position = blockStart(first - 1) + blockAt(first - 1).size();
+        line = blockFirstLine(first - 1) + blockAt(first - 1).count();
     }
+    for (int i = first; i < first + count; ++i)
+        m_index[i].block.reset();
+    m_gapStart = first;
+    m_gapLength += count;
     const int added = int(blocks.size());
-    const bool tailShifted = m_shiftFrom < int(m_blocks.size());
-    if (added == count) {
-        std::move(blocks.begin(), blocks.end(), m_blocks.begin() + first);
-    } else {
-        const int common = std::min(added, count);
-        std::move(blocks.begin(), blocks.begin() + common, m_blocks.begin() + first);
-        if (added > count) {
-            m_blocks.insert(m_blocks.begin() + first + common, std::make_move_iterator(blocks.begin() + common),
-                            std::make_move_iterator(blocks.end()));
-            m_starts.insert(m_starts.begin() + first + common, added - count, 0);
-            m_firstLines.insert(m_firstLines.begin() + first + common, added - count, 0);
-        } else {
-            m_blocks.erase(m_blocks.begin() + first + common, m_blocks.begin() + first + count);
-            m_starts.erase(m_starts.begin() + first + common, m_starts.begin() + first + count);
-            m_firstLines.erase(m_firstLines.begin() + first + common, m_firstLines.begin() + first + count);
-        }
-        if (tailShifted)
-            m_shiftFrom += added - count;
-        else
-            m_shiftFrom = int(m_blocks.size());
+    if (m_gapLength < added) {
+        // A new gap, room for a quarter more blocks, so that a file appended block by
+        // block grows the index as a vector grows.
+        const int kept = int(m_index.size()) - m_gapLength;
+        const int gap = added + std::max(16, kept / 4);
+        std::vector<Entry> index(kept + gap);
+        std::move(m_index.begin(), m_index.begin() + m_gapStart, index.begin());
+        std::move(m_index.begin() + m_gapStart + m_gapLength, m_index.end(), index.begin() + m_gapStart + gap);
+        m_index = std::move(index);
+        m_gapLength = gap;
     }
-    qsizetype newSize = 0;
-    int newLines = 0;
-    for (int i = first; i < first + added; ++i) {
-        m_starts[i] = position + newSize;
-        m_firstLines[i] = line + newLines;
-        newSize += m_blocks[i]->size();
-        newLines += m_blocks[i]->count();
+    for (auto &block : blocks) {
+        Entry &e = m_index[m_gapStart++];
+        --m_gapLength;
+        e.start = position;
+        e.firstLine = line;
+        position += block->size();
+        line += block->count();
+        e.block = std::move(block);
     }
-    moveFollowing(first + added, newSize - oldSize, newLines - oldLines);
 }
 
 // A block's lines cut into blocks that keep the limits, each as many whole lines as fit.
@@ -296,15 +290,19 @@ TextBuffer::Blocks TextBuffer::cut(const Parts &parts, const std::vector<BlockLi
 // is tiny, split when it is too large.
 void TextBuffer::rebuild(int first, int count, std::unique_ptr<Block> block)
 {
-    const int n = int(m_blocks.size());
+    const int n = blockCount();
     if (block->tiny() && n > count) {
         auto fitsWith = [&](const Block &other) {
             return block->count() + other.count() <= kMaxLines && block->size() + other.size() <= kMaxChars;
         };
-        if (first > 0 && fitsWith(*m_blocks[first - 1])) {
-            const Block &prev = *m_blocks[first - 1];
+        if (first > 0 && fitsWith(*entry(first - 1).block)) {
+            const Block &prev = *entry(first - 1).block;
             const qint32 shift = qint32(prev.size());
-            block->text.prepend(prev.text);
+            QString text;
+            text.reserve(prev.size() + block->size());
+            text.append(prev.text);
+            text.append(block->text);
+            block->text = std::move(text);
             std::vector<Block::Line> lines;
             lines.reserve(prev.count() + block->count());
             lines.insert(lines.end(), prev.lines.begin(), prev.lines.end());
@@ -313,10 +311,10 @@ void TextBuffer::rebuild(int first, int count, std::unique_ptr<Block> block)
             block->lines = std::move(lines);
             --first;
             ++count;
-        } else if (first + count < n && fitsWith(*m_blocks[first + count])) {
-            const Block &next = *m_blocks[first + count];
+        } else if (first + count < n && fitsWith(*entry(first + count).block)) {
+            const Block &next = *entry(first + count).block;
             const qint32 shift = qint32(block->size());
-            block->text.append(next.text);
+            appendTo(block->text, next.text);
             block->lines.reserve(block->count() + next.count());
             for (const Block::Line &l : next.lines)
                 block->lines.push_back({l.start + shift, l.state});
@@ -331,7 +329,7 @@ qsizetype TextBuffer::lineStart(int line) const
     if (line < 0 || line >= m_lines)
         return line < 0 ? 0 : m_length;
     const int b = blockOfLine(line);
-    return blockStart(b) + m_blocks[b]->lines[line - blockFirstLine(b)].start;
+    return blockStart(b) + entry(b).block->lines[line - blockFirstLine(b)].start;
 }
 
 qsizetype TextBuffer::lineLength(int line) const
@@ -339,7 +337,7 @@ qsizetype TextBuffer::lineLength(int line) const
     if (line < 0 || line >= m_lines)
         return 0;
     const int b = blockOfLine(line);
-    const Block &block = *m_blocks[b];
+    const Block &block = *entry(b).block;
     const int i = line - blockFirstLine(b);
     return block.lineEnd(i) - block.lines[i].start;
 }
@@ -348,7 +346,7 @@ int TextBuffer::lineAt(qsizetype position) const
 {
     position = std::clamp<qsizetype>(position, 0, m_length);
     const int b = blockOfPosition(position);
-    return blockFirstLine(b) + m_blocks[b]->lineAt(position - blockStart(b));
+    return blockFirstLine(b) + entry(b).block->lineAt(position - blockStart(b));
 }
 
 QStringView TextBuffer::lineView(int line) const
@@ -356,7 +354,7 @@ QStringView TextBuffer::lineView(int line) const
     if (line < 0 || line >= m_lines)
         return {};
     const int b = blockOfLine(line);
-    const Block &block = *m_blocks[b];
+    const Block &block = *entry(b).block;
     const int i = line - blockFirstLine(b);
     const qsizetype start = block.lines[i].start;
     return QStringView(block.text).sliced(start, block.lineEnd(i) - start);
@@ -369,7 +367,7 @@ QString TextBuffer::text(qsizetype position, qsizetype length) const
     QString out(length, Qt::Uninitialized);
     QChar *to = out.data();
     for (int b = blockOfPosition(position); length > 0; ++b) {
-        const Block &block = *m_blocks[b];
+        const Block &block = *entry(b).block;
         const qsizetype offset = position - blockStart(b);
         const qsizetype take = std::min(length, block.size() - offset);
         std::memcpy(to, block.text.constData() + offset, take * sizeof(QChar));
@@ -385,7 +383,8 @@ QString TextBuffer::joined(QStringView separator) const
     QString out(m_length + qsizetype(m_lines - 1) * (separator.size() - 1), Qt::Uninitialized);
     QChar *to = out.data();
     const bool plain = separator.size() == 1 && separator.front() == u'\n';
-    for (const auto &block : m_blocks) {
+    for (int b = 0; b < blockCount(); ++b) {
+        const Block *block = entry(b).block.get();
         if (plain) {
             std::memcpy(to, block->text.constData(), block->size() * sizeof(QChar));
             to += block->size();
@@ -412,7 +411,7 @@ QChar TextBuffer::at(qsizetype position) const
     if (position < 0 || position >= m_length)
         return QChar();
     const int b = blockOfPosition(position);
-    return m_blocks[b]->text.at(position - blockStart(b));
+    return entry(b).block->text.at(position - blockStart(b));
 }
 
 void TextBuffer::replace(qsizetype position, qsizetype removed, QStringView text)
@@ -424,7 +423,7 @@ void TextBuffer::replace(qsizetype position, qsizetype removed, QStringView text
     const qsizetype end = position + removed;
     const int b0 = blockOfPosition(position);
     const int b1 = end == position ? b0 : blockOfPosition(end);
-    Block &first = *m_blocks[b0];
+    Block &first = *entry(b0).block;
     const qsizetype off0 = position - blockStart(b0);
     const int l0 = first.lineAt(off0);
     Change change;
@@ -438,13 +437,16 @@ void TextBuffer::replace(qsizetype position, qsizetype removed, QStringView text
     if (b0 == b1 && change.linesAdded == 0 && off0 + removed <= first.lineEnd(l0)
         && !(first.size() + delta > kMaxChars && first.count() > 1) && !(delta < 0 && first.tiny())) {
         // Within one line of one block: the block's string is edited in place.
+        // The blocks after the gap count from the end and so stay where they are.
+        moveGap(b0 + 1);
+        if (delta > 0)
+            reserveFor(first.text, delta);
         first.text.replace(off0, removed, text.data(), text.size());
+        trim(first.text);
         for (int i = l0 + 1; i < first.count(); ++i)
             first.lines[i].start += qint32(delta);
-        settle(b0 + 1);
-        moveFollowing(b0 + 1, delta, 0);
     } else {
-        const Block &last = *m_blocks[b1];
+        const Block &last = *entry(b1).block;
         const qsizetype off1 = end - blockStart(b1);
         const int l1 = last.lineAt(off1);
         change.linesRemoved = blockFirstLine(b1) + l1 - change.line;
@@ -477,14 +479,17 @@ void TextBuffer::append(QStringView text)
 {
     if (text.isEmpty())
         return;
-    const int lastIndex = int(m_blocks.size()) - 1;
-    settle(lastIndex + 1);
-    Block *cur = m_blocks.back().get();
+    // With the gap at the end every start counts from the text's start, which appending
+    // does not move.
+    const int lastIndex = blockCount() - 1;
+    moveGap(lastIndex + 1);
+    Block *const oldLast = entry(lastIndex).block.get();
+    Block *cur = oldLast;
     m_length += text.size();
     qsizetype p = text.indexOf(u'\n');
     if (p < 0) {
         // The text joins the last line.
-        cur->text.append(text);
+        appendTo(cur->text, text);
     } else {
         // The text up to its first break joins the last line; the lines after it fill the
         // last block and then new ones, each block's string made once.
@@ -495,8 +500,8 @@ void TextBuffer::append(QStringView text)
         ++p;
         size += p;
         auto flush = [&](qsizetype upTo) {
-            if (cur == m_blocks.back().get()) {
-                cur->text.append(text.sliced(segment, upTo - segment));
+            if (cur == oldLast) {
+                appendTo(cur->text, text.sliced(segment, upTo - segment));
                 cur->lines.insert(cur->lines.end(), lines.begin(), lines.end());
             } else {
                 cur->text = text.sliced(segment, upTo - segment).toString();
@@ -528,8 +533,8 @@ void TextBuffer::append(QStringView text)
             setBlocks(lastIndex + 1, 0, std::move(added));
     }
     // The old last block's last line may have grown past the limits.
-    if (!m_blocks[lastIndex]->fits())
-        rebuild(lastIndex, 1, std::make_unique<Block>(*m_blocks[lastIndex]));
+    if (!entry(lastIndex).block->fits())
+        rebuild(lastIndex, 1, std::make_unique<Block>(*entry(lastIndex).block));
 }
 
 void TextBuffer::append(TextBuffer &&other)
@@ -540,22 +545,24 @@ void TextBuffer::append(TextBuffer &&other)
         other.reset();
         return;
     }
-    const int lastIndex = int(m_blocks.size()) - 1;
-    settle(lastIndex + 1);
-    other.settle(int(other.m_blocks.size()));
-    // Other's first line joins this last one, which keeps its state.
-    auto joined = std::make_unique<Block>(*m_blocks[lastIndex]);
-    const Block &head = *other.m_blocks.front();
+    const int lastIndex = blockCount() - 1;
+    moveGap(lastIndex + 1);
+    // Other's first line joins this last one, which keeps its state. The last block's
+    // string is taken, not copied, so that a long line put together from many parts
+    // grows as one string does; no block follows it whose start would need its size.
+    auto joined = std::make_unique<Block>(std::move(*entry(lastIndex).block));
+    const Block &head = other.blockAt(0);
     const qint32 shift = qint32(joined->size());
-    joined->text.append(head.text);
+    appendTo(joined->text, head.text);
     joined->lines.reserve(joined->count() + head.count() - 1);
     for (int i = 1; i < head.count(); ++i)
         joined->lines.push_back({head.lines[i].start + shift, head.lines[i].state});
     Blocks blocks = split(std::move(joined));
-    std::move(other.m_blocks.begin() + 1, other.m_blocks.end(), std::back_inserter(blocks));
+    for (int i = 1; i < other.blockCount(); ++i)
+        blocks.push_back(std::move(other.m_index[i < other.m_gapStart ? i : i + other.m_gapLength].block));
+    setBlocks(lastIndex, 1, std::move(blocks));
     m_length += other.m_length;
     m_lines += other.m_lines - 1;
-    setBlocks(lastIndex, 1, std::move(blocks));
     other.reset();
 }
 
@@ -564,7 +571,7 @@ int TextBuffer::lineState(int line) const
     if (line < 0 || line >= m_lines)
         return -1;
     const int b = blockOfLine(line);
-    return m_blocks[b]->lines[line - blockFirstLine(b)].state;
+    return entry(b).block->lines[line - blockFirstLine(b)].state;
 }
 
 void TextBuffer::setLineState(int line, int state)
@@ -572,19 +579,19 @@ void TextBuffer::setLineState(int line, int state)
     if (line < 0 || line >= m_lines)
         return;
     const int b = blockOfLine(line);
-    m_blocks[b]->lines[line - blockFirstLine(b)].state = state;
+    entry(b).block->lines[line - blockFirstLine(b)].state = state;
 }
 
 void TextBuffer::forEachRun(qsizetype position,
                             const std::function<bool(qsizetype, QStringView, bool endsLine)> &visit) const
 {
     position = std::clamp<qsizetype>(position, 0, m_length);
-    const int n = int(m_blocks.size());
+    const int n = blockCount();
     int b = blockOfPosition(position);
     qsizetype offset = position - blockStart(b);
-    int i = m_blocks[b]->lineAt(offset);
+    int i = entry(b).block->lineAt(offset);
     for (;;) {
-        const Block &block = *m_blocks[b];
+        const Block &block = *entry(b).block;
         const qsizetype start = blockStart(b);
         for (; i < block.count(); ++i) {
             const qsizetype from = std::max<qsizetype>(offset, block.lines[i].start);
@@ -602,17 +609,18 @@ void TextBuffer::forEachRun(qsizetype position,
 
 QString TextBuffer::checkInvariants() const
 {
-    const int n = int(m_blocks.size());
+    const int n = blockCount();
     if (n == 0)
         return QStringLiteral("no block");
-    if (int(m_starts.size()) != n || int(m_firstLines.size()) != n)
-        return QStringLiteral("start lists of %1 and %2 for %3 blocks").arg(m_starts.size()).arg(m_firstLines.size()).arg(n);
-    if (m_shiftFrom < 0 || m_shiftFrom > n)
-        return QStringLiteral("shift from %1 of %2 blocks").arg(m_shiftFrom).arg(n);
+    if (m_gapStart < 0 || m_gapLength < 0 || m_gapStart > n)
+        return QStringLiteral("a gap of %1 at %2 in %3 entries").arg(m_gapLength).arg(m_gapStart).arg(m_index.size());
+    for (int i = 0; i < int(m_index.size()); ++i)
+        if (bool(m_index[i].block) != (i < m_gapStart || i >= m_gapStart + m_gapLength))
+            return QStringLiteral("entry %1 %2 a block").arg(i).arg(m_index[i].block ? "holds" : "lacks");
     qsizetype position = 0;
     int line = 0;
     for (int b = 0; b < n; ++b) {
-        const Block &block = *m_blocks[b];
+        const Block &block = *entry(b).block;
         const QString where = QStringLiteral("block %1: ").arg(b);
         if (blockStart(b) != position)
             return where + QStringLiteral("starts at %1, not %2").arg(blockStart(b)).arg(position);
@@ -624,6 +632,8 @@ QString TextBuffer::checkInvariants() const
             return where + QStringLiteral("%1 lines").arg(block.count());
         if (block.size() > kMaxChars && block.count() > 1)
             return where + QStringLiteral("%1 characters in %2 lines").arg(block.size()).arg(block.count());
+        if (block.text.capacity() > block.size() + 2 * slack(block.size()))
+            return where + QStringLiteral("room for %1 characters, %2 held").arg(block.text.capacity()).arg(block.size());
         if (b + 1 < n && (block.text.isEmpty() || block.text.back() != u'\n'))
             return where + QStringLiteral("does not end with a line break");
         // The breaks are exactly those before each line but the first, and the last one.

@@ -99,7 +99,7 @@ public:
     void forEachRun(qsizetype position, const std::function<bool(qsizetype, QStringView, bool endsLine)> &visit) const;
 
     // For tests and the benchmarks.
-    int blockCount() const { return int(m_blocks.size()); }
+    int blockCount() const { return int(m_index.size()) - m_gapLength; }
     // Checks every invariant (offsets, counts, block sizes); a message for the first
     // one broken, or "".
     QString checkInvariants() const;
@@ -113,28 +113,39 @@ private:
         qint32 state;
     };
     using Blocks = std::vector<std::unique_ptr<Block>>;
+    // A block with where it starts. Before the gap the start and first line count from
+    // the text's start, after it from its end (m_length - start, m_lines - firstLine),
+    // so that an edit, done at the gap, moves no entry but the ones it replaces; the gap
+    // moves to each edit, entry by entry, and a replace-all walking the text moves it
+    // over each block once.
+    struct Entry
+    {
+        std::unique_ptr<Block> block;
+        qsizetype start = 0;
+        int firstLine = 0;
+    };
+    const Entry &entry(int block) const { return m_index[block < m_gapStart ? block : block + m_gapLength]; }
+    const Block &blockAt(int block) const { return *entry(block).block; }
+    qsizetype blockStart(int block) const
+    {
+        return block < m_gapStart ? m_index[block].start : m_length - m_index[block + m_gapLength].start;
+    }
+    int blockFirstLine(int block) const
+    {
+        return block < m_gapStart ? m_index[block].firstLine : m_lines - m_index[block + m_gapLength].firstLine;
+    }
     int blockOfLine(int line) const;
     int blockOfPosition(qsizetype position) const;
-    qsizetype blockStart(int block) const { return m_starts[block] + (block >= m_shiftFrom ? m_shiftPosition : 0); }
-    int blockFirstLine(int block) const { return m_firstLines[block] + (block >= m_shiftFrom ? m_shiftLines : 0); }
     void reset();
-    void settle(int upTo);
-    void moveFollowing(int from, qsizetype characters, int lines);
+    void moveGap(int to);
     void setBlocks(int first, int count, Blocks blocks);
     void rebuild(int first, int count, std::unique_ptr<Block> block);
     static Blocks split(std::unique_ptr<Block> block);
     static Blocks cut(const Parts &parts, const std::vector<BlockLine> &lines);
 
-    std::vector<std::unique_ptr<Block>> m_blocks;
-    // Each block's flat start and first line. An edit moves every block after it; the
-    // move is added to the starts before m_shiftFrom at once and to those from there on
-    // only when reached (or read through blockStart()), so that edits walking the text
-    // backwards or forwards (an undo of a replace-all) renumber each block once.
-    std::vector<qsizetype> m_starts;
-    std::vector<int> m_firstLines;
-    int m_shiftFrom = 1;
-    qsizetype m_shiftPosition = 0;
-    int m_shiftLines = 0;
+    std::vector<Entry> m_index;
+    int m_gapStart = 0;
+    int m_gapLength = 0;
     qsizetype m_length = 0;
     int m_lines = 1;
     Listener m_listener;

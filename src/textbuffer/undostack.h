@@ -19,8 +19,9 @@ public:
 
     // How an edit joins the step before it. Typing: a character typed right after the
     // last typed one (no caret move, no other edit between) joins its step, as a run of
-    // typing is one step; a line break typed ends the run after it. Command: a step of
-    // its own unless a group is open.
+    // typing is one step; a line break typed ends the run after it, and typing that
+    // removes text (over a selection) starts one. Command: a step of its own unless a
+    // group is open. Inside a group both join the group's step.
     enum class Kind { Command, Typing };
 
     // Replaces removed characters from position with text ('\n' breaks) in the buffer
@@ -41,8 +42,10 @@ public:
 
     bool canUndo() const;
     bool canRedo() const;
-    // Undoes or redoes one step; the flat range the view selects after it (the text put
-    // back, or the caret where it was), or {-1, -1} when there was nothing.
+    // Undoes or redoes one step; the flat range the view selects after it: the text put
+    // back (for a step of several edits, from the first to the last character put back),
+    // or, where it put no text back, an empty range where its first edit was (undo) or
+    // its last (redo); {-1, -1} when there was nothing, or the step was actions alone.
     struct Range
     {
         qsizetype start = -1;

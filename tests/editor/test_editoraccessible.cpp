@@ -231,8 +231,9 @@ struct Shown
         QList<int> out;
         int lineStart = 0;
         for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+            // Never between the halves of a surrogate pair: the pair starts the segment.
             for (qsizetype at = EditorControl::kSegment; at < line.size(); at += EditorControl::kSegment)
-                out << int(lineStart + at);
+                out << int(lineStart + (line[at].isLowSurrogate() ? at - 1 : at));
             lineStart += int(line.size()) + 1;
         }
         return out;
@@ -306,7 +307,13 @@ private slots:
     // What a client reads around every boundary: a line laid out in segments reads as the
     // line held in one block does, its offsets running on across each segment boundary;
     // short lines read as Qt's plain text edit reads them.
-    void reading_data() { rowsOfLines(); }
+    void reading_data()
+    {
+        rowsOfLines();
+        QString line = fontLine(10000);
+        line.replace(EditorControl::kSegment - 1, 2, QStringLiteral("\U0001F600"));
+        QTest::newRow("one line of 10000, a pair of surrogates across a segment's size") << page(line, false);
+    }
     void reading()
     {
         QFETCH(QString, text);
@@ -428,7 +435,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("edit");
-        for (const char *edit : {"insert", "delete", "replace", "value"}) {
+        for (const char *edit : {"insert", "delete", "delete before the selection", "replace", "value"}) {
             for (int length : {100, 4096, 4097, 10000, 80000}) {
                 const QString line = fontLine(length);
                 QTest::addRow("%s in one line of %d", edit, length) << page(line, false) << QString::fromLatin1(edit);
@@ -447,8 +454,14 @@ private slots:
         const int at = probes[probes.size() / 2];
         QAccessibleTextInterface &mine = s.myText();
         QAccessibleTextInterface &qts = s.qtText();
-        for (QAccessibleTextInterface *t : {&mine, &qts})
-            t->setCursorPosition(at + 5);
+        // A selection the edit moves: the caret, then the selection, as Qt tells it.
+        const bool selected = edit == QLatin1String("delete before the selection");
+        for (QAccessibleTextInterface *t : {&mine, &qts}) {
+            if (selected)
+                t->setSelection(0, at + 3, at + 6);
+            else
+                t->setCursorPosition(at + 5);
+        }
         heard().clear();
 
         QString expected = s.text;
@@ -456,7 +469,7 @@ private slots:
             s.mine->editableTextInterface()->insertText(at, QStringLiteral("表"));
             s.qts->editableTextInterface()->insertText(at, QStringLiteral("表"));
             expected.insert(at, QStringLiteral("表"));
-        } else if (edit == QLatin1String("delete")) {
+        } else if (edit.startsWith(QLatin1String("delete"))) {
             s.mine->editableTextInterface()->deleteText(at - 2, at + 2);
             s.qts->editableTextInterface()->deleteText(at - 2, at + 2);
             expected.remove(at - 2, 4);
@@ -472,13 +485,18 @@ private slots:
         }
         QCOMPARE(mine.text(0, mine.characterCount()), expected);
         QCOMPARE(s.editor.Text(), QString(expected).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
-        if (edit != QLatin1String("value"))
-            QCOMPARE(mine.cursorPosition(), qts.cursorPosition());
+        if (edit != QLatin1String("value")) {
+            int a = -1, b = -1, c = -1, d = -1;
+            mine.selection(0, &a, &b);
+            qts.selection(0, &c, &d);
+            QCOMPARE(QStringLiteral("%1..%2 caret %3").arg(a).arg(b).arg(mine.cursorPosition()),
+                     QStringLiteral("%1..%2 caret %3").arg(c).arg(d).arg(qts.cursorPosition()));
+        }
         QVERIFY(s.editor.isModifiedFlag());
         const QList<Heard> told = takeHeard(&s.editor);
         QCOMPARE(applied(s.text, told), expected);
         // In the same steps as Qt's plain text edit tells them.
-        if (edit == QLatin1String("insert") || edit == QLatin1String("delete")) {
+        if (edit == QLatin1String("insert") || edit.startsWith(QLatin1String("delete"))) {
             QCOMPARE(described(told), described(takeHeard(&s.reference)));
         } else if (edit == QLatin1String("replace")) {
             // One change, as typing over a selection gives, where Qt's own edit gave two.

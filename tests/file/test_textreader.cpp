@@ -6,6 +6,7 @@
 #include "file/filestamp.h"
 #include "file/originaltext.h"
 #include "file/textreader.h"
+#include "file/textwriter.h"
 
 #include "base/messages.h"
 
@@ -89,6 +90,10 @@ void compareWithWholeRead(const QString &path, int encoding, qsizetype partBytes
             QCOMPARE(a.lines[i].endShift, b.lines[i].endShift);
         }
     }
+    // Saved unchanged, the text comes out as the whole reader's does.
+    const QString text = parts.buffer.joined(u"\n");
+    QCOMPARE(encodeDocument(text, parts.encoding, parts.lineEnd, parts.original.get()),
+             encodeDocument(whole.text, whole.encoding, whole.lineEnd, whole.original.get()));
     QVERIFY(sameStamp(parts.stamp, whole.stamp));
     QVERIFY(parts.stamp.contentHash.has_value());
     QCOMPARE(parts.stamp.contentHash, whole.stamp.contentHash);
@@ -143,6 +148,8 @@ private slots:
         QTest::newRow("CP932 code of another spelling") << QByteArray("a b\n\x87\x90 c\n") << kAuto;
         QTest::newRow("CP932 kanji beside spaces") << QByteArray("\x93\xfa \x96\x7b\t\x8c\xea \x82\xa0\x82\xa2 x") << kAuto;
         QTest::newRow("one long CP932 line") << QByteArray("\x93\xfa\x96\x7b \x8c\xea").repeated(40) << kAuto;
+        // No byte that may end a part: the part grows until one comes, here the end.
+        QTest::newRow("nowhere to cut") << QByteArray("\x93\xfa\x96\x7b\x8c\xea").repeated(40) << kAuto;
         // JIS X 0208 stays in use across the line end and the space: the second line
         // and the word after the space start without an escape of their own.
         QTest::newRow("ISO-2022-JP shift across lines") << QByteArray("a\x1b$B$3$s\n$K$A $O\x1b(B\nb\n") << kAuto;

@@ -162,7 +162,10 @@ void checkShownAgainstFresh(Harness &h)
     const QStringList fresh = freshKinds(h);
     const QList<int> shown = shownLines(h);
     QVERIFY(!shown.isEmpty());
-    QVERIFY(shown.size() > 5 || shown.last() == lineCount(h) - 1);
+    // The lines compared fill the view, or reach the end of the text.
+    qreal bottom = 0;
+    h.editor().forEachShownLine([&](int, qreal top, qreal height) { bottom = top + height; });
+    QVERIFY(bottom >= h.editor().viewport()->height() || shown.last() == lineCount(h) - 1);
     for (int line : shown)
         QCOMPARE(shownKinds(h, line), fresh[line]);
     checkPaintedAgainstFresh(h);
@@ -354,6 +357,15 @@ private slots:
         QVERIFY(!colouring(h).holdsColours(10));
         QCOMPARE(shownKinds(h, 19999), QStringLiteral("TT.NNNNN.VVVT...RRRRR.....TTTT"));
         QVERIFY(colouring(h).colouredLines() < 200);
+        // Back at the top, an edit at the end has the view measure the last screen
+        // again: measured, not shown, it keeps no colours.
+        QTest::keyClick(&e, Qt::Key_Home, Qt::ControlModifier);
+        paint(h);
+        e.replaceRange(e.TextLength(), e.TextLength(), QStringLiteral("<b>"));
+        paint(h);
+        QCOMPARE(e.firstShownLine(), 0);
+        QVERIFY(!colouring(h).holdsColours(19999));
+        QVERIFY(colouring(h).colouredLines() < 100);
         h.window().hide();
     }
 
@@ -710,6 +722,29 @@ private slots:
         h.window().hide();
     }
 
+    // A line too long to colour is shown plain; the state it leaves still reaches the
+    // lines after it, also once it is typed into.
+    void lineTooLongToColourIsPlain()
+    {
+        Harness h;
+        const QString longLine = QStringLiteral("<!-- ") + QString(TagColouring::kLongestColoured, u'x');
+        h.writeFile(QStringLiteral("page.htm"), cp932(longLine + QStringLiteral("\r\n<b>x</b>\r\n")));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        TagColouring &c = colouring(h);
+        QCOMPARE(buffer(h).lineLength(0), longLine.size());
+        QVERIFY(c.formats(0).isEmpty());
+        QCOMPARE(shownKinds(h, 1), QStringLiteral("CCCCCCCC"));
+        e.setSelStart(longLine.size());
+        e.setSelText(QStringLiteral("-->"));
+        paint(h);
+        QVERIFY(c.formats(0).isEmpty());
+        QCOMPARE(shownKinds(h, 1), QStringLiteral("TTT.TTTT"));
+        checkPaintedAgainstFresh(h);
+        h.window().hide();
+    }
+
     // The menu switch: on by default, off clears every colour, and the choice outlives
     // the run.
     void switchIsRemembered()
@@ -873,6 +908,74 @@ private slots:
         QCOMPARE(heights.value(3) > heights.value(2), wraps);
         checkShownAgainstFresh(h);
         h.window().hide();
+    }
+
+    // A key repaints what the view repaints for it uncoloured, and besides only the
+    // lines whose colours it changed: all of them, and no others.
+    void keysRepaintOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QString>("line"); // the document: this line over and over
+        QTest::addColumn<int>("at");       // where in the fourth line the keys go
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("letters in the text") << QStringLiteral("<p title=x>text</p>") << 13 << QStringLiteral("abc");
+        QTest::newRow("letters in a value") << QStringLiteral("<p title=x>text</p>") << 9 << QStringLiteral("yz");
+        QTest::newRow("a quote left open") << QStringLiteral("<p title=x>text</p>") << 9 << QStringLiteral("\"");
+        QTest::newRow("a comment opened") << QStringLiteral("<b>x</b> y") << 0 << QStringLiteral("<!--");
+    }
+    void keysRepaintOnlyWhatChanged()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, at);
+        QFETCH(QString, typed);
+        struct Painted : QObject
+        {
+            QRegion region;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    region += static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+        };
+        Harness on;
+        Harness off;
+        Painted paintedOn;
+        Painted paintedOff;
+        for (Harness *h : {&on, &off}) {
+            h->writeFile(QStringLiteral("page.htm"), cp932(repeatLines(line, 60)));
+            h->start(h->path(QStringLiteral("page.htm")));
+            colouring(*h).setEnabled(h == &on);
+            showAndPaint(*h);
+            h->editor().setSelStart(lineStart(*h, 3) + at);
+            paint(*h);
+        }
+        on.editor().viewport()->installEventFilter(&paintedOn);
+        off.editor().viewport()->installEventFilter(&paintedOff);
+        for (QChar c : typed) {
+            const QStringList before = freshKinds(on);
+            paintedOn.region = QRegion();
+            paintedOff.region = QRegion();
+            for (Harness *h : {&on, &off}) {
+                QTest::keyClick(&h->editor(), c.toLatin1());
+                QApplication::processEvents();
+            }
+            const QStringList after = freshKinds(on);
+            QCOMPARE(after.size(), before.size());
+            QRegion changed;
+            on.editor().forEachShownLine([&](int shown, qreal top, qreal height) {
+                if (shown != 3 && after[shown] != before[shown])
+                    changed += QRect(0, int(top), on.editor().viewport()->width(), int(std::ceil(height)));
+            });
+            changed &= on.editor().viewport()->rect();
+            const QString key = QStringLiteral("key %1").arg(c);
+            QVERIFY2((changed - paintedOn.region).isEmpty(), qPrintable(key + QStringLiteral(": a line with new colours not repainted")));
+            QVERIFY2((paintedOn.region - paintedOff.region - changed).isEmpty(),
+                     qPrintable(key + QStringLiteral(": lines repainted whose colours stayed")));
+            checkPaintedAgainstFresh(on);
+        }
+        QVERIFY(on.editor().Text() == off.editor().Text());
+        on.window().hide();
+        off.window().hide();
     }
 
     // The colours reach the screen: markup looks different coloured, plain text does not.
