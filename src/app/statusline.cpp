@@ -8,9 +8,12 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 
 namespace vorni {
 
@@ -68,7 +71,57 @@ StatusLine::StatusLine(QStatusBar &bar, EditorControl &editor) : QObject(&bar), 
     connect(bar.window(), &QWidget::windowTitleChanged, this, &StatusLine::schedule);
     connect(&bar, &QStatusBar::messageChanged, this, &StatusLine::showWholeMessage);
     bar.installEventFilter(this);
+
+    // Where the bar's messages go, which a load has no need of meanwhile.
+    m_loadProgress = new QProgressBar(&bar);
+    m_loadProgress->setObjectName(QStringLiteral("staLoadProgress"));
+    m_loadProgress->setMaximumWidth(m_loadProgress->fontMetrics().horizontalAdvance(messages::loadProgress(9999.9, 9999.9)) + 24);
+    m_loadCancel = new QPushButton(messages::loadCancel(), &bar);
+    m_loadCancel->setObjectName(QStringLiteral("cmdLoadCancel"));
+    // The keys stay with the editor, whose first screen may be scrolled and copied.
+    m_loadCancel->setFocusPolicy(Qt::NoFocus);
+    bar.addWidget(m_loadProgress, 1);
+    bar.addWidget(m_loadCancel);
+    m_loadProgress->hide();
+    m_loadCancel->hide();
+    connect(m_loadCancel, &QPushButton::clicked, this, &StatusLine::loadCancelClicked);
     refresh();
+}
+
+namespace {
+
+// The bar's range is an int; a file of up to the reader's gigabyte fits, counted in bytes.
+int barValue(qint64 bytes)
+{
+    return int(std::clamp<qint64>(bytes, 0, std::numeric_limits<int>::max()));
+}
+
+double megabytes(qint64 bytes)
+{
+    return double(bytes) / (1024 * 1024);
+}
+
+} // namespace
+
+void StatusLine::showLoading(qint64 total)
+{
+    m_bar.clearMessage();
+    setLoadProgress(0, total);
+    m_loadProgress->show();
+    m_loadCancel->show();
+}
+
+void StatusLine::setLoadProgress(qint64 done, qint64 total)
+{
+    m_loadProgress->setRange(0, barValue(total));
+    m_loadProgress->setValue(barValue(std::min(done, total)));
+    m_loadProgress->setFormat(messages::loadProgress(megabytes(done), megabytes(total)));
+}
+
+void StatusLine::hideLoading()
+{
+    m_loadProgress->hide();
+    m_loadCancel->hide();
 }
 
 namespace {
