@@ -103,7 +103,7 @@ struct Loading
     // Starts with path as main does, and waits for the first screen.
     bool startAndShow(const QString &path)
     {
-        h.start(path);
+        h.window().startup(path);
         return load.isLoading() && shown.wait(kHang);
     }
     QProgressBar *progress() { return h.window().findChild<QProgressBar *>(QStringLiteral("staLoadProgress")); }
@@ -239,7 +239,7 @@ private slots:
             }
         });
         QSignalSpy finished(&load, &BackgroundLoad::finished);
-        h.start(h.path(QStringLiteral("big.htm")));
+        h.window().startup(h.path(QStringLiteral("big.htm")));
         QVERIFY(QTest::qWaitFor([&] { return held >= 0; }, kHang));
         QCoreApplication::processEvents();
         auto *bar = h.window().findChild<QProgressBar *>(QStringLiteral("staLoadProgress"));
