@@ -245,7 +245,7 @@ private slots:
         auto *bar = h.window().findChild<QProgressBar *>(QStringLiteral("staLoadProgress"));
         QCOMPARE(bar->maximum(), bytes.size());
         QCOMPARE(bar->value(), held.load());
-        QCOMPARE(bar->format(), messages::loadProgress(held / 1048576.0, bytes.size() / 1048576.0));
+        QCOMPARE(bar->format(), messages::loadProgress(held / 1048576, 3));
         QVERIFY(!bar->isHidden());
         gate.release(1000);
         QVERIFY(finished.wait(kHang));
