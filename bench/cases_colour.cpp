@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
@@ -119,6 +120,7 @@ struct Fixture
     void open(const QString &path)
     {
         window->mainModule().OpenDocument(path);
+        bench::waitUntilLoaded(*window);
         QApplication::processEvents();
     }
 

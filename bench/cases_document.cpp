@@ -124,8 +124,10 @@ bench::Result openCase()
 bench::Result saveCase()
 {
     Fixture &f = fixture();
-    if (f.window->mainModule().GetCurrentFileName() != f.source)
+    if (f.window->mainModule().GetCurrentFileName() != f.source) {
         f.window->mainModule().OpenDocument(f.source);
+        bench::waitUntilLoaded(*f.window);
+    }
     const QString floorTarget = f.dir.filePath(QStringLiteral("floor.htm"));
     // The floor takes the text out of Qt's own document, as the program once did.
     QTextDocument bare;
@@ -153,6 +155,7 @@ bench::Result saveEditedCase()
 {
     Fixture &f = fixture();
     f.window->mainModule().OpenDocument(f.spelled);
+    bench::waitUntilLoaded(*f.window);
     EditorControl &e = f.window->editor();
     const QByteArray before = makePage(true);
     const qsizetype lineBytes = before.indexOf("\r\n") + 2;

@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 #include "document/linebreaks.h"
 
 #include "app/quon3.h"
@@ -95,6 +96,7 @@ struct Fixture
         f.write(bytes);
         f.close();
         window->mainModule().OpenDocument(path);
+        bench::waitUntilLoaded(*window);
         window->editor().setSelStart(0);
         QApplication::processEvents();
         loaded = name;

@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
@@ -75,6 +76,7 @@ struct Windows
         if (keep)
             w->keepUnsavedWork(recovery);
         w->startup(page);
+        bench::waitUntilLoaded(*w);
         w->resize(1000, 700);
         w->show();
         EditorControl &e = w->editor();

@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
@@ -52,6 +53,7 @@ struct Fixture
         window->activateWindow();
         editor().SetFocus();
         window->mainModule().OpenDocument(page);
+        bench::waitUntilLoaded(*window);
         QApplication::processEvents();
     }
 

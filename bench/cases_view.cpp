@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
@@ -60,6 +61,7 @@ struct Fixture
         editor().viewport()->installEventFilter(&viewPaints);
         QApplication::processEvents();
         window->mainModule().OpenDocument(page);
+        bench::waitUntilLoaded(*window);
         QApplication::processEvents();
     }
 

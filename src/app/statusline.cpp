@@ -75,12 +75,14 @@ StatusLine::StatusLine(QStatusBar &bar, EditorControl &editor) : QObject(&bar), 
     // Where the bar's messages go, which a load has no need of meanwhile.
     m_loadProgress = new QProgressBar(&bar);
     m_loadProgress->setObjectName(QStringLiteral("staLoadProgress"));
-    m_loadProgress->setMaximumWidth(m_loadProgress->fontMetrics().horizontalAdvance(messages::loadProgress(9999.9, 9999.9)) + 24);
+    // As wide as its text at the largest, beside the fields of the caret and the file.
+    m_loadProgress->setFixedWidth(m_loadProgress->fontMetrics().horizontalAdvance(messages::loadProgress(1024, 1024)) + 24);
     m_loadCancel = new QPushButton(messages::loadCancel(), &bar);
     m_loadCancel->setObjectName(QStringLiteral("cmdLoadCancel"));
+    m_loadCancel->setFixedWidth(m_loadCancel->fontMetrics().horizontalAdvance(messages::loadCancel()) + 24);
     // The keys stay with the editor, whose first screen may be scrolled and copied.
     m_loadCancel->setFocusPolicy(Qt::NoFocus);
-    bar.addWidget(m_loadProgress, 1);
+    bar.addWidget(m_loadProgress);
     bar.addWidget(m_loadCancel);
     m_loadProgress->hide();
     m_loadCancel->hide();
@@ -96,9 +98,15 @@ int barValue(qint64 bytes)
     return int(std::clamp<qint64>(bytes, 0, std::numeric_limits<int>::max()));
 }
 
-double megabytes(qint64 bytes)
+// Done rounded down, so that the whole size shows only once all is read.
+qint64 megabytesDone(qint64 bytes)
 {
-    return double(bytes) / (1024 * 1024);
+    return bytes / (1024 * 1024);
+}
+
+qint64 megabytesOf(qint64 bytes)
+{
+    return (bytes + 512 * 1024) / (1024 * 1024);
 }
 
 } // namespace
@@ -115,7 +123,7 @@ void StatusLine::setLoadProgress(qint64 done, qint64 total)
 {
     m_loadProgress->setRange(0, barValue(total));
     m_loadProgress->setValue(barValue(std::min(done, total)));
-    m_loadProgress->setFormat(messages::loadProgress(megabytes(done), megabytes(total)));
+    m_loadProgress->setFormat(messages::loadProgress(megabytesDone(done), megabytesOf(total)));
 }
 
 void StatusLine::hideLoading()

@@ -197,10 +197,9 @@ inline QString modified()
 }
 // A large file read in the background: the megabytes done of its size, and the button
 // that stops the read.
-inline QString loadProgress(double doneMegabytes, double totalMegabytes)
+inline QString loadProgress(qint64 doneMegabytes, qint64 totalMegabytes)
 {
-    return QStringLiteral("読み込み中 %1 / %2 MB")
-        .arg(QString::number(doneMegabytes, 'f', 1), QString::number(totalMegabytes, 'f', 1));
+    return QStringLiteral("%1 / %2 MB").arg(QString::number(doneMegabytes), QString::number(totalMegabytes));
 }
 inline QString loadCancel()
 {

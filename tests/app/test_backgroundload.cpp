@@ -103,7 +103,7 @@ struct Loading
     // Starts with path as main does, and waits for the first screen.
     bool startAndShow(const QString &path)
     {
-        h.start(path);
+        h.window().startup(path);
         return load.isLoading() && shown.wait(kHang);
     }
     QProgressBar *progress() { return h.window().findChild<QProgressBar *>(QStringLiteral("staLoadProgress")); }
@@ -239,13 +239,13 @@ private slots:
             }
         });
         QSignalSpy finished(&load, &BackgroundLoad::finished);
-        h.start(h.path(QStringLiteral("big.htm")));
+        h.window().startup(h.path(QStringLiteral("big.htm")));
         QVERIFY(QTest::qWaitFor([&] { return held >= 0; }, kHang));
         QCoreApplication::processEvents();
         auto *bar = h.window().findChild<QProgressBar *>(QStringLiteral("staLoadProgress"));
         QCOMPARE(bar->maximum(), bytes.size());
         QCOMPARE(bar->value(), held.load());
-        QCOMPARE(bar->format(), messages::loadProgress(held / 1048576.0, bytes.size() / 1048576.0));
+        QCOMPARE(bar->format(), messages::loadProgress(held / 1048576, 3));
         QVERIFY(!bar->isHidden());
         gate.release(1000);
         QVERIFY(finished.wait(kHang));

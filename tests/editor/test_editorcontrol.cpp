@@ -10,6 +10,10 @@
 #include <QInputMethodEvent>
 #include <QTextCharFormat>
 #include <QWheelEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -1075,6 +1079,129 @@ private slots:
         }
         QVERIFY(e.viewport()->rect().contains(e.cursorRect().center()));
         QCOMPARE(e.Text().size(), text.size() - (3 * EditorControl::kSegment - 20) + 1);
+    }
+
+    // What the input method is told: the caret's line (a long line's segment) around
+    // it, the caret and anchor in it, the selection, the place for its window.
+    void inputMethodQueries_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("anchor");
+        QTest::addColumn<qsizetype>("caret");
+        QTest::addColumn<QString>("surrounding");
+        QTest::addColumn<int>("cursorPosition");
+        QTest::addColumn<int>("anchorPosition");
+        QTest::addColumn<QString>("selection");
+        QTest::newRow("caret in the second line") << QStringLiteral("ab\r\ncdef\r\ng") << qsizetype(6) << qsizetype(6)
+                                                  << QStringLiteral("cdef") << 2 << 2 << QString();
+        QTest::newRow("selection in the line") << QStringLiteral("ab\r\ncdef\r\ng") << qsizetype(5) << qsizetype(7)
+                                               << QStringLiteral("cdef") << 3 << 1 << QStringLiteral("de");
+        QTest::newRow("selection over a break") << QStringLiteral("ab\r\ncdef") << qsizetype(1) << qsizetype(5)
+                                                << QStringLiteral("cdef") << 1 << -2 << QStringLiteral("b\u2029c");
+        const QString line = QString(3 * EditorControl::kSegment, QLatin1Char('x')) + QStringLiteral("yz");
+        QTest::newRow("in a long line, its segment") << line << qsizetype(2 * EditorControl::kSegment + 5)
+                                                     << qsizetype(2 * EditorControl::kSegment + 5)
+                                                     << line.mid(2 * EditorControl::kSegment, EditorControl::kSegment)
+                                                     << 5 << 5 << QString();
+    }
+    void inputMethodQueries()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, anchor);
+        QFETCH(qsizetype, caret);
+        QFETCH(QString, surrounding);
+        QFETCH(int, cursorPosition);
+        QFETCH(int, anchorPosition);
+        QFETCH(QString, selection);
+        Shown s(text, false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        const Document &d = e.textDocument();
+        e.selectFlat(d.toFlat(anchor), d.toFlat(caret));
+        QVERIFY(e.testAttribute(Qt::WA_InputMethodEnabled));
+        QCOMPARE(imQuery(e, Qt::ImEnabled).toBool(), true);
+        QCOMPARE(imQuery(e, Qt::ImSurroundingText).toString(), surrounding);
+        QCOMPARE(imQuery(e, Qt::ImCursorPosition).toInt(), cursorPosition);
+        QCOMPARE(imQuery(e, Qt::ImAnchorPosition).toInt(), anchorPosition);
+        QCOMPARE(imQuery(e, Qt::ImCurrentSelection).toString(), selection);
+        QCOMPARE(imQuery(e, Qt::ImFont).value<QFont>(), e.font());
+        QVERIFY(Qt::InputMethodHints(imQuery(e, Qt::ImHints).toInt()) & Qt::ImhMultiLine);
+        // The candidate window goes at the caret, in the editor's own coordinates.
+        const QRect at = imQuery(e, Qt::ImCursorRectangle).toRect();
+        QCOMPARE(at, e.cursorRect().translated(e.viewport()->geometry().topLeft()));
+        QVERIFY(e.rect().contains(at.center()));
+        e.setReadOnly(true);
+        QCOMPARE(imQuery(e, Qt::ImEnabled).toBool(), false);
+        QVERIFY(!e.testAttribute(Qt::WA_InputMethodEnabled));
+    }
+
+    // Reading only: no key, paste, drop nor input method changes the text; the
+    // contract's writes still do.
+    void readOnly()
+    {
+        Shown s(QStringLiteral("abc"), false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        e.setReadOnly(true);
+        e.setSelStart(1);
+        QTest::keyClicks(&e, QStringLiteral("xy"));
+        QTest::keyClick(&e, Qt::Key_Backspace);
+        QTest::keyClick(&e, Qt::Key_Return);
+        QApplication::clipboard()->setText(QStringLiteral("clip"));
+        QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("仮"));
+        QApplication::sendEvent(&e, &commit);
+        QMimeData data;
+        data.setText(QStringLiteral("dropped"));
+        const QPoint at = e.viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.viewport(), &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.viewport(), &dropped);
+        QVERIFY(!dropped.isAccepted());
+        QCOMPARE(e.Text(), QStringLiteral("abc"));
+        e.setSelText(QStringLiteral("Z"));
+        QCOMPARE(e.Text(), QStringLiteral("aZbc"));
+        e.setReadOnly(false);
+        QApplication::sendEvent(e.viewport(), &enter);
+        QDropEvent again(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.viewport(), &again);
+        QVERIFY(again.isAccepted());
+        QVERIFY(e.Text().contains(QStringLiteral("dropped")));
+    }
+
+    // The context menu is Qt's plain text edit's own, each item's state the editor's.
+    void contextMenu()
+    {
+        Shown s(QStringLiteral("abc def"), false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        e.setSelStart(0);
+        e.setSelLength(3);
+        QApplication::clipboard()->setText(QStringLiteral("clip"));
+        const QPoint at = e.cursorRect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, e.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(e.viewport(), &event);
+        QMenu *menu = e.findChild<QMenu *>();
+        QVERIFY(menu);
+        QStringList items;
+        QStringList enabled;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            items << a->objectName();
+            if (a->isEnabled())
+                enabled << a->objectName();
+        }
+        QCOMPARE(items, (QStringList{"edit-undo", "edit-redo", "edit-cut", "edit-copy", "edit-paste", "edit-delete", "select-all"}));
+        QCOMPARE(enabled, (QStringList{"edit-undo", "edit-cut", "edit-copy", "edit-paste", "edit-delete", "select-all"}));
+        menu->findChild<QAction *>(QStringLiteral("edit-cut"))->trigger();
+        QCOMPARE(e.Text(), QStringLiteral(" def"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc"));
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!e.findChild<QMenu *>());
     }
 
     // A 10 MB line (a minified page) opens, shows, takes keys in its middle and at its
