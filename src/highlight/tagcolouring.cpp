@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,13 @@ namespace {
 // A walk down the text over at least this many lines shares them out among the
 // processor's cores.
 constexpr int kSharedWalk = 4096;
+
+// A shown line further below the known states than this many characters is coloured
+// at once from a guessed state (a scan from this far above it), while the walk down to
+// it goes on a slice at a time between events; where the guess was wrong the lines are
+// coloured again once the walk arrives.
+constexpr qsizetype kGuessReach = 1 << 16;
+constexpr qsizetype kWalkSlice = 1 << 23;
 
 // A line out of sight needing a walk down more lines than this is not coloured just to
 // be measured.
@@ -95,6 +103,9 @@ TagColouring::TagColouring(EditorControl &editor, Document &document, std::funct
 {
     setObjectName(QStringLiteral("tagColouring"));
     updateFormats();
+    m_walkTimer.setSingleShot(true);
+    m_walkTimer.setInterval(0);
+    connect(&m_walkTimer, &QTimer::timeout, this, &TagColouring::walkSlice);
     m_wasActive = isActive();
     editor.installEventFilter(this);
     // After the view's own connections: the view has taken each change in before the
@@ -161,6 +172,8 @@ void TagColouring::restart()
     m_shownFirst = 0;
     m_shownLast = -1;
     m_plainLast = -1;
+    m_guessedLast = -1;
+    m_wrongLast = -1;
     checkActive();
 }
 
@@ -209,7 +222,7 @@ void TagColouring::noteState(int line, TagScanState state)
     // States are worked out top down: the line after the last known one is the only
     // one that can become known.
     if (line == m_known && line < m_document.buffer().lineCount()) {
-        m_document.setLineState(line, int(state));
+        putState(line, state);
         ++m_known;
     }
 }
@@ -220,6 +233,8 @@ const TagColouring::Colours &TagColouring::colour(int line, TagScanState start)
     Q_ASSERT(c);
     if (!c->valid || c->start != start || c->generation != m_generation)
         colourWhole(*c, m_document.buffer().lineView(line), start);
+    if (line >= m_known)
+        handOutGuess(line, start);
     noteState(line + 1, c->end);
     return *c;
 }
@@ -520,7 +535,7 @@ bool TagColouring::measuredOnly(int first, int last)
     // scroll bar's range). Colours change no size: lines far below the known states and
     // out of sight are handed out plain rather than worked out, and the view is told to
     // forget them once it is done, so that it asks again when it shows them.
-    if (first < m_known + kFarWalk || shownNow(first, last))
+    if ((first < m_known + kFarWalk && !farBelowKnown(first)) || shownNow(first, last))
         return false;
     m_plainFirst = m_plainLast < 0 ? first : std::min(m_plainFirst, first);
     m_plainLast = std::max(m_plainLast, last);
@@ -559,16 +574,108 @@ void TagColouring::aboutToShow(int first, int last)
     m_shownFirst = first;
     m_shownLast = last;
     keepWindow(first, last);
-    TagScanState state = stateAt(first);
+    TagScanState state = startOf(first);
     for (int line = first; line <= last; ++line)
         state = colour(line, state).end;
+}
+
+bool TagColouring::farBelowKnown(int line) const
+{
+    const TextBuffer &buffer = m_document.buffer();
+    return line >= m_known && buffer.lineStart(line) - buffer.lineStart(m_known - 1) > kLongestWalkAtOnce;
+}
+
+TagScanState TagColouring::startOf(int line)
+{
+    if (!farBelowKnown(line))
+        return stateAt(line);
+    // Guessed: the state the colours already handed out for it were made from, or that
+    // of the line above them, or a scan from some way above.
+    if (guessed(line) && isState(m_document.lineState(line)))
+        return TagScanState(m_document.lineState(line));
+    if (guessed(line - 1)) {
+        if (const Colours *c = kept(line - 1); c && c->valid && c->generation == m_generation)
+            return c->end;
+    }
+    const TextBuffer &buffer = m_document.buffer();
+    int from = buffer.lineAt(std::max<qsizetype>(0, buffer.lineStart(line) - kGuessReach));
+    if (buffer.lineStart(from) < buffer.lineStart(line) - 2 * kGuessReach)
+        ++from; // a long line above: the guess starts after it
+    TagScanState state = TagScanState::Text;
+    for (int at = from; at < line; ++at)
+        state = scanTags(buffer.lineView(at), state, true);
+    return state;
+}
+
+bool TagColouring::guessed(int line) const
+{
+    return m_guessedLast >= 0 && line >= m_guessedFirst && line <= m_guessedLast;
+}
+
+void TagColouring::handOutGuess(int line, TagScanState start)
+{
+    // The start of the colours handed out is kept as the line's state (beyond the known
+    // ones), which the walk compares with the true state when it gets there.
+    if (m_guessedLast >= 0 && (line < m_guessedFirst - 1 || line > m_guessedLast + 1)) {
+        // Apart from the guessed lines so far: those are forgotten by the view.
+        m_plainFirst = m_plainLast < 0 ? m_guessedFirst : std::min(m_plainFirst, m_guessedFirst);
+        m_plainLast = std::max(m_plainLast, m_guessedLast);
+        if (!m_plainForgetting) {
+            m_plainForgetting = true;
+            QMetaObject::invokeMethod(this, &TagColouring::forgetPlain, Qt::QueuedConnection);
+        }
+        m_guessedLast = -1;
+    }
+    m_guessedFirst = m_guessedLast < 0 ? line : std::min(m_guessedFirst, line);
+    m_guessedLast = std::max(m_guessedLast, line);
+    m_document.setLineState(line, int(start));
+    walkOn();
+}
+
+void TagColouring::putState(int line, TagScanState state)
+{
+    // A guessed line whose true state differs is coloured again when the walk is done.
+    if (guessed(line) && m_document.lineState(line) != int(state)) {
+        m_wrongFirst = m_wrongLast < 0 ? line : std::min(m_wrongFirst, line);
+        m_wrongLast = std::max(m_wrongLast, line);
+        walkOn();
+    }
+    m_document.setLineState(line, int(state));
+}
+
+void TagColouring::walkOn()
+{
+    // A timer rather than a posted call: the window system's events come between slices.
+    if (!m_walkTimer.isActive())
+        m_walkTimer.start();
+}
+
+void TagColouring::walkSlice()
+{
+    if (m_guessedLast >= 0 && m_known <= m_guessedLast) {
+        const TextBuffer &buffer = m_document.buffer();
+        const int reach = buffer.lineAt(buffer.lineStart(m_known - 1) + kWalkSlice);
+        walkTo(std::clamp(reach, m_known, m_guessedLast + 1));
+        if (m_known <= m_guessedLast) {
+            walkOn();
+            return;
+        }
+    }
+    m_guessedLast = -1;
+    if (m_wrongLast >= 0) {
+        const int first = m_wrongFirst;
+        const int last = m_wrongLast;
+        m_wrongLast = -1;
+        if (m_editor)
+            m_editor->repaintLines(first, last);
+    }
 }
 
 QList<QTextLayout::FormatRange> TagColouring::formats(int line)
 {
     if (!isActive() || line < 0 || line >= m_document.buffer().lineCount() || measuredOnly(line, line))
         return {};
-    const TagScanState start = stateAt(line);
+    const TagScanState start = startOf(line);
     if (!kept(line)) {
         const int span = std::max(1, m_shownLast - m_shownFirst + 1);
         if (m_shownLast >= 0 && (line < m_shownFirst - span || line > m_shownLast + span)) {
@@ -623,6 +730,24 @@ void TagColouring::follow(const TextBuffer::Change &change)
                 m_lines.erase(m_lines.begin() + (line - m_first), m_lines.end());
         }
     }
+    if (m_guessedLast >= 0) {
+        if (line + removed < m_guessedFirst) {
+            m_guessedFirst += moved;
+            m_guessedLast += moved;
+        } else if (line <= m_guessedLast) {
+            m_guessedFirst = std::min(m_guessedFirst, line);
+            m_guessedLast = std::max(m_guessedLast + moved, line + added);
+        }
+    }
+    if (m_wrongLast >= 0) {
+        if (line + removed < m_wrongFirst) {
+            m_wrongFirst += moved;
+            m_wrongLast += moved;
+        } else if (line <= m_wrongLast) {
+            m_wrongFirst = std::min(m_wrongFirst, line);
+            m_wrongLast = std::max(m_wrongLast + moved, line + added);
+        }
+    }
     if (m_plainLast >= 0) {
         if (line + removed < m_plainFirst) {
             m_plainFirst += moved;
@@ -645,14 +770,16 @@ void TagColouring::follow(const TextBuffer::Change &change)
     // The states above the change stay, and so does the state at its first line's start.
     const int oldKnown = m_known;
     m_known = std::clamp(line + 1, 1, m_known);
-    if (line + 1 >= oldKnown || !isActive())
+    const bool known = line + 1 < oldKnown;
+    if (!isActive() || (!known && !guessed(line)))
         return; // no colours below the change were handed out
     // Colours were handed out below the change, made from states that may no longer
     // hold: the change is followed down until its states meet the old ones (still in
-    // the buffer, moved along with their lines), and the lines passed announced.
+    // the buffer, moved along with their lines: the true ones, or the guesses the
+    // colours were made from), and the lines passed announced.
     const TextBuffer &buffer = m_document.buffer();
     const int count = m_document.buffer().lineCount();
-    TagScanState state = stateAt(line);
+    TagScanState state = known ? stateAt(line) : startOf(line);
     int at = line;
     if (mended) {
         state = kept(line)->end;
@@ -660,20 +787,30 @@ void TagColouring::follow(const TextBuffer::Change &change)
     }
     for (; at <= line + added; ++at) {
         state = scanTags(buffer.lineView(at), state, true);
-        if (at < line + added)
-            noteState(at + 1, state);
+        if (at < line + added) {
+            if (known)
+                noteState(at + 1, state);
+            else
+                m_document.setLineState(at + 1, int(state));
+        }
     }
     const int firstBelow = at;
     const int limit = std::max(m_shownLast, firstBelow) + kFollowBeyondShown;
     bool met = false;
     for (; at < count; ++at) {
-        if (at - moved < oldKnown && m_document.lineState(at) == int(state)) {
+        if ((at - moved < oldKnown || guessed(at)) && m_document.lineState(at) == int(state)) {
             met = true;
             break;
         }
+        if (!known && !guessed(at)) {
+            met = true; // past the guessed lines: nothing handed out below
+            break;
+        }
         if (at == m_known) {
-            m_document.setLineState(at, int(state));
+            putState(at, state);
             ++m_known;
+        } else if (!known) {
+            m_document.setLineState(at, int(state));
         }
         if (at >= limit)
             break;
@@ -714,7 +851,7 @@ void TagColouring::walkTo(int line)
     TagScanState state = at == 0 ? TagScanState::Text : TagScanState(m_document.lineState(at));
     for (; at < line; ++at) {
         state = scanTags(buffer.lineView(at), state, true);
-        m_document.setLineState(at + 1, int(state));
+        putState(at + 1, state);
     }
     m_known = std::max(m_known, line + 1);
 }
@@ -766,7 +903,7 @@ bool TagColouring::walkShared(int line)
             }
         }
         for (int at = part.first; at < part.end; ++at)
-            m_document.setLineState(at + 1, int(part.after[size_t(at - part.first)]));
+            putState(at + 1, part.after[size_t(at - part.first)]);
         if (part.end > part.first)
             before = part.after.back();
     }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <QTimer>
 #include <array>
 #include <deque>
 #include <functional>
@@ -61,6 +62,9 @@ public:
     // Longer lines are shown uncoloured (the states they leave still count): their
     // colours alone, some 24 bytes a coloured run, would take more memory than their text.
     static constexpr qsizetype kLongestColoured = qsizetype(1) << 24;
+    // A shown line further below the known states than this many characters is
+    // coloured from a guess at once, and again if the walk down to it finds otherwise.
+    static constexpr qsizetype kLongestWalkAtOnce = qsizetype(1) << 22;
 
     // The format of each kind for a palette: colours only, chosen from its text and
     // base colours so that they read on light and dark backgrounds alike.
@@ -107,6 +111,13 @@ private:
     const Colours *kept(int line) const;
     void keepWindow(int first, int last);
     bool shownNow(int first, int last) const;
+    bool farBelowKnown(int line) const;
+    TagScanState startOf(int line);
+    bool guessed(int line) const;
+    void handOutGuess(int line, TagScanState start);
+    void putState(int line, TagScanState state);
+    void walkOn();
+    void walkSlice();
     bool measuredOnly(int first, int last);
     void forgetPlain();
     void noteState(int line, TagScanState state);
@@ -131,6 +142,13 @@ private:
     int m_plainFirst = 0;
     int m_plainLast = -1;
     bool m_plainForgetting = false;
+    // Lines handed out coloured from a guessed state, and those of them whose true state
+    // turned out otherwise; whether a slice of the walk down to them is due.
+    int m_guessedFirst = 0;
+    int m_guessedLast = -1;
+    int m_wrongFirst = 0;
+    int m_wrongLast = -1;
+    QTimer m_walkTimer;
     std::array<QTextCharFormat, 6> m_formats;
 };
 

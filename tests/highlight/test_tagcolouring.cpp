@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QScreen>
+#include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSettings>
 #include <QtTest>
 #include <cmath>
@@ -399,6 +401,41 @@ private slots:
         h.window().hide();
     }
 
+    // A jump far down a page too long to walk at once at a key shows colours at once,
+    // made from a guess, and walks down between events; where the guess was wrong the
+    // lines shown are painted again once the walk arrives.
+    void farJumpGuessesThenWalks_data()
+    {
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("guessed right") << QStringLiteral("<!-- x -->") << QStringLiteral("TTT.TTTT");
+        QTest::newRow("guessed wrong: a comment left open at the top") << QStringLiteral("<!-- x") << QStringLiteral("CCCCCCCC");
+    }
+    void farJumpGuessesThenWalks()
+    {
+        QFETCH(QString, top);
+        QFETCH(QString, lastLine);
+        const QString line = QStringLiteral("<b>x</b>");
+        const int lines = int(TagColouring::kLongestWalkAtOnce / (line.size() + 1)) + 1000;
+        Harness h;
+        h.writeFile(QStringLiteral("big.htm"), cp932(top + QStringLiteral("\r\n") + repeatLines(line, lines)));
+        h.start(h.path(QStringLiteral("big.htm")));
+        showAndPaint(h);
+        TagColouring &c = colouring(h);
+        QTest::keyClick(&h.editor(), Qt::Key_End, Qt::ControlModifier);
+        h.editor().viewport()->repaint();
+        const int last = lineCount(h) - 2;
+        QVERIFY(shownLines(h).contains(last));
+        QVERIFY(c.knownLines() < last);
+        QCOMPARE(kindsOf(c.formats(last), line.size(), h.editor().palette()), QStringLiteral("TTT.TTTT"));
+        // A hang guard, not a measure: the walk ends within a few event loop turns.
+        QTRY_VERIFY_WITH_TIMEOUT(c.knownLines() == lineCount(h), 60000);
+        paint(h);
+        QCOMPARE(shownKinds(h, last), lastLine);
+        checkShownAgainstFresh(h);
+        h.window().hide();
+    }
+
     // A walk down a long page, whose lines are shared out among the cores, hands every
     // line the state a scan from the top gives it, whatever constructs run over the
     // places where the shares meet.
@@ -551,6 +588,51 @@ private slots:
             checkShownAgainstFresh(h);
             if (QTest::currentTestFailed())
                 return;
+        }
+        h.window().hide();
+    }
+
+    // Edits of every kind in and around the lines shown, with scrolls between them: after
+    // each the view shows what a fresh colouring gives.
+    void mixedEditsKeepColoursRight_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("first run") << 11u;
+        QTest::newRow("second run") << 12u;
+    }
+    void mixedEditsKeepColoursRight()
+    {
+        QFETCH(quint32, seed);
+        const QStringList pieces{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("'"),
+                                 QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("&amp;"),
+                                 QStringLiteral("\r\n"), QStringLiteral("x\r\ny"), QStringLiteral(" a=\""),
+                                 QStringLiteral("</"), QStringLiteral("<b>"), QString()};
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += i % 7 == 3 ? QStringLiteral("<a title=\"x\r\ny\">z\r\n") : QStringLiteral("<b class=x>t</b> &amp;\r\n");
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"), cp932(text));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        QRandomGenerator random(seed);
+        for (int step = 0; step < 120; ++step) {
+            const int top = e.firstShownLine();
+            const int where = random.bounded(10);
+            int line = where < 6 ? top + random.bounded(30) : where < 8 ? random.bounded(std::max(1, top)) : top + 30 + random.bounded(100);
+            line = std::min(line, lineCount(h) - 1);
+            const qsizetype start = lineStart(h, line) + random.bounded(int(buffer(h).lineLength(line)) + 1);
+            e.replaceRange(start, std::min(e.TextLength(), start + random.bounded(20)), pieces[random.bounded(int(pieces.size()))]);
+            if (random.bounded(10) == 0)
+                e.Undo();
+            if (random.bounded(6) == 0)
+                e.verticalScrollBar()->setValue(random.bounded(e.verticalScrollBar()->maximum() + 1));
+            paint(h);
+            checkShownAgainstFresh(h);
+            if (QTest::currentTestFailed()) {
+                qWarning("after step %d", step);
+                return;
+            }
         }
         h.window().hide();
     }
