@@ -418,10 +418,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 commit.setCommitString(composed);
                 QApplication::sendEvent(&e, &commit);
                 story += QStringLiteral("commit; ");
-                const QString inserted = asInserted(composed);
-                model = model.left(start) + inserted + model.mid(start + length);
-                start += inserted.size();
-                length = 0;
+                // Committing nothing changes nothing, the selection included.
+                if (!composed.isEmpty()) {
+                    const QString inserted = asInserted(composed);
+                    model = model.left(start) + inserted + model.mid(start + length);
+                    start += inserted.size();
+                    length = 0;
+                }
             } else {
                 QInputMethodEvent gone(QString(), {});
                 QApplication::sendEvent(&e, &gone);

@@ -950,6 +950,9 @@ void EditorView::selectionMoved(bool show)
                 m_blink.start(flash / 2, this);
         }
         if (caretMoved) {
+            // Page Up and Page Down aim at where the caret stood on the page only while
+            // they alone move it.
+            m_pageY = -1;
             // A run of typing ends where the caret leaves it.
             if (!m_typing)
                 document().breakTyping();

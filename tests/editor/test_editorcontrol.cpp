@@ -1204,6 +1204,30 @@ private slots:
         QVERIFY(!e.findChild<QMenu *>());
     }
 
+    // A drag that leaves the view below scrolls it on and selects on, until the
+    // button is let go.
+    void dragPastTheEdgeScrolls()
+    {
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += QStringLiteral("<p>%1</p>\r\n").arg(i);
+        Shown s(text, false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        const QPoint from = e.cursorRect(0).center();
+        QTest::mousePress(e.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        const QPoint below(from.x(), e.viewport()->height() + 20);
+        QMouseEvent move(QEvent::MouseMove, below, e.viewport()->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(e.viewport(), &move);
+        // The wait is what is checked: the view's own timer scrolls it.
+        QTRY_VERIFY(e.firstShownLine() >= 3);
+        QTest::mouseRelease(e.viewport(), Qt::LeftButton, Qt::NoModifier, below);
+        const int first = e.firstShownLine();
+        QCOMPARE(e.SelStart(), qsizetype(0));
+        QVERIFY(e.textDocument().lineColumn(e.SelLength()).line > first);
+    }
+
     // A 10 MB line (a minified page) opens, shows, takes keys in its middle and at its
     // end, and is saved as typed; the scroll bar counts its segments.
     void tenMegabyteLine()
