@@ -98,8 +98,9 @@ EditorControl::EditorControl(QWidget *parent)
 
 EditorControl::~EditorControl()
 {
-    // Children (the colouring, the typing help) may still speak to the editor as they
-    // go, after this: the view is gone first, and nothing is laid out for them.
+    emit goingAway();
+    // Children (the typing help) may still ask the editor as they go, after this: the
+    // view is gone first, and nothing is laid out for them.
     disconnect(m_document, nullptr, this, nullptr);
     m_decorator = nullptr;
     m_view.reset();

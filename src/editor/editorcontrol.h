@@ -212,6 +212,9 @@ public:
     };
 
 signals:
+    // From the destructor, while the editor is still whole: children that would speak
+    // to it as they go (its decorator) forget it now.
+    void goingAway();
     void SelChange();
     // The caret moved (alone, or with the selection).
     void caretMoved();

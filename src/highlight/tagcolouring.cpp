@@ -114,12 +114,14 @@ TagColouring::TagColouring(EditorControl &editor, Document &document, std::funct
     connect(&document, &Document::textReset, this, &TagColouring::restart);
     connect(&document, &Document::fileNameChanged, this, &TagColouring::checkActive);
     editor.setLineDecorator(this);
+    // Taken down with the editor, this goes once the editor is only a widget: too late
+    // to tell it anything.
+    connect(&editor, &EditorControl::goingAway, this, [this] { m_editor = nullptr; });
 }
 
 TagColouring::~TagColouring()
 {
-    // Gone with the editor (its child), the editor no longer asks; gone before it, the
-    // editor must not ask any more.
+    // Gone before the editor, the editor must not ask any more.
     if (m_editor)
         m_editor->setLineDecorator(nullptr);
 }
