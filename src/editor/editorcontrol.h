@@ -211,8 +211,13 @@ public:
         std::optional<EditGroup> m_group;
     };
 
+    // Whether a BulkEdit is running now (its changes not yet taken by the view).
+    bool inBulkEdit() const { return m_bulk; }
+
 signals:
     void SelChange();
+    // The outermost BulkEdit ends; sent before the view takes its changes in.
+    void bulkEditEnded();
     // The caret moved (alone, or with the selection).
     void caretMoved();
     // The selection's ends changed (SelChange follows).
