@@ -375,8 +375,10 @@ EditorControl::BulkEdit::BulkEdit(EditorControl &editor)
 
 EditorControl::BulkEdit::~BulkEdit()
 {
-    if (m_owner)
+    if (m_owner) {
         m_editor.m_bulk = false;
+        emit m_editor.bulkEditEnded();
+    }
     m_group.reset();
     if (!m_owner)
         return;

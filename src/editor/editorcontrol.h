@@ -211,11 +211,16 @@ public:
         std::optional<EditGroup> m_group;
     };
 
+    // Whether a BulkEdit is running now (its changes not yet taken by the view).
+    bool inBulkEdit() const { return m_bulk; }
+
 signals:
     // From the destructor, while the editor is still whole: children that would speak
     // to it as they go (its decorator) forget it now.
     void goingAway();
     void SelChange();
+    // The outermost BulkEdit ends; sent before the view takes its changes in.
+    void bulkEditEnded();
     // The caret moved (alone, or with the selection).
     void caretMoved();
     // The selection's ends changed (SelChange follows).

@@ -112,6 +112,7 @@ TagColouring::TagColouring(EditorControl &editor, Document &document, std::funct
     // colours of the lines below it are announced.
     connect(&document, &Document::contentsChange, this, &TagColouring::follow);
     connect(&document, &Document::textReset, this, &TagColouring::restart);
+    connect(&editor, &EditorControl::bulkEditEnded, this, &TagColouring::settle);
     connect(&document, &Document::fileNameChanged, this, &TagColouring::checkActive);
     editor.setLineDecorator(this);
     // Taken down with the editor, this goes once the editor is only a widget: too late
@@ -168,6 +169,7 @@ int TagColouring::colouredLines() const
 
 void TagColouring::restart()
 {
+    m_pendingLine = -1;
     m_known = 1;
     m_lines.clear();
     m_first = 0;
@@ -561,6 +563,7 @@ void TagColouring::forgetPlain()
 
 void TagColouring::aboutToShow(int first, int last)
 {
+    settle();
     checkActive();
     if (!isActive())
         return;
@@ -675,6 +678,7 @@ void TagColouring::walkSlice()
 
 QList<QTextLayout::FormatRange> TagColouring::formats(int line)
 {
+    settle();
     if (!isActive() || line < 0 || line >= m_document.buffer().lineCount() || measuredOnly(line, line))
         return {};
     const TagScanState start = startOf(line);
@@ -698,6 +702,8 @@ void TagColouring::follow(const TextBuffer::Change &change)
     const int added = change.linesAdded;
     const int removed = change.linesRemoved;
     const int moved = added - removed;
+    if (m_pendingLine >= 0 && (line != m_pendingLine || removed != 0 || added != 0))
+        settle();
 
     // The kept colours: old lines [line, line + removed] are now [line, line + added],
     // those below moved along. A long line typed into is mended rather than made anew.
@@ -706,6 +712,17 @@ void TagColouring::follow(const TextBuffer::Change &change)
         if (Colours *c = kept(line)) {
             const TextBuffer &buffer = m_document.buffer();
             mended = c->valid && c->marked && c->generation == m_generation && isActive();
+            if ((mended || m_pendingLine == line) && m_editor && m_editor->inBulkEdit()) {
+                // A run of edits in one long line (Replace All): mending it at each edit
+                // costs a walk over its colours every time; it is coloured once at the end.
+                if (m_pendingLine < 0) {
+                    m_pendingLine = line;
+                    m_pendingKnown = m_known;
+                }
+                c->valid = false;
+                m_known = std::clamp(line + 1, 1, m_known);
+                return;
+            }
             if (mended && !mend(*c, buffer.lineView(line), change.position - buffer.lineStart(line), change.removed,
                                 change.added))
                 colourWhole(*c, buffer.lineView(line), c->start);
@@ -772,6 +789,28 @@ void TagColouring::follow(const TextBuffer::Change &change)
     // The states above the change stay, and so does the state at its first line's start.
     const int oldKnown = m_known;
     m_known = std::clamp(line + 1, 1, m_known);
+    followDown(line, added, moved, oldKnown, mended);
+}
+
+void TagColouring::settle()
+{
+    if (m_pendingLine < 0)
+        return;
+    const int line = m_pendingLine;
+    m_pendingLine = -1;
+    if (line >= m_document.buffer().lineCount())
+        return;
+    bool mended = false;
+    if (Colours *c = kept(line); c && isActive()) {
+        colourWhole(*c, m_document.buffer().lineView(line), c->start);
+        mended = true;
+    }
+    m_known = std::clamp(line + 1, 1, m_known);
+    followDown(line, 0, 0, m_pendingKnown, mended);
+}
+
+void TagColouring::followDown(int line, int added, int moved, int oldKnown, bool mended)
+{
     const bool known = line + 1 < oldKnown;
     if (!isActive() || (!known && !guessed(line)))
         return; // no colours below the change were handed out
@@ -831,6 +870,7 @@ void TagColouring::follow(const TextBuffer::Change &change)
 
 TagScanState TagColouring::stateAt(int line)
 {
+    settle();
     if (line <= 0)
         return TagScanState::Text;
     line = std::min(line, m_document.buffer().lineCount() - 1);

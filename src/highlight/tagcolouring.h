@@ -98,6 +98,8 @@ private:
     };
 
     void follow(const TextBuffer::Change &change);
+    void followDown(int line, int added, int moved, int oldKnown, bool mended);
+    void settle();
     void restart();
     void checkActive();
     void recolourAll();
@@ -148,6 +150,10 @@ private:
     int m_guessedLast = -1;
     int m_wrongFirst = 0;
     int m_wrongLast = -1;
+    // A long line edited within a bulk edit: coloured anew, and followed down, once
+    // the run of edits ends (or anything asks first) rather than mended at each edit.
+    int m_pendingLine = -1;
+    int m_pendingKnown = 1; // the known lines before its first edit
     QTimer m_walkTimer;
     std::array<QTextCharFormat, 6> m_formats;
 };

@@ -736,6 +736,76 @@ private slots:
         h.window().hide();
     }
 
+    // A run of edits in one long line inside a bulk edit (Replace All in a minified
+    // page): once the run ends, or when something asks within it, the line's colours
+    // are those of a scan of the whole line and its end state reaches the lines below.
+    void bulkEditsInALongLine_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<QString>("then"); // after the run, still within the bulk edit
+        QTest::newRow("run alone") << 1u << QString();
+        QTest::newRow("asked within the run") << 2u << QStringLiteral("ask");
+        QTest::newRow("another line edited after it") << 3u << QStringLiteral("line");
+        QTest::newRow("lines added after it") << 4u << QStringLiteral("break");
+    }
+    void bulkEditsInALongLine()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(QString, then);
+        const QStringList pieces{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("<!--"),
+                                 QStringLiteral("-->"), QStringLiteral("&amp;"), QStringLiteral("x"),
+                                 QStringLiteral(" a="), QStringLiteral("<b>"), QString()};
+        Harness h;
+        const QString longLine =
+            QStringLiteral("<p class=\"a\">x &amp; y</p><!-- c --><a href='q'>本文</a><br/>").repeated(1500);
+        h.writeFile(QStringLiteral("page.htm"), cp932(longLine + QStringLiteral("\r\n<b>x</b>\r\n<i>y</i>\r\n")));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        TagColouring &c = colouring(h);
+        QVERIFY(c.holdsColours(0));
+        QRandomGenerator random(seed);
+        {
+            EditorControl::BulkEdit bulk(e);
+            for (int step = 0; step < 200; ++step) {
+                const qsizetype length = buffer(h).lineLength(0);
+                const qsizetype at = random.bounded(int(length) + 1);
+                const qsizetype removed = std::min<qsizetype>(length - at, random.bounded(6));
+                e.setSelStart(at);
+                e.setSelLength(removed);
+                e.setSelText(pieces[random.bounded(int(pieces.size()))]);
+            }
+            // Left open at its end: the lines below change their states.
+            e.setSelStart(buffer(h).lineLength(0));
+            e.setSelLength(0);
+            e.setSelText(QStringLiteral("<!-- "));
+            TagScanState end;
+            const QList<QTextLayout::FormatRange> whole = c.rangesFor(buffer(h).lineView(0), TagScanState::Text, true, &end);
+            QCOMPARE(int(end), int(TagScanState::Comment));
+            if (then == QStringLiteral("ask")) {
+                QVERIFY(c.formats(0) == whole);
+                QCOMPARE(int(c.stateAt(1)), int(end));
+            } else if (then == QStringLiteral("line")) {
+                e.setSelStart(buffer(h).lineLength(0) + 2);
+                e.setSelLength(3);
+                e.setSelText(QStringLiteral("<s>"));
+            } else if (then == QStringLiteral("break")) {
+                e.setSelStart(buffer(h).lineLength(0) + 2);
+                e.setSelLength(0);
+                e.setSelText(QStringLiteral("<u>\r\n"));
+            }
+        }
+        TagScanState state;
+        QVERIFY(c.formats(0) == c.rangesFor(buffer(h).lineView(0), TagScanState::Text, true, &state));
+        for (int line = 1; line < lineCount(h); ++line) {
+            QCOMPARE(int(c.stateAt(line)), int(state));
+            state = scanTags(buffer(h).lineView(line), state, true);
+        }
+        paint(h);
+        checkShownAgainstFresh(h);
+        h.window().hide();
+    }
+
     // A "-" typed right after "<!-" makes a comment of it: the colours before the
     // edit change too, wherever in a long line it falls.
     void editAfterAnOpenerInALongLine()
