@@ -512,7 +512,9 @@ EditorView::Row EditorView::clampTop(Row r) const
     const int lines = buffer().lineCount();
     r.line = std::clamp(r.line, 0, lines - 1);
     r.seg = std::clamp(r.seg, 0, segments(r.line) - 1);
-    r.row = std::clamp(r.row, 0, laid(r.line, r.seg).rows - 1);
+    // The top's segment is the first painted: laid out with its colours when shown, so
+    // that it is laid out once.
+    r.row = std::clamp(r.row, 0, laid(r.line, r.seg, m_editor.viewport()->isVisible()).rows - 1);
     const Row most = maxTop();
     return r > most ? most : r;
 }
