@@ -180,17 +180,29 @@ EditorView::Laid &EditorView::laid(int line, int seg, bool decorated) const
     line = std::clamp(line, 0, buffer().lineCount() - 1);
     seg = std::clamp(seg, 0, segments(line) - 1);
     const auto found = m_laid.find({line, seg});
+    const auto prepare = [&] {
+        if (decorated && (line < m_preparedFirst || line > m_preparedLast)) {
+            const int shown = int(viewHeight() / std::max(1, m_editor.fontMetrics().height())) + 2;
+            prepareLines(std::max(0, line - 2), line + shown);
+        }
+    };
     if (found != m_laid.end()) {
-        if (found->second.decorated || !decorated || !m_editor.m_decorator) {
-            found->second.used = ++m_use;
-            return found->second;
+        Laid &f = found->second;
+        bool keep = f.decorated || !decorated || !m_editor.m_decorator;
+        if (keep && f.recheck && f.decorated && decorated && m_editor.m_decorator) {
+            // Its text stayed while the line changed after it: the colours may still
+            // have moved back into it (a name that grew, a tag that closed).
+            prepare();
+            keep = segmentFormats(line, f.start, f.end) == f.layout->formats();
+            f.recheck = !keep;
+        }
+        if (keep) {
+            f.used = ++m_use;
+            return f;
         }
         m_laid.erase(found);
     }
-    if (decorated && (line < m_preparedFirst || line > m_preparedLast)) {
-        const int shown = int(viewHeight() / std::max(1, m_editor.fontMetrics().height())) + 2;
-        prepareLines(std::max(0, line - 2), line + shown);
-    }
+    prepare();
     Laid l;
     l.decorated = decorated;
     l.start = segmentStart(line, seg);
@@ -203,16 +215,8 @@ EditorView::Laid &EditorView::laid(int line, int seg, bool decorated) const
     l.layout->setCacheEnabled(true);
 
     QList<QTextLayout::FormatRange> formats;
-    LineDecorator *decorator = m_editor.m_decorator;
-    if (decorator && decorated) {
-        const QList<QTextLayout::FormatRange> all = decorator->formats(line);
-        for (const QTextLayout::FormatRange &r : all) {
-            const qsizetype from = std::max<qsizetype>(r.start, l.start);
-            const qsizetype to = std::min<qsizetype>(qsizetype(r.start) + r.length, l.end);
-            if (to > from)
-                formats.append({int(from - l.start), int(to - from), r.format});
-        }
-    }
+    if (m_editor.m_decorator && decorated)
+        formats = segmentFormats(line, l.start, l.end);
     // The composition stands at the caret, in its segment only.
     if (!m_preedit.isEmpty()) {
         const qsizetype caret = m_editor.m_caret;
@@ -271,6 +275,24 @@ EditorView::Laid &EditorView::laid(int line, int seg, bool decorated) const
     l.rows = std::max(1, l.layout->lineCount());
     l.used = ++m_use;
     return m_laid.emplace(Key{line, seg}, std::move(l)).first->second;
+}
+
+QList<QTextLayout::FormatRange> EditorView::segmentFormats(int line, qsizetype start, qsizetype end) const
+{
+    QList<QTextLayout::FormatRange> formats;
+    const QList<QTextLayout::FormatRange> all = m_editor.m_decorator->formats(line);
+    // The ranges are in order and apart: a long line's segment starts its walk at its
+    // own first range rather than at the line's.
+    auto it = std::partition_point(all.cbegin(), all.cend(), [start](const QTextLayout::FormatRange &r) {
+        return qsizetype(r.start) + r.length <= start;
+    });
+    for (; it != all.cend() && it->start < end; ++it) {
+        const qsizetype from = std::max<qsizetype>(it->start, start);
+        const qsizetype to = std::min<qsizetype>(qsizetype(it->start) + it->length, end);
+        if (to > from)
+            formats.append({int(from - start), int(to - from), it->format});
+    }
+    return formats;
 }
 
 void EditorView::trimCache() const
@@ -490,7 +512,9 @@ EditorView::Row EditorView::clampTop(Row r) const
     const int lines = buffer().lineCount();
     r.line = std::clamp(r.line, 0, lines - 1);
     r.seg = std::clamp(r.seg, 0, segments(r.line) - 1);
-    r.row = std::clamp(r.row, 0, laid(r.line, r.seg).rows - 1);
+    // The top's segment is the first painted: laid out with its colours when shown, so
+    // that it is laid out once.
+    r.row = std::clamp(r.row, 0, laid(r.line, r.seg, m_editor.viewport()->isVisible()).rows - 1);
     const Row most = maxTop();
     return r > most ? most : r;
 }
@@ -664,12 +688,19 @@ void EditorView::followChange(const TextBuffer::Change &change)
     m_mightDrag = false;
 
     // The layouts of the lines changed go; those below move along.
+    // In the line changed, the segments wholly before the change keep their text (and
+    // their ends: a segment's end looks at the characters around it), so their layouts
+    // stay, their colours looked at again when next painted.
+    const qsizetype changedAt = change.position - buffer().lineStart(line);
     std::map<Key, Laid> below;
     for (auto it = m_laid.lower_bound({line, 0}); it != m_laid.end();) {
         const int l = it->first.first;
-        if (l <= line + removed) {
+        if (l == line && it->second.preeditAt < 0 && qsizetype(it->first.second + 1) * K < changedAt) {
+            it->second.recheck = true;
+            ++it;
+        } else if (l <= line + removed) {
             if (removed == 0 && added == 0)
-                m_oldHeights.emplace(it->first, it->second.height);
+                m_oldHeights.emplace(it->first, std::make_pair(it->second.height, it->second.decorated));
             it = m_laid.erase(it);
         } else if (moved == 0) {
             break;
@@ -751,8 +782,10 @@ void EditorView::catchUp()
             if (m_oldHeights.empty()) {
                 below = true;
             } else {
-                for (const auto &[key, height] : m_oldHeights) {
-                    if (key.second >= segments(key.first) || laid(key.first, key.second).height != height) {
+                // Measured as they were laid out before, so that those painted are laid
+                // out once, with their colours.
+                for (const auto &[key, old] : m_oldHeights) {
+                    if (key.second >= segments(key.first) || laid(key.first, key.second, old.second).height != old.first) {
                         below = true;
                         break;
                     }

@@ -137,6 +137,7 @@ private:
         int rows = 0;
         int preeditAt = -1; // where the preedit sits in the layout's text, or -1
         bool decorated = false; // with the decorator's colours (laid out to be painted)
+        bool recheck = false; // its line changed after it: are its colours still right?
         quint64 used = 0;
     };
     using Key = std::pair<int, int>; // line, segment
@@ -156,6 +157,8 @@ private:
     // unasked.
     Laid &laid(int line, int seg, bool decorated = false) const;
     void prepareLines(int first, int last) const;
+    // The decorator's colours over [start, end) of a line, as offsets from start.
+    QList<QTextLayout::FormatRange> segmentFormats(int line, qsizetype start, qsizetype end) const;
     void trimCache() const;
     qreal topPad() const;
     // The top of a segment's layout in the viewport, looked for within a few
@@ -236,7 +239,8 @@ private:
     int m_dirtyFirst = -1;
     int m_dirtyLast = -1;
     bool m_dirtyBelow = false;
-    std::map<Key, qreal> m_oldHeights; // the heights of segments laid out before a change
+    // The heights of segments laid out before a change, and whether they had colours.
+    std::map<Key, std::pair<qreal, bool>> m_oldHeights;
 
     // The caret and selection as last reported.
     qsizetype m_shownCaret = 0;

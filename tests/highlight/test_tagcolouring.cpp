@@ -688,6 +688,28 @@ private slots:
         h.window().hide();
     }
 
+    // A key typed just past a segment's start, both segments in sight, turns the "<!"
+    // ending the segment before into a comment's start: the segment before keeps its
+    // text, not its colours.
+    void editPastASegmentRecoloursTheOneBefore()
+    {
+        const int k = EditorControl::kSegment;
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"),
+                    cp932(QString(k - 2, QLatin1Char('x')) + QStringLiteral("<!-") + QStringLiteral("<b>x</b>").repeated(600)));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        e.selectFlat(k + 1, k + 1);
+        e.ensureCaretVisible();
+        paint(h);
+        QVERIFY(paintsColours(h));
+        e.setSelText(QStringLiteral("-"));
+        paint(h);
+        checkShownAgainstFresh(h);
+        h.window().hide();
+    }
+
     // Typing into a long line mends its colours where the edit reached them: after
     // every edit they are those of a scan of the whole line, and so is the state it
     // leaves to the next line.
