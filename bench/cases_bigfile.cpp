@@ -104,6 +104,7 @@ struct Fixture
     void openSmall()
     {
         window->mainModule().OpenDocument(small);
+        bench::waitUntilLoaded(*window);
         QApplication::processEvents();
         shown = nullptr;
     }

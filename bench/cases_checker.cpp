@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 
 #include "app/quon3.h"
 #include "checker/checker.h"
@@ -71,6 +72,7 @@ struct PageWindow
         f.close();
         window = std::make_unique<Quon3>(makeQtPlatform(), dir.path());
         window->startup(path);
+        bench::waitUntilLoaded(*window);
         window->resize(1200, 800);
         window->show();
         waitMs(200);
@@ -189,7 +191,7 @@ bench::Result typingCase(int lines, const char *name)
     EditorControl &e = w.editor();
     const bool follows = e.TextLength() <= CheckerController::kLiveLimit;
     e.setSelStart(e.TextLength() / 2);
-    e.ensureCursorVisible();
+    e.ensureCaretVisible();
     c.setShown(true);
     QSignalSpy started(&c, &CheckerController::checkStarted);
     bench::Result r{1e300, 1e300};

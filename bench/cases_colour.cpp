@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include <cstdio>
 
 namespace {
@@ -120,16 +120,12 @@ struct Fixture
     void open(const QString &path)
     {
         window->mainModule().OpenDocument(path);
+        bench::waitUntilLoaded(*window);
         QApplication::processEvents();
     }
 
-    int colouredShown()
-    {
-        int n = 0;
-        for (QTextBlock b = editor().document()->begin(); b.isValid(); b = b.next())
-            n += b.layout() && !b.layout()->formats().isEmpty() ? 1 : 0;
-        return n;
-    }
+    int colouredShown() { return colouring().colouredLines(); }
+    int lines() { return editor().textDocument().buffer().lineCount(); }
 };
 
 Fixture &fixture()
@@ -174,9 +170,9 @@ bench::Result openCase()
     Fixture &f = fixture();
     bench::Result r = onAgainstOff(3, [] {}, [&] { f.open(f.page); });
     const int coloured = f.colouredShown();
-    std::printf("open-20mb-coloured: %d blocks coloured, states known for %d of %d blocks\n", coloured,
-                f.colouring().knownBlocks(), f.editor().document()->blockCount());
-    if (coloured == 0 || coloured > 100 || f.colouring().knownBlocks() > 100)
+    std::printf("open-20mb-coloured: %d lines coloured, states known for %d of %d lines\n", coloured,
+                f.colouring().knownLines(), f.lines());
+    if (coloured == 0 || coloured > 100 || f.colouring().knownLines() > 100)
         r.ms = -1; // nothing coloured, or more than the first screen worked on
     return r;
 }
@@ -190,7 +186,7 @@ bench::Result typingCase(bool atEnd)
     const qsizetype where = atEnd ? e.TextLength() : e.TextLength() / 2;
     int paintsBefore = 0;
     bool typed = false;
-    // Every run types into the same line: Qt lays a line out anew on each key, at a
+    // Every run types into the same line: the view lays a line out anew on each key, at a
     // cost that grows with its length, so the keys of an earlier run are taken away.
     const auto prepare = [&] {
         if (typed) {
@@ -200,7 +196,7 @@ bench::Result typingCase(bool atEnd)
         }
         typed = true;
         e.setSelStart(where);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         QApplication::processEvents();
         paintsBefore = f.counter.paints;
     };
@@ -223,8 +219,7 @@ bench::Result ctrlEndCase()
     EditorControl &e = f.editor();
     // Each run opens anew, so no state below the first screen is known.
     bench::Result r = onAgainstOff(3, [&] { f.open(f.page); }, [&] { key(&e, Qt::Key_End, Qt::ControlModifier); });
-    const QTextBlock last = e.document()->lastBlock().previous();
-    const bool right = last.layout() && !last.layout()->formats().isEmpty() && e.SelStart() == e.TextLength();
+    const bool right = f.colouring().holdsColours(f.lines() - 2) && e.SelStart() == e.TextLength();
     std::printf("ctrl-end-20mb: first screen %.1f ms (uncoloured %.1f ms)\n", r.ms, r.floorMs);
     if (!right)
         r.ms = -1;
@@ -300,7 +295,8 @@ bench::Result commentAtTopCase()
     const QString opener = QStringLiteral("<!--");
     const auto prepare = [&] {
         f.open(f.page);
-        e.setTextCursor(QTextCursor(e.document()->findBlockByNumber(4)));
+        const qsizetype fifth = e.textDocument().buffer().lineStart(4);
+        e.selectFlat(fifth, fifth);
         QApplication::processEvents();
     };
     bench::Result r = onAgainstOff(3, prepare, [&] {
@@ -308,13 +304,14 @@ bench::Result commentAtTopCase()
             key(&e, Qt::Key_unknown, Qt::NoModifier, QString(c));
     });
     // The tenth line now shows as comment, and no state below the view was worked out.
-    const QTextBlock tenth = e.document()->findBlockByNumber(10);
-    const QList<QTextLayout::FormatRange> formats = tenth.layout()->formats();
-    const bool comment = formats.size() == 1 && formats[0].start == 0 && formats[0].length == tenth.length() - 1
+    const bool shown = f.colouring().holdsColours(10);
+    const QList<QTextLayout::FormatRange> formats = f.colouring().formats(10);
+    const bool comment = shown && formats.size() == 1 && formats[0].start == 0
+                         && formats[0].length == e.textDocument().buffer().lineLength(10)
                          && formats[0].format == TagColouring::formatFor(TagSpanKind::Comment, e.palette());
-    std::printf("comment-at-top-20mb: %.2f ms a key (uncoloured %.2f ms a key), states known for %d blocks\n",
-                r.ms / opener.size(), r.floorMs / opener.size(), f.colouring().knownBlocks());
-    if (!comment || f.colouring().knownBlocks() > 200)
+    std::printf("comment-at-top-20mb: %.2f ms a key (uncoloured %.2f ms a key), states known for %d lines\n",
+                r.ms / opener.size(), r.floorMs / opener.size(), f.colouring().knownLines());
+    if (!comment || f.colouring().knownLines() > 200)
         r.ms = -1;
     return r;
 }

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -122,8 +124,8 @@ bench::Result csvCase()
     }
 
     // What the user waits for is the table in the shown editor. The floor reads and
-    // decodes the file, builds the same table the plainest way and puts it in the
-    // same shown editor through the bare widget: the same text, as many lines.
+    // decodes the file, builds the same table the plainest way and puts it in Qt's own
+    // plain text editor, shown as large: the same text, as many lines.
     bool sameTable = false;
     {
         QFile file(path);
@@ -146,9 +148,14 @@ bench::Result csvCase()
     window.show();
     QApplication::processEvents();
     EditorControl &editor = window.editor();
+    // Qt's own editor, shown as large, takes the floor's table.
+    QPlainTextEdit bare;
+    bare.resize(editor.size());
+    bare.show();
     bench::Result r{1e300, 1e300};
     for (int run = 0; run < 2; ++run) {
         editor.ClearText();
+        bare.clear();
         QApplication::processEvents();
         r.floorMs = std::min(r.floorMs, bench::timeMs([&] {
             QFile file(path);
@@ -156,12 +163,12 @@ bench::Result csvCase()
             const QByteArray bytes = file.readAll();
             QString text;
             Cp932::instance().decode(bytes, text, false);
-            QTextCursor c = editor.textCursor();
-            c.insertText(plainTable(text, attributes, caption, alignment));
-            editor.setTextCursor(c);
+            bare.textCursor().insertText(plainTable(text, attributes, caption, alignment));
             QApplication::processEvents();
         }));
-        floorLength = editor.TextLength();
+        // Its positions count a line break as one; the editor's as CR LF.
+        floorLength = bare.document()->characterCount() - 1 + bare.document()->blockCount() - 1;
+        bare.clear();
         editor.ClearText();
         QApplication::processEvents();
         r.ms = std::min(r.ms, bench::timeMs([&] {

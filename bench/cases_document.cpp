@@ -3,11 +3,17 @@
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
+#include "document/document.h"
+#include "file/textreader.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -118,12 +124,17 @@ bench::Result openCase()
 bench::Result saveCase()
 {
     Fixture &f = fixture();
-    if (f.window->mainModule().GetCurrentFileName() != f.source)
+    if (f.window->mainModule().GetCurrentFileName() != f.source) {
         f.window->mainModule().OpenDocument(f.source);
+        bench::waitUntilLoaded(*f.window);
+    }
     const QString floorTarget = f.dir.filePath(QStringLiteral("floor.htm"));
+    // The floor takes the text out of Qt's own document, as the program once did.
+    QTextDocument bare;
+    bare.setPlainText(f.window->editor().textDocument().flatText());
     bench::Result r = bench::bestOf(3, [&] { f.window->SaveDocument(f.target); }, [&] {
         QByteArray bytes;
-        Cp932::instance().encode(f.window->editor().document()->toRawText(), bytes, true);
+        Cp932::instance().encode(bare.toRawText(), bytes, true);
         QFile file(floorTarget);
         file.open(QIODevice::WriteOnly);
         file.write(bytes);
@@ -144,6 +155,7 @@ bench::Result saveEditedCase()
 {
     Fixture &f = fixture();
     f.window->mainModule().OpenDocument(f.spelled);
+    bench::waitUntilLoaded(*f.window);
     EditorControl &e = f.window->editor();
     const QByteArray before = makePage(true);
     const qsizetype lineBytes = before.indexOf("\r\n") + 2;
@@ -152,9 +164,11 @@ bench::Result saveEditedCase()
     e.setSelStart(lineChars * (kLines / 2) + 4);
     e.setSelText(QStringLiteral("x"));
     const QString floorTarget = f.dir.filePath(QStringLiteral("floor.htm"));
+    QTextDocument bare;
+    bare.setPlainText(e.textDocument().flatText());
     bench::Result r = bench::bestOf(3, [&] { f.window->SaveDocument(f.target); }, [&] {
         QByteArray bytes;
-        Cp932::instance().encode(e.document()->toRawText(), bytes, true);
+        Cp932::instance().encode(bare.toRawText(), bytes, true);
         QFile file(floorTarget);
         file.open(QIODevice::WriteOnly);
         file.write(bytes);
@@ -169,7 +183,79 @@ bench::Result saveEditedCase()
     return r;
 }
 
+// The process's resident set and its high-water mark in kB, from /proc/self/status.
+qint64 statusKb(const char *field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stoll(line.substr(key.size()));
+    }
+    return -1;
+}
+
+// Resets VmHWM to the current VmRSS (Linux 4.0 and later).
+bool resetPeak()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return bool(out);
+}
+
+// A 200 MB page (makePage's lines, 2,400,000 of them) opened into a Document alone, no
+// view: the time, and the process's peak memory per MB of file, which must stay within
+// 3. The floor reads and decodes the same bytes into one string (readTextFile), the
+// least any open does; its peak is printed beside.
+bench::Result open200Case()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("200mb.htm"));
+    qint64 fileBytes = 0;
+    {
+        const QByteArray part = makePage();
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        while (fileBytes < 200 * 1024 * 1024)
+            fileBytes += f.write(part);
+    }
+    const double fileMb = double(fileBytes) / (1024 * 1024);
+    const qint64 baseKb = statusKb("VmRSS");
+    qint64 ownPeakKb = 0;
+    qint64 floorPeakKb = 0;
+    qsizetype loadedLength = -1;
+    qsizetype floorLength = -2;
+    bench::Result r{1e300, 1e300};
+    for (int run = 0; run < 3; ++run) {
+        {
+            resetPeak();
+            DecodedText decoded;
+            r.floorMs = std::min(r.floorMs, bench::timeMs([&] { decoded = readTextFile(path, true); }));
+            floorPeakKb = std::max(floorPeakKb, statusKb("VmHWM"));
+            floorLength = decoded.text.size();
+        }
+        {
+            resetPeak();
+            Document d;
+            r.ms = std::min(r.ms, bench::timeMs([&] { d.load(path); }));
+            ownPeakKb = std::max(ownPeakKb, statusKb("VmHWM"));
+            loadedLength = d.buffer().length();
+        }
+    }
+    const double perMb = double(ownPeakKb) / 1024 / fileMb;
+    std::printf("open-200mb-document: %.0f MB file, peak %.0f MB (%.2f MB per MB of file), the floor's %.0f MB (%.2f), "
+                "%.0f MB before\n",
+                fileMb, double(ownPeakKb) / 1024, perMb, double(floorPeakKb) / 1024, double(floorPeakKb) / 1024 / fileMb,
+                double(baseKb) / 1024);
+    if (loadedLength != floorLength || perMb > 3.0)
+        r.ms = -1; // another text, or over the memory allowed
+    return r;
+}
+
 bench::Register openReg("open-20mb", openCase);
+bench::Register open200Reg("open-200mb-document", open200Case);
 bench::Register saveEditedReg("save-20mb-edited", saveEditedCase);
 bench::Register saveReg("save-20mb", saveCase);
 

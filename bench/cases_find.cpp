@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 #include "document/linebreaks.h"
 
 #include "app/quon3.h"
@@ -95,6 +96,7 @@ struct Fixture
         f.write(bytes);
         f.close();
         window->mainModule().OpenDocument(path);
+        bench::waitUntilLoaded(*window);
         window->editor().setSelStart(0);
         QApplication::processEvents();
         loaded = name;
@@ -171,7 +173,7 @@ bench::Result replaceAllCase()
         bareForward = !bareForward;
     });
     form.hide();
-    if (!right || f.window->editor().document()->toRawText() != bare.toRawText())
+    if (!right || f.window->editor().textDocument().flatText() != bare.toRawText())
         r.ms = -1; // wrong count or text: say so rather than print a flattering figure
     return r;
 }
@@ -212,7 +214,7 @@ bench::Result replaceAllRegexCase()
     });
     control<QCheckBox>(form, "Check1(2)")->setChecked(false);
     form.hide();
-    if (!right || f.window->editor().document()->toRawText() != bare.toRawText())
+    if (!right || f.window->editor().textDocument().flatText() != bare.toRawText())
         r.ms = -1;
     f.window->editor().clearModified();
     f.loaded.clear();
@@ -235,7 +237,7 @@ bench::Result findNextCase()
     // the same view.
     const auto top = [&] {
         editor.setSelStart(0);
-        editor.ensureCursorVisible();
+        editor.ensureCaretVisible();
         QApplication::processEvents();
     };
     bench::Result r{1e300, 1e300};
@@ -243,10 +245,8 @@ bench::Result findNextCase()
         top();
         r.floorMs = std::min(r.floorMs, bench::timeMs([&] {
             floorFound = text.indexOf(kMark, 0, Qt::CaseInsensitive);
-            QTextCursor c = editor.textCursor();
-            c.setPosition(editor.toQt(floorFound));
-            c.setPosition(editor.toQt(floorFound + kMark.size()), QTextCursor::KeepAnchor);
-            editor.setTextCursor(c);
+            const Document &d = editor.textDocument();
+            editor.selectFlat(d.toFlat(floorFound), d.toFlat(floorFound + kMark.size()));
             QApplication::processEvents();
         }));
         top();
@@ -285,7 +285,7 @@ bench::Result findNextRegexCase()
     bool right = true;
     const auto top = [&] {
         editor.setSelStart(0);
-        editor.ensureCursorVisible();
+        editor.ensureCaretVisible();
         QApplication::processEvents();
     };
     // A key typed at the top and taken back: the text is what it was, but changed.
@@ -301,15 +301,19 @@ bench::Result findNextRegexCase()
         control<QPushButton>(form, "Command1(0)")->click();
         QApplication::processEvents();
     };
+    // Qt's search needs Qt's document: the same text in one, made beforehand.
+    QTextDocument plain;
+    plain.setPlainText(normaliseLineBreaks(text));
     bench::Result r{1e300, 1e300};
     double againMs = 1e300;
     double heldMs = 1e300;
     for (int run = 0; run < 5; ++run) {
         top();
         r.floorMs = std::min(r.floorMs, bench::timeMs([&] {
-            const QTextCursor c = editor.document()->find(re, QTextCursor(editor.document()));
-            floorFound = editor.fromQt(c.selectionStart());
-            editor.setTextCursor(c);
+            const QTextCursor c = plain.find(re, QTextCursor(&plain));
+            // Qt's positions are flat ones: a line break counts one.
+            editor.selectFlat(c.selectionStart(), c.selectionEnd());
+            floorFound = editor.SelStart();
             QApplication::processEvents();
         }));
         heldMs = std::min(heldMs, bench::timeMs([&] { heldFound = re.match(text).capturedStart(); }));
@@ -405,8 +409,8 @@ bench::Result caretCase()
     QApplication::processEvents();
     bench::Result r = bench::bestOf(3, [&] { moves(&editor, kMoves); }, [&] { moves(&bare, kMoves); });
     // Everything but the last 3 * kMoves characters stays selected, and copy says so.
-    const QTextCursor c = editor.textCursor();
-    const bool right = c.anchor() == 0 && c.position() == editor.document()->characterCount() - 1 - 3 * kMoves
+    const bool right = editor.anchorFlat() == 0
+                       && editor.caretFlat() == editor.textDocument().buffer().length() - 3 * kMoves
                        && f.window->action(QStringLiteral("mnuCopy"))->isEnabled();
     bare.hide();
     std::printf("caret-20mb: %d moves, %.3f ms a move (floor %.3f ms a move)\n", kMoves, r.ms / kMoves,
@@ -454,14 +458,16 @@ bench::Result statusCaretCase()
     waited.start();
     while (status && status->pending() && waited.elapsed() < 1000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const QTextCursor c = editor.textCursor();
-    const QTextBlock block = c.block();
+    const TextBuffer &buffer = editor.textDocument().buffer();
+    const qsizetype caret = editor.caretFlat();
+    const int line = buffer.lineAt(caret);
+    const qsizetype column = caret - buffer.lineStart(line) + 1;
     const QLabel *position = bar->findChild<QLabel *>(QStringLiteral("staPosition"));
-    const bool right = c.position() == editor.document()->characterCount() - 1 - 2 * kRuns * kMoves && position
-                       && position->text() == QStringLiteral("%1 行、%2 列").arg(block.blockNumber() + 1).arg(c.position() - block.position() + 1);
+    const bool right = caret == buffer.length() - 2 * kRuns * kMoves && position
+                       && position->text() == QStringLiteral("%1 行、%2 列").arg(line + 1).arg(column);
     if (!right)
-        std::printf("status-caret-20mb: caret at %d (line %d, column %d), the bar says %s\n", c.position(), block.blockNumber() + 1,
-                    c.position() - block.position() + 1, position ? qPrintable(position->text()) : "nothing");
+        std::printf("status-caret-20mb: caret at %lld (line %d, column %lld), the bar says %s\n", qlonglong(caret), line + 1,
+                    qlonglong(column), position ? qPrintable(position->text()) : "nothing");
     if (!sameEditor)
         std::printf("status-caret-20mb: the editor is %dx%d with the bar, %dx%d without\n", editor.width(), editor.height(),
                     floorEditor.width(), floorEditor.height());

@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
@@ -77,6 +78,7 @@ struct Fixture
     void open(const QString &path)
     {
         window->mainModule().OpenDocument(path);
+        bench::waitUntilLoaded(*window);
         QApplication::processEvents();
         loaded = path;
     }
@@ -117,7 +119,7 @@ double typeMs(Fixture &f, const QString &path, int keys)
         f.open(path);
     EditorControl &editor = f.window->editor();
     editor.setSelStart(editor.TextLength() / 2);
-    editor.ensureCursorVisible();
+    editor.ensureCaretVisible();
     QApplication::processEvents();
     const double ms = bench::timeMs([&] {
         for (int i = 0; i < keys; ++i) {
@@ -164,7 +166,7 @@ double idleMsPerSecond(Fixture &f, const QString &path)
     EditorControl &editor = f.window->editor();
     editor.SetFocus();
     editor.setSelStart(editor.TextLength() / 2);
-    editor.ensureCursorVisible();
+    editor.ensureCaretVisible();
     QApplication::processEvents();
     constexpr int kSeconds = 3;
     const double before = cpuMs();

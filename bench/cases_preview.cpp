@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
@@ -127,6 +128,7 @@ struct PageWindow
     PageWindow()
     {
         window.startup(path);
+        bench::waitUntilLoaded(window);
         window.resize(1200, 800);
         window.show();
         waitMs(200);

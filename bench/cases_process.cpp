@@ -191,12 +191,13 @@ vorni::bench::Result peakMemoryCase()
     return r;
 }
 
-// From the process's start to its window's first paint, with the 200 MB page given.
-vorni::bench::Result windowShownCase()
+// From the process's start to its window's first paint, with a page of megabytes given;
+// the floor is a bare main window's first paint.
+vorni::bench::Result windowShownCase(int megabytes)
 {
-    const std::vector<Run> &own = runs(false, 200, 3);
-    const std::vector<Run> &floor = runs(true, 200, 3);
-    std::printf("window-shown-200mb:");
+    const std::vector<Run> &own = runs(false, megabytes, 3);
+    const std::vector<Run> &floor = runs(true, megabytes, 3);
+    std::printf("window-shown-%dmb:", megabytes);
     for (const Run &run : own)
         std::printf(" %.0f", run.shownMs);
     std::printf(" ms (a bare window");
@@ -222,7 +223,8 @@ vorni::bench::Result startReadyCase()
 }
 
 vorni::bench::Register peakReg("peak-memory-open", peakMemoryCase);
-vorni::bench::Register shownReg("window-shown-200mb", windowShownCase);
+vorni::bench::Register shown20Reg("window-shown-20mb", [] { return windowShownCase(20); });
+vorni::bench::Register shownReg("window-shown-200mb", [] { return windowShownCase(200); });
 vorni::bench::Register readyReg("start-ready-200mb", startReadyCase);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
@@ -75,11 +76,12 @@ struct Windows
         if (keep)
             w->keepUnsavedWork(recovery);
         w->startup(page);
+        bench::waitUntilLoaded(*w);
         w->resize(1000, 700);
         w->show();
         EditorControl &e = w->editor();
         e.setSelStart(e.TextLength() / 2);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         waitMs(100);
         return w;
     }
@@ -163,7 +165,7 @@ bench::Result writeCase()
         control.snapshotNow();
         control.waitForWrites();
     }, [&] {
-        const QString text = w.editor().document()->toPlainText();
+        const QString text = w.editor().textDocument().flatText();
         QSaveFile file(floorTarget);
         file.open(QIODevice::WriteOnly);
         file.write(reinterpret_cast<const char *>(text.constData()), text.size() * 2);

@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
@@ -52,6 +53,7 @@ struct Fixture
         window->activateWindow();
         editor().SetFocus();
         window->mainModule().OpenDocument(page);
+        bench::waitUntilLoaded(*window);
         QApplication::processEvents();
     }
 
@@ -81,7 +83,7 @@ struct Fixture
         e.setSelLength(length);
         e.setSelText(QString());
         e.setSelStart(from);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         QApplication::processEvents();
     }
 };
@@ -137,7 +139,7 @@ bench::Result typeMiddleCase()
             f.undoRun(where, keys.size());
         typed = true;
         e.setSelStart(where);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         QApplication::processEvents();
     };
     bool right = true;
@@ -165,7 +167,7 @@ bench::Result closeTagCase()
         if (e.TextLength() > end)
             f.undoRun(end, e.TextLength() - end);
         e.setSelStart(end);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         QApplication::processEvents();
     };
     bool right = true;
@@ -208,7 +210,7 @@ bench::Result popupCase()
         if (e.textRange(where, where + 2) == QStringLiteral("<d"))
             f.undoRun(where, 2);
         e.setSelStart(where);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         QApplication::processEvents();
     };
     bench::Result r = onAgainstOff(5, prepare, [&] {

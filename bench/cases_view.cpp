@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "ready.h"
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include <cstdio>
 
 namespace {
@@ -61,6 +61,7 @@ struct Fixture
         editor().viewport()->installEventFilter(&viewPaints);
         QApplication::processEvents();
         window->mainModule().OpenDocument(page);
+        bench::waitUntilLoaded(*window);
         QApplication::processEvents();
     }
 
@@ -142,10 +143,10 @@ bool numbersShown(EditorControl &e)
     const QList<LineNumberMargin::Painted> &painted = e.lineNumberMargin()->painted();
     if (painted.isEmpty())
         return false;
-    const QTextBlock first = e.document()->findBlockByNumber(painted.constFirst().block);
+    const int first = int(painted.constFirst().line) - 1;
     const int rows = e.viewport()->height() / e.fontMetrics().lineSpacing() + 1;
-    return painted.constFirst().line == first.blockNumber() + 1 && painted.size() <= rows
-           && e.cursorRect(QTextCursor(first)).top() == painted.constFirst().top;
+    return first >= e.firstShownLine() && painted.size() <= rows
+           && e.cursorRect(e.textDocument().buffer().lineStart(first)).top() == painted.constFirst().top;
 }
 
 bench::Result typingCase()
@@ -166,7 +167,7 @@ bench::Result typingCase()
         }
         typed = true;
         e.setSelStart(where);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         QApplication::processEvents();
         paintsBefore = f.viewPaints.paints;
     };
@@ -191,7 +192,7 @@ bench::Result pagingCase()
     EditorControl &e = f.editor();
     const auto prepare = [&] {
         e.setSelStart(e.TextLength() / 3);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         QApplication::processEvents();
     };
     const auto work = [&] {

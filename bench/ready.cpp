@@ -75,6 +75,11 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+void waitUntilLoaded(Quon3 &window)
+{
+    waitFor([&window] { return !window.isLoading(); }, 300000);
+}
+
 double openUntilReady(Quon3 &window, const QString &path, qsizetype textLength, const std::function<bool()> &refused,
                       int timeoutMs)
 {

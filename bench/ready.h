@@ -45,6 +45,10 @@ private:
 // timeoutMs passed first.
 bool waitFor(const std::function<bool()> &done, int timeoutMs);
 
+// Processes events until the window's document is all in (a large file is read in
+// the background): what a case that works on the text waits for after an open.
+void waitUntilLoaded(Quon3 &window);
+
 // Opens path through the open command and waits until it is ready: the milliseconds
 // from the command to ready, or -1 when it was not ready within timeoutMs or refused()
 // became true first (a message shown instead).

@@ -1,16 +1,14 @@
 // The editor contract's positions on a Document alone, no view and no widget: random
-// replacements (long runs of one character among them, so that lines are held in
-// pieces), replacements around piece boundaries, undos and finds, checked after every
-// step against a plain string with CR LF line ends: the text, its length, every
-// mapping into Qt's positions and back, the line and column, the flat text.
+// replacements (long runs of one character among them, so that lines grow long),
+// replacements around line breaks, groups, undos and redos and finds, checked after
+// every step against a plain string with CR LF line ends: the text, its length, the
+// buffer's invariants, the mapping between contract and flat positions both ways, the
+// line and column, the text between two positions, the flat text.
 
 #include "document/document.h"
 #include "fuzztext.h"
 
 #include <QGuiApplication>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 using namespace vorni;
 using namespace vorni::fuzz;
@@ -19,7 +17,7 @@ namespace {
 
 QGuiApplication *app = nullptr;
 Document *document = nullptr;
-// Enough for a few long lines held in pieces; more only slows the target down.
+// Enough for a few long lines; more only slows the target down.
 constexpr qsizetype kMaxText = 80000;
 
 QString asInserted(const QString &text)
@@ -80,16 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString story;
 
     const auto replace = [&](qsizetype from, qsizetype to, const QString &text) {
-        QTextCursor c(d.document());
-        c.setPosition(d.toQt(from));
-        c.setPosition(d.toQt(to, true), QTextCursor::KeepAnchor);
-        d.replace(c, text, in.ConsumeBool());
+        const UndoStack::Kind kind = in.ConsumeBool() ? UndoStack::Kind::Typing : UndoStack::Kind::Command;
+        const qsizetype after = d.replace(d.toFlat(from), d.toFlat(to, true), text, kind);
         model = model.left(from) + asInserted(text) + model.mid(to);
+        FUZZ_CHECK(d.fromFlat(after) == from + asInserted(text).size(), story + QStringLiteral("\nthe position after"));
     };
 
     for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
         const qsizetype length = model.size();
-        switch (in.ConsumeIntegral<uint8_t>() % 6) {
+        switch (in.ConsumeIntegral<uint8_t>() % 7) {
         case 0: {
             const qsizetype from = whole(model, in.ConsumeIntegralInRange<qsizetype>(0, length));
             const qsizetype to = whole(model, from + in.ConsumeIntegralInRange<qsizetype>(0, 12));
@@ -108,30 +105,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         case 2: {
-            // Around a piece boundary: random positions seldom land there.
-            std::vector<qsizetype> cuts;
-            for (QTextBlock b = d.document()->begin(); b.isValid(); b = b.next())
-                if (d.continuesLine(b.blockNumber()))
-                    cuts.push_back(d.fromQt(b.position()));
+            // Around a line's end: random positions seldom land there.
             const uint8_t which = in.ConsumeIntegral<uint8_t>();
             const qsizetype before = in.ConsumeIntegralInRange<qsizetype>(0, 3);
             const qsizetype after = in.ConsumeIntegralInRange<qsizetype>(0, 3);
             const QString text = consumeText(in, 8);
-            if (cuts.empty())
-                break;
-            const qsizetype cut = cuts[which % cuts.size()];
-            const qsizetype from = whole(model, cut - before);
-            const qsizetype to = whole(model, cut + after);
-            story += QStringLiteral("replace %1..%2 \"%3\" (a piece boundary); ").arg(from).arg(to).arg(visible(text));
+            const int line = which % d.lineCount();
+            const qsizetype end = d.fromFlat(d.buffer().lineStart(line) + d.buffer().lineLength(line));
+            const qsizetype from = whole(model, end - before);
+            const qsizetype to = whole(model, end + after);
+            story += QStringLiteral("replace %1..%2 \"%3\" (a line's end); ").arg(from).arg(to).arg(visible(text));
             replace(from, to, text);
             break;
         }
-        case 3:
-            d.document()->undo();
-            d.pieces().forget();
+        case 3: {
+            // Undone, redone and undone again: the same two texts.
+            const QString was = model;
+            const bool could = d.canUndo();
+            const UndoStack::Range undone = d.undo();
             story += QStringLiteral("undo; ");
             model = d.Text();
+            FUZZ_CHECK(could == (undone.start >= 0), story);
+            FUZZ_CHECK(undone.start <= undone.end && undone.end <= d.buffer().length(), story);
+            if (could) {
+                d.redo();
+                FUZZ_CHECK(d.Text() == was, story + QStringLiteral("\nredo gave ") + visible(d.Text()));
+                d.undo();
+                FUZZ_CHECK(d.Text() == model, story + QStringLiteral("\nthe second undo gave ") + visible(d.Text()));
+            }
             break;
+        }
         case 4: {
             qsizetype from = whole(model, in.ConsumeIntegralInRange<qsizetype>(0, length));
             qsizetype to = std::min(length, from + in.ConsumeIntegralInRange<qsizetype>(1, 12));
@@ -139,20 +142,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 ++to;
             const QString needle = model.mid(from, to - from);
             const qsizetype begin = in.ConsumeIntegralInRange<qsizetype>(-2, length + 2);
-            story += QStringLiteral("find \"%1\" from %2; ").arg(visible(needle)).arg(begin);
-            const auto found = d.find(needle, begin, length + 2, TextSearch::MatchCase, false);
+            const bool upward = in.ConsumeBool();
+            story += QStringLiteral("find \"%1\" from %2%3; ").arg(visible(needle)).arg(begin).arg(upward ? QStringLiteral(" up") : QString());
             qsizetype lo = std::clamp<qsizetype>(begin, 0, length);
-            if (insideLineEnd(model, lo))
-                ++lo;
-            const qsizetype expected = needle.isEmpty() ? -1 : model.indexOf(needle, lo);
-            FUZZ_CHECK((found ? d.fromQt(found->first) : -1) == expected, story);
+            qsizetype expected = -1;
+            std::optional<std::pair<qsizetype, qsizetype>> found;
+            if (upward) {
+                found = d.find(needle, begin, -2, TextSearch::MatchCase);
+                if (insideLineEnd(model, lo))
+                    --lo;
+                expected = needle.isEmpty() || lo < needle.size() ? -1 : model.lastIndexOf(needle, lo - needle.size());
+            } else {
+                found = d.find(needle, begin, length + 2, TextSearch::MatchCase);
+                if (insideLineEnd(model, lo))
+                    ++lo;
+                expected = needle.isEmpty() ? -1 : model.indexOf(needle, lo);
+            }
+            FUZZ_CHECK((found ? d.fromFlat(found->first) : -1) == expected, story);
             break;
         }
         case 5: {
             const QString text = consumeText(in, 16);
             story += QStringLiteral("Text=\"%1\"; ").arg(visible(text));
-            d.setText(asInserted(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            d.setText(text);
             model = asInserted(text);
+            FUZZ_CHECK(!d.canUndo() && !d.isModified(), story);
+            break;
+        }
+        case 6: {
+            // A group of two edits is one step.
+            const QString was = model;
+            const qsizetype at = whole(model, in.ConsumeIntegralInRange<qsizetype>(0, length));
+            const QString first = consumeText(in, 6);
+            const QString second = consumeText(in, 6);
+            story += QStringLiteral("group \"%1\", \"%2\" at %3; ").arg(visible(first), visible(second)).arg(at);
+            d.beginEditGroup();
+            replace(at, at, first);
+            const qsizetype cut = whole(model, 1);
+            replace(0, cut, second);
+            d.endEditGroup();
+            if (!first.isEmpty() || !second.isEmpty() || cut > 0) {
+                const QString now = model;
+                d.undo();
+                FUZZ_CHECK(d.Text() == was, story + QStringLiteral("\nundone group gave ") + visible(d.Text()));
+                d.redo();
+                FUZZ_CHECK(d.Text() == now, story + QStringLiteral("\nredone group gave ") + visible(d.Text()));
+            }
             break;
         }
         }
@@ -161,18 +196,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         };
         FUZZ_CHECK(d.Text() == model, detail());
         FUZZ_CHECK(d.TextLength() == model.size(), detail());
+        FUZZ_CHECK(d.buffer().checkInvariants().isEmpty(), detail() + QStringLiteral("\n") + d.buffer().checkInvariants());
         QString flat = model;
-        flat.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        FUZZ_CHECK(d.pieces().flatText(0, d.pieces().flatEnd(), QStringLiteral("\n")) == flat, detail());
+        flat.replace(QStringLiteral("\r\n"), QString(QChar(0x2029)));
+        FUZZ_CHECK(d.flatText() == flat, detail());
         const qsizetype probe = in.ConsumeIntegralInRange<qsizetype>(0, model.size());
         const bool middle = insideLineEnd(model, probe);
-        FUZZ_CHECK(d.fromQt(d.toQt(probe)) == (middle ? probe - 1 : probe), detail() + QStringLiteral("\nprobe %1").arg(probe));
-        FUZZ_CHECK(d.fromQt(d.toQt(probe, true)) == (middle ? probe + 1 : probe), detail() + QStringLiteral("\nprobe up %1").arg(probe));
+        FUZZ_CHECK(d.fromFlat(d.toFlat(probe)) == (middle ? probe - 1 : probe), detail() + QStringLiteral("\nprobe %1").arg(probe));
+        FUZZ_CHECK(d.fromFlat(d.toFlat(probe, true)) == (middle ? probe + 1 : probe), detail() + QStringLiteral("\nprobe up %1").arg(probe));
         const Document::LineColumn lc = d.lineColumn(whole(model, probe));
         const Document::LineColumn expected = lineColumnIn(model, whole(model, probe));
         FUZZ_CHECK(lc.line == expected.line && lc.column == expected.column, detail() + QStringLiteral("\nline and column at %1: %2:%3, model %4:%5").arg(whole(model, probe)).arg(lc.line).arg(lc.column).arg(expected.line).arg(expected.column));
-        for (QTextBlock b = d.document()->begin(); b.isValid(); b = b.next())
-            FUZZ_CHECK(b.length() - 1 <= PieceMap::kLongestPiece, detail());
+        const qsizetype other = whole(model, in.ConsumeIntegralInRange<qsizetype>(0, model.size()));
+        const qsizetype lo = std::min(whole(model, probe), other);
+        const qsizetype hi = std::max(whole(model, probe), other);
+        FUZZ_CHECK(d.textBetween(d.toFlat(lo), d.toFlat(hi)) == model.mid(lo, hi - lo), detail() + QStringLiteral("\nbetween %1 and %2").arg(lo).arg(hi));
+        const qsizetype top = in.ConsumeIntegralInRange<qsizetype>(0, model.size() + 2);
+        FUZZ_CHECK(d.textTop(top) == model.left(top), detail() + QStringLiteral("\ntop %1").arg(top));
     }
     return 0;
 }

@@ -3,14 +3,15 @@
 // and bulk edits as the commands use them, checked after every step against a plain
 // string with CR LF line ends. Runs of one character build lines of tens of thousands
 // of characters, so positions deep inside long lines are reached, and the caret is put
-// next to the boundaries where the editor holds such a line in pieces.
+// next to the boundaries where the view lays such a line out in segments.
 
 #include "editor/editorcontrol.h"
 #include "fuzztext.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QTextBlock>
+#include <QMouseEvent>
 #include <array>
 #include <cstdio>
 #include <list>
@@ -89,6 +90,18 @@ bool plain(QChar c)
     return (u >= 0x20 && u < 0x7F) || u == u'\r' || u == u'\n' || (u >= 0x3041 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF);
 }
 
+// Whether the characters on both sides of a position take room of their own on the
+// screen: plain ones, and no blank (a row's trailing blanks hang past its end, all at
+// one place).
+bool placeable(const TextBuffer &buffer, qsizetype flat)
+{
+    const auto ok = [&](qsizetype i) {
+        const QChar c = buffer.at(i);
+        return i < 0 || i >= buffer.length() || (plain(c) && c != QLatin1Char(' '));
+    };
+    return ok(flat - 1) && ok(flat);
+}
+
 // In a line that holds right-to-left text Qt moves the caret visually: Left may step
 // forward, or stay put at the end of a right-to-left paragraph.
 bool rightToLeftIn(const QString &text)
@@ -123,6 +136,11 @@ void pressKey(EditorControl &e, uint8_t pick, QString &model, qsizetype &start, 
         {Qt::Key_Up, Qt::NoModifier, "", "Up"},              {Qt::Key_Down, Qt::NoModifier, "", "Down"},
         {Qt::Key_Backspace, Qt::NoModifier, "", "Backspace"}, {Qt::Key_Delete, Qt::NoModifier, "", "Delete"},
         {Qt::Key_A, Qt::NoModifier, "a", "a"},              {Qt::Key_Return, Qt::NoModifier, "\r", "Enter"},
+        {Qt::Key_PageDown, Qt::NoModifier, "", "PageDown"},  {Qt::Key_PageUp, Qt::ShiftModifier, "", "Shift+PageUp"},
+        {Qt::Key_Left, Qt::ControlModifier, "", "Ctrl+Left"}, {Qt::Key_Right, Qt::ControlModifier, "", "Ctrl+Right"},
+        {Qt::Key_Up, Qt::ShiftModifier, "", "Shift+Up"},     {Qt::Key_Down, Qt::ShiftModifier, "", "Shift+Down"},
+        {Qt::Key_Backspace, Qt::ControlModifier, "", "Ctrl+Backspace"},
+        {Qt::Key_Delete, Qt::ControlModifier, "", "Ctrl+Delete"},
     };
     const Key &k = keys[pick % std::size(keys)];
     story += QLatin1String(k.name) + QStringLiteral("; ");
@@ -146,7 +164,15 @@ void pressKey(EditorControl &e, uint8_t pick, QString &model, qsizetype &start, 
     switch (k.key) {
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (n > 0) {
+        if (k.modifiers & Qt::ControlModifier) {
+            // A word: what goes is next to the caret, on the side the key says.
+            if (n > 0)
+                FUZZ_CHECK(after == before.left(p) + before.mid(p + n) && s == p && l == 0, detail());
+            else if (k.key == Qt::Key_Backspace)
+                FUZZ_CHECK(removed >= 0 && removed <= p && after == before.left(p - removed) + before.mid(p) && s == p - removed, detail());
+            else
+                FUZZ_CHECK(removed >= 0 && after == before.left(p) + before.mid(p + removed) && s == p, detail());
+        } else if (n > 0) {
             FUZZ_CHECK(after == before.left(p) + before.mid(p + n) && s == p && l == 0, detail());
         } else if (k.key == Qt::Key_Backspace ? p == 0 : p == size) {
             FUZZ_CHECK(after == before && s == p, detail());
@@ -166,7 +192,7 @@ void pressKey(EditorControl &e, uint8_t pick, QString &model, qsizetype &start, 
         FUZZ_CHECK(after == before, detail());
         // From a caret (no selection), a step left or right over a plain character or a
         // line end always moves it; over others Qt may find no place to stop.
-        if (rightToLeftIn(before))
+        if (rightToLeftIn(before) || (k.modifiers & Qt::ControlModifier))
             break;
         if (n == 0 && k.key == Qt::Key_Left && (p == 0 || plain(before[p - 1])))
             FUZZ_CHECK(p == 0 ? s + l == 0 : s < p && s + l == (k.modifiers ? p : s), detail());
@@ -224,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
         const qsizetype size = model.size();
-        switch (in.ConsumeIntegral<uint8_t>() % 14) {
+        switch (in.ConsumeIntegral<uint8_t>() % 15) {
         case 0: {
             const qsizetype pos = in.ConsumeIntegralInRange<qsizetype>(-2, size + 2);
             e.setSelStart(pos);
@@ -331,31 +357,78 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 pressKey(e, in.ConsumeIntegral<uint8_t>(), model, start, length, story);
             break;
         case 13: {
-            // The caret next to where the editor holds a long line as two pieces, on
+            // The caret next to where the view starts a segment of a long line, on
             // either side of the boundary: random positions seldom land there.
             std::vector<qsizetype> cuts;
-            for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
-                if (e.continuesLine(b.blockNumber()))
-                    cuts.push_back(e.fromQt(b.position()));
+            const Document &d = e.textDocument();
+            const TextBuffer &b = d.buffer();
+            for (int line = 0; line < b.lineCount(); ++line) {
+                const QStringView text = b.lineView(line);
+                for (qsizetype at = EditorControl::kSegment; at < text.size(); at += EditorControl::kSegment) {
+                    const qsizetype cut = text[at - 1].isHighSurrogate() && text[at].isLowSurrogate() ? at - 1 : at;
+                    cuts.push_back(d.fromFlat(b.lineStart(line) + cut));
+                }
             }
             const uint8_t which = in.ConsumeIntegral<uint8_t>();
             const int offset = in.ConsumeIntegralInRange<int>(-2, 2);
-            const bool earlier = in.ConsumeBool();
+            const bool clicked = in.ConsumeBool();
             if (cuts.empty() || !groups.empty())
                 break;
             const qsizetype pos = std::clamp<qsizetype>(cuts[which % cuts.size()] + offset, 0, size);
             e.setSelStart(pos);
-            story += QStringLiteral("SelStart=%1 (a piece boundary%2); ").arg(pos).arg(offset);
+            story += QStringLiteral("SelStart=%1 (a segment boundary%2); ").arg(pos).arg(offset);
             start = pos;
             if (insideLineEnd(model, start))
                 --start;
             length = 0;
-            QTextCursor c = e.textCursor();
-            if (earlier && offset == 0 && c.block().blockNumber() > 0 && e.continuesLine(c.block().blockNumber())
-                && c.position() == c.block().position()) {
-                c.setPosition(c.position() - 1);
-                e.setTextCursor(c);
-                story += QStringLiteral("(at the earlier piece's end) ");
+            if (clicked && offset == 0) {
+                // A click past the end of the row before the boundary: the boundary.
+                e.setSelStart(pos - 1);
+                e.ensureCaretVisible();
+                const QPoint at(e.viewport()->width() - 2, e.cursorRect().center().y());
+                QMouseEvent press(QEvent::MouseButtonPress, at, e.viewport()->mapToGlobal(at), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QMouseEvent release(QEvent::MouseButtonRelease, at, e.viewport()->mapToGlobal(at), Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(e.viewport(), &press);
+                QApplication::sendEvent(e.viewport(), &release);
+                story += QStringLiteral("(clicked at the row's end) ");
+                FUZZ_CHECK(e.SelStart() == pos && e.SelLength() == 0, story + QStringLiteral("\nclicked to %1").arg(e.SelStart()));
+                start = e.SelStart();
+                length = 0;
+            }
+            break;
+        }
+        case 14: {
+            // An input method composes, then commits over the selection, one step.
+            if (!groups.empty())
+                break;
+            const QString composed = consumeText(in, 6);
+            story += QStringLiteral("preedit \"%1\"; ").arg(visible(composed));
+            QInputMethodEvent preedit(composed, {});
+            QApplication::sendEvent(&e, &preedit);
+            // As in Qt's editors, composing over a selection takes the selection out.
+            if (!composed.isEmpty() && length > 0) {
+                model.remove(start, length);
+                length = 0;
+            }
+            FUZZ_CHECK(e.Text() == model, story + QStringLiteral("\nthe preedit went into the text"));
+            if (in.ConsumeBool()) {
+                QInputMethodEvent commit;
+                commit.setCommitString(composed);
+                QApplication::sendEvent(&e, &commit);
+                story += QStringLiteral("commit; ");
+                // Committing nothing changes nothing, the selection included.
+                if (!composed.isEmpty()) {
+                    const QString inserted = asInserted(composed);
+                    model = model.left(start) + inserted + model.mid(start + length);
+                    start += inserted.size();
+                    length = 0;
+                }
+            } else {
+                QInputMethodEvent gone(QString(), {});
+                QApplication::sendEvent(&e, &gone);
+                story += QStringLiteral("cancelled; ");
             }
             break;
         }
@@ -377,10 +450,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(e.SelLength() == length, detail());
         FUZZ_CHECK(e.SelText() == model.mid(start, length), detail());
         FUZZ_CHECK(e.hasSelection() == (length > 0), detail());
-        // Every contract position maps into Qt's and back, a line end's middle to its start.
+        // Every contract position maps to a flat one and back, a line end's middle to its
+        // start; the view places it, and finds it again at its place (give or take a
+        // character, and not among characters that may take no room).
+        const Document &d = e.textDocument();
         const qsizetype probe = in.ConsumeIntegralInRange<qsizetype>(0, model.size());
-        FUZZ_CHECK(e.fromQt(e.toQt(probe)) == (insideLineEnd(model, probe) ? probe - 1 : probe), detail() + QStringLiteral("\nprobe %1").arg(probe));
-        FUZZ_CHECK(e.fromQt(e.toQt(probe, true)) == (insideLineEnd(model, probe) ? probe + 1 : probe), detail() + QStringLiteral("\nprobe up %1").arg(probe));
+        FUZZ_CHECK(d.fromFlat(d.toFlat(probe)) == (insideLineEnd(model, probe) ? probe - 1 : probe), detail() + QStringLiteral("\nprobe %1").arg(probe));
+        FUZZ_CHECK(d.fromFlat(d.toFlat(probe, true)) == (insideLineEnd(model, probe) ? probe + 1 : probe), detail() + QStringLiteral("\nprobe up %1").arg(probe));
+        const QRect at = e.cursorRect(d.toFlat(probe));
+        // (Right-to-left text puts two positions at one place where directions meet.)
+        if (e.viewport()->rect().contains(at.center()) && at.top() >= 0 && !rightToLeftIn(model))
+            FUZZ_CHECK(std::abs(e.positionAt(at.center()) - d.toFlat(probe)) <= 2 || !placeable(d.buffer(), d.toFlat(probe)),
+                       detail() + QStringLiteral("\nplaced %1 at %2,%3, found %4").arg(probe).arg(at.x()).arg(at.y()).arg(e.positionAt(at.center())));
     }
     // The groups end as the commands' do, and the view then takes the selection.
     while (!groups.empty())

@@ -17,7 +17,7 @@ build=${VORNI_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-12}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_csv_line fuzz_csv_table fuzz_line_list fuzz_decode fuzz_editor fuzz_document fuzz_tag_scanner fuzz_checker)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_csv_line fuzz_csv_table fuzz_line_list fuzz_decode fuzz_editor fuzz_document fuzz_tag_scanner fuzz_textbuffer fuzz_checker)
 workers=${VORNI_FUZZ_WORKERS:-1}
 editor_seconds=${VORNI_FUZZ_EDITOR_SECONDS:-150}
 

@@ -163,13 +163,17 @@ void startFromCommandLine(Quon3 &window, const CommandLine &commandLine)
         return;
     }
     window.startup(commandLine.first);
-    if (!commandLine.selection || commandLine.first.isEmpty()
-        || window.mainModule().GetCurrentFileName() != commandLine.first)
+    if (!commandLine.selection || commandLine.first.isEmpty())
         return;
-    EditorControl &editor = window.editor();
-    const qsizetype start = std::min(commandLine.selection->start, editor.TextLength());
-    editor.setSelStart(start);
-    editor.setSelLength(std::min(commandLine.selection->length, editor.TextLength() - start));
+    // A large file is still coming in: the selection is made in the whole text.
+    window.whenDocumentIn([&window, first = commandLine.first, selection = *commandLine.selection] {
+        if (window.mainModule().GetCurrentFileName() != first)
+            return;
+        EditorControl &editor = window.editor();
+        const qsizetype start = std::min(selection.start, editor.TextLength());
+        editor.setSelStart(start);
+        editor.setSelLength(std::min(selection.length, editor.TextLength() - start));
+    });
 }
 
 void launchOthers(const CommandLine &commandLine)

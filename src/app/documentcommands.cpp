@@ -6,7 +6,6 @@
 #include "file/charset.h"
 
 #include <QComboBox>
-#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -296,11 +295,14 @@ bool openDocumentAt(Quon3 &w, const QString &path, qsizetype start, qsizetype le
             return false;
         rememberDocumentFolder(path);
     }
-    EditorControl &editor = w.editor();
-    editor.setSelStart(start);
-    editor.setSelLength(length);
-    w.activateWindow();
-    editor.SetFocus();
+    // A large file is still coming in: the selection is made in the whole text.
+    w.whenDocumentIn([&w, start, length] {
+        EditorControl &editor = w.editor();
+        editor.setSelStart(start);
+        editor.setSelLength(length);
+        w.activateWindow();
+        editor.SetFocus();
+    });
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "app/backgroundload.h"
 #include "app/commandline.h"
 #include "app/quon3.h"
 #include "recovery/recoverystore.h"
@@ -5,10 +6,20 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 namespace {
+
+// A line for the process that runs the program.
+void say(const char *line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
 
 // Help and version go to standard output, errors to standard error; no window opens.
 int answer(const vorni::CommandLine &commandLine)
@@ -17,6 +28,25 @@ int answer(const vorni::CommandLine &commandLine)
     std::fputs(commandLine.output.toLocal8Bit().constData(), stream);
     std::fflush(stream);
     return commandLine.action == vorni::CommandLine::Error ? 1 : 0;
+}
+
+// With VORNI_TEST_LOAD_PAUSE set (by the tests that run the program), a file read in
+// the background stops after its first screen: the program says "load paused" and
+// goes on at the next line on its standard input; it says "load ended" once the
+// window is no longer loading.
+void pauseLoadsForTests(vorni::Quon3 &window)
+{
+    if (!qEnvironmentVariableIsSet("VORNI_TEST_LOAD_PAUSE"))
+        return;
+    vorni::BackgroundLoad &load = window.backgroundLoad();
+    load.setPausePoint([](vorni::BackgroundLoad::Step step, qint64, qint64) {
+        if (step != vorni::BackgroundLoad::Step::FirstScreen)
+            return;
+        say("load paused");
+        std::string line;
+        std::getline(std::cin, line);
+    });
+    QObject::connect(&load, &vorni::BackgroundLoad::finished, &load, [] { say("load ended"); });
 }
 
 } // namespace
@@ -65,7 +95,11 @@ int main(int argc, char *argv[])
     vorni::Quon3 window(vorni::makeQtPlatform(), QCoreApplication::applicationDirPath());
     // Before the first document: startup offers what ended processes left unsaved.
     window.keepUnsavedWork(vorni::defaultRecoveryFolder());
-    vorni::startFromCommandLine(window, commandLine);
+    pauseLoadsForTests(window);
+    // The window first, whatever the file: the questions about earlier runs and the
+    // first document come once the event loop runs (a large file then comes in behind
+    // its first screen).
     window.show();
+    QTimer::singleShot(0, &window, [&window, commandLine] { vorni::startFromCommandLine(window, commandLine); });
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "app/mainmodule.h"
 
+#include "app/backgroundload.h"
 #include "app/quon3.h"
 #include "app/recentfiles.h"
 #include "base/messages.h"
@@ -68,6 +69,15 @@ void MainModule::OpenDocument(const QString &path)
 {
     if (path.isEmpty()) {
         NewHtmlDocument();
+        return;
+    }
+    // One file comes in at a time: an open while another is read in the background is
+    // refused, as the open commands are.
+    BackgroundLoad &load = m_window.backgroundLoad();
+    if (load.isLoading())
+        return;
+    if (load.takes(path)) {
+        load.start(path);
         return;
     }
     try {

@@ -27,6 +27,8 @@ public:
 
     void NewHtmlDocument();
     void NewTextDocument();
+    // A large file is read in the background (app/backgroundload.h) and is not in yet
+    // when this returns: Quon3::whenDocumentIn runs what needs it.
     void OpenDocument(const QString &path);
     // An empty HTML document named path, for a file that is to be created there.
     void NewNamedDocument(const QString &path);

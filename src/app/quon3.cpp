@@ -1,5 +1,6 @@
 #include "app/quon3.h"
 
+#include "app/backgroundload.h"
 #include "app/install.h"
 #include "app/menutable.h"
 #include "app/recentfiles.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSplitter>
@@ -51,6 +53,7 @@ Quon3::Quon3(Platform platform, QString programFolder, QWidget *parent)
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     auto *statusLine = new StatusLine(*statusBar(), *m_editor);
     connect(statusLine, &StatusLine::encodingClicked, this, [this] { click(QStringLiteral("mnuChangeEncoding")); });
+    m_load = new BackgroundLoad(*this, *statusLine);
 
     const QByteArray geometry = QSettings(QStringLiteral("Vorni"), QStringLiteral("Vorni")).value(QStringLiteral("window/geometry")).toByteArray();
     if (!geometry.isEmpty())
@@ -173,6 +176,33 @@ void Quon3::setHandler(const QString &name, std::function<void()> handler)
     m_handlers.insert(name, std::move(handler));
 }
 
+bool Quon3::isLoading() const
+{
+    return m_load->isLoading();
+}
+
+void Quon3::whenDocumentIn(std::function<void()> action)
+{
+    m_load->whenLoaded(std::move(action));
+}
+
+namespace {
+
+// The commands that only look at the document or the view, which run while a file is
+// read in the background; any other would edit, save or open, or act on a text that is
+// not all there yet.
+bool runsWhileLoading(const QString &name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("mnuExit"),         QStringLiteral("mnuCopy"),         QStringLiteral("mnuAllSelect"),
+        QStringLiteral("mnuFindNext"),     QStringLiteral("mnuFindPrevious"), QStringLiteral("mnuPreview"),
+        QStringLiteral("mnuPreviewUpdate"), QStringLiteral("mnuTagColour"),   QStringLiteral("mnuAutoEndTag"),
+        QStringLiteral("mnuLineNumbers"),  QStringLiteral("mnuEditorFont")};
+    return names.contains(name);
+}
+
+} // namespace
+
 void Quon3::click(const QString &name)
 {
     const auto it = m_handlers.constFind(name);
@@ -180,6 +210,8 @@ void Quon3::click(const QString &name)
         qCWarning(lcCommand, "click: no command named \"%s\"", qUtf8Printable(name));
         return;
     }
+    if (isLoading() && !runsWhileLoading(name))
+        return;
     // Copy: a command may replace handlers while it runs.
     const std::function<void()> handler = it.value();
     const quint64 changesBefore = m_editor->textDocument().changes();
@@ -379,6 +411,7 @@ void Quon3::closeEvent(QCloseEvent *event)
     // Saved or given up: nothing is left to recover.
     if (m_unsavedWork)
         m_unsavedWork->discard();
+    m_load->abandon();
     event->accept();
 }
 

@@ -18,6 +18,7 @@ class QToolBar;
 
 namespace vorni {
 
+class BackgroundLoad;
 class RecoveryController;
 
 // Quon3: the main window. It owns the editor, the shared picker, the two hidden lists,
@@ -33,7 +34,7 @@ public:
 
     // Main's steps after creating the window: the Load handler (line lists and their
     // menus), then the first document from the command line's argument text. The
-    // window is not shown here.
+    // window is not shown here (main shows it first, and calls this from its event loop).
     void startup(const QString &argumentText);
     // The same steps for a file that does not exist yet: an empty HTML document under
     // its name, written there on the first save.
@@ -61,8 +62,17 @@ public:
     void setHandler(const QString &name, std::function<void()> handler);
     bool hasHandler(const QString &name) const { return m_handlers.contains(name); }
     // Runs a menu item's click as the menu would, whatever the item's state; a
-    // failure inside the command never leaves it.
+    // failure inside the command never leaves it. While a file is read in the
+    // background only the commands that neither edit, save nor open run; the others
+    // are ignored, with no word.
     void click(const QString &name);
+
+    // The reading of large files on a thread of their own (app/backgroundload.h).
+    BackgroundLoad &backgroundLoad() { return *m_load; }
+    bool isLoading() const;
+    // Runs action once the document being opened is in: at once, or at the end of a
+    // read in the background that succeeded (never when it failed or was stopped).
+    void whenDocumentIn(std::function<void()> action);
 
     // Messages titled "Vorni", standing over owner (a dialog that raises them) or, by
     // default, over the active dialog of this window, else over the main window.
@@ -102,6 +112,7 @@ private:
     Platform m_platform;
     QString m_programFolder;
     EditorControl *m_editor = nullptr;
+    BackgroundLoad *m_load = nullptr;
     QToolBar *m_toolbar = nullptr;
     QSplitter *m_splitter = nullptr;
     CommonDialog m_commonDialog;
@@ -125,7 +136,8 @@ QString documentStartFolder(const QString &currentName);
 void rememberDocumentFolder(const QString &path);
 // Opens the file as Open does, after the save-changes question, and selects length
 // characters from start (editor positions); a file that is the document already is
-// not read again. False when the question was cancelled or the file did not open.
+// not read again. False when the question was cancelled or the file did not open (a
+// large file read in the background has its selection once it is in).
 bool openDocumentAt(Quon3 &window, const QString &path, qsizetype start, qsizetype length);
 
 } // namespace vorni

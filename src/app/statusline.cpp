@@ -8,9 +8,12 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 
 namespace vorni {
 
@@ -50,21 +53,83 @@ StatusLine::StatusLine(QStatusBar &bar, EditorControl &editor) : QObject(&bar), 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &StatusLine::refresh);
-    connect(&editor, &QPlainTextEdit::cursorPositionChanged, this, &StatusLine::schedule);
-    connect(editor.document(), &QTextDocument::contentsChanged, this, &StatusLine::schedule);
-    connect(editor.document(), &QTextDocument::modificationChanged, this, &StatusLine::schedule);
+    connect(&editor, &EditorControl::caretMoved, this, &StatusLine::schedule);
+    connect(&editor.textDocument(), &Document::textChanged, this, &StatusLine::schedule);
+    connect(&editor.textDocument(), &Document::modificationChanged, this, &StatusLine::schedule);
     connect(&editor.textDocument(), &Document::encodingChanged, this, &StatusLine::schedule);
-    // A Qt position is never beyond the text position it stands for, so comparing it
+    // A flat position is never beyond the text position it stands for, so comparing it
     // with the reach errs on the side of reading again.
-    connect(editor.document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
-        if (position < m_kindReach)
+    connect(&editor.textDocument(), &Document::contentsChange, this, [this](const TextBuffer::Change &change) {
+        if (change.position < m_kindReach)
             m_kindStale = true;
+    });
+    connect(&editor.textDocument(), &Document::textReset, this, [this] {
+        m_kindStale = true;
+        schedule();
     });
     // The window's caption names the document: a new name may make it a text document.
     connect(bar.window(), &QWidget::windowTitleChanged, this, &StatusLine::schedule);
     connect(&bar, &QStatusBar::messageChanged, this, &StatusLine::showWholeMessage);
     bar.installEventFilter(this);
+
+    // Where the bar's messages go, which a load has no need of meanwhile.
+    m_loadProgress = new QProgressBar(&bar);
+    m_loadProgress->setObjectName(QStringLiteral("staLoadProgress"));
+    // As wide as its text at the largest, beside the fields of the caret and the file.
+    m_loadProgress->setFixedWidth(m_loadProgress->fontMetrics().horizontalAdvance(messages::loadProgress(1024, 1024)) + 24);
+    m_loadCancel = new QPushButton(messages::loadCancel(), &bar);
+    m_loadCancel->setObjectName(QStringLiteral("cmdLoadCancel"));
+    m_loadCancel->setFixedWidth(m_loadCancel->fontMetrics().horizontalAdvance(messages::loadCancel()) + 24);
+    // The keys stay with the editor, whose first screen may be scrolled and copied.
+    m_loadCancel->setFocusPolicy(Qt::NoFocus);
+    bar.addWidget(m_loadProgress);
+    bar.addWidget(m_loadCancel);
+    m_loadProgress->hide();
+    m_loadCancel->hide();
+    connect(m_loadCancel, &QPushButton::clicked, this, &StatusLine::loadCancelClicked);
     refresh();
+}
+
+namespace {
+
+// The bar's range is an int; a file of up to the reader's gigabyte fits, counted in bytes.
+int barValue(qint64 bytes)
+{
+    return int(std::clamp<qint64>(bytes, 0, std::numeric_limits<int>::max()));
+}
+
+// Done rounded down, so that the whole size shows only once all is read.
+qint64 megabytesDone(qint64 bytes)
+{
+    return bytes / (1024 * 1024);
+}
+
+qint64 megabytesOf(qint64 bytes)
+{
+    return (bytes + 512 * 1024) / (1024 * 1024);
+}
+
+} // namespace
+
+void StatusLine::showLoading(qint64 total)
+{
+    m_bar.clearMessage();
+    setLoadProgress(0, total);
+    m_loadProgress->show();
+    m_loadCancel->show();
+}
+
+void StatusLine::setLoadProgress(qint64 done, qint64 total)
+{
+    m_loadProgress->setRange(0, barValue(total));
+    m_loadProgress->setValue(barValue(std::min(done, total)));
+    m_loadProgress->setFormat(messages::loadProgress(megabytesDone(done), megabytesOf(total)));
+}
+
+void StatusLine::hideLoading()
+{
+    m_loadProgress->hide();
+    m_loadCancel->hide();
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <QString>
 
 class QLabel;
+class QProgressBar;
+class QPushButton;
 class QStatusBar;
 class QTimer;
 
@@ -32,9 +34,17 @@ public:
     // True while a change waits to be shown.
     bool pending() const;
 
+    // A file read in the background (app/backgroundload.h): its bytes done, and 中止
+    // beside them. Shown from showLoading to hideLoading only.
+    void showLoading(qint64 total);
+    void setLoadProgress(qint64 done, qint64 total);
+    void hideLoading();
+
 signals:
     // The encoding field was clicked: the user asks to change the encoding.
     void encodingClicked();
+    // 中止 was clicked while a file was read in the background.
+    void loadCancelClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,6 +60,8 @@ private:
     QLabel *m_lineEnd = nullptr;
     QLabel *m_modified = nullptr;
     QLabel *m_kind = nullptr;
+    QProgressBar *m_loadProgress = nullptr;
+    QPushButton *m_loadCancel = nullptr;
     bool m_kindStale = true;
     bool m_html5 = false;
     // The kind depends on the text before this position alone.

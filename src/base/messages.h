@@ -195,6 +195,16 @@ inline QString modified()
 {
     return QStringLiteral("変更あり");
 }
+// A large file read in the background: the megabytes done of its size, and the button
+// that stops the read.
+inline QString loadProgress(qint64 doneMegabytes, qint64 totalMegabytes)
+{
+    return QStringLiteral("%1 / %2 MB").arg(QString::number(doneMegabytes), QString::number(totalMegabytes));
+}
+inline QString loadCancel()
+{
+    return QStringLiteral("中止");
+}
 // The markup the page takes: HTML5 for a page that starts with the HTML5 doctype.
 inline QString pageKindHtml5()
 {

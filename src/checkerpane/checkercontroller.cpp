@@ -75,7 +75,7 @@ void CheckerController::setShown(bool shown)
         overLimit();
         if (m_height > 0)
             m_window.resizeDocks({m_pane}, {m_height}, Qt::Vertical);
-        m_changes = connect(m_window.editor().document(), &QTextDocument::contentsChanged, this,
+        m_changes = connect(&m_window.editor().textDocument(), &Document::textChanged, this,
                             &CheckerController::documentChanged);
     } else {
         disconnect(m_changes);
@@ -171,7 +171,7 @@ void CheckerController::activate(int row)
     EditorControl &editor = m_window.editor();
     // A row of an older text may point past the end of this one.
     editor.setSelStart(std::min(m_pane->model().finding(row).position, editor.TextLength()));
-    editor.ensureCursorVisible();
+    editor.ensureCaretVisible();
     m_pane->selectRow(row);
     editor.SetFocus();
 }

@@ -1,191 +1,207 @@
 #include "document/document.h"
 
 #include "base/messages.h"
-#include "document/blockstate.h"
 #include "document/linebreaks.h"
 #include "file/originaltext.h"
 #include "file/safewrite.h"
 #include "file/textreader.h"
 #include "file/textwriter.h"
 
-#include <QAbstractUndoItem>
 #include <QFileInfo>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QThreadPool>
 #include <algorithm>
-#include <vector>
 
 namespace vorni {
 
-Document::Document(QObject *parent) : QObject(parent), m_doc(new QTextDocument(this)), m_pieces(*m_doc)
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The first character of buffer that no document holds, or 0.
+char16_t firstUneditable(const TextBuffer &buffer)
 {
-    // Qt reports a change (contentsChange) only to a document that has a layout, which
-    // one without a view would get only by chance: an undo then went unheard. The view
-    // puts its own in place of this one.
-    m_doc->documentLayout();
-    connect(m_doc, &QTextDocument::contentsChange, this, [this] {
-        m_columnMark = {};
-        m_pieces.forget();
-        ++m_changes;
-        if (!m_asLoaded.isNull()) {
-            // Handing back tens of megabytes to the system takes milliseconds: not in
-            // the keystroke that made the first change.
-            QThreadPool::globalInstance()->start([gone = std::exchange(m_asLoaded, QString())]() mutable {
-                gone = QString();
-            });
-        }
-        emit textChanged();
+    char16_t bad = 0;
+    buffer.forEachRun(0, [&bad](qsizetype, QStringView run, bool) {
+        const char16_t *const begin = reinterpret_cast<const char16_t *>(run.utf16());
+        const char16_t *const end = begin + run.size();
+        const char16_t *p = std::find_if(begin, end, [](char16_t c) { return c >= 0x2029 && isBlockBreakChar(c); });
+        if (p == end)
+            return true;
+        bad = *p;
+        return false;
     });
-    connect(m_doc, &QTextDocument::modificationChanged, this, &Document::modificationChanged);
+    return bad;
+}
+
+} // namespace
+
+// Edits, undos and new texts tell their followers in one order: each change of the
+// buffer as it happens, then textChanged once, then the modified flag if it moved.
+class Document::Step
+{
+public:
+    explicit Step(Document &d) : m_d(d), m_changes(d.m_changes) { ++m_d.m_stepDepth; }
+    ~Step()
+    {
+        if (--m_d.m_stepDepth > 0)
+            return;
+        if (m_d.m_changes != m_changes)
+            emit m_d.textChanged();
+        m_d.noteModified();
+    }
+    Step(const Step &) = delete;
+    Step &operator=(const Step &) = delete;
+
+private:
+    Document &m_d;
+    quint64 m_changes;
+};
+
+Document::Document(QObject *parent) : QObject(parent)
+{
+    listen();
+    m_undo.setCleanListener([this](bool) { noteModified(); });
 }
 
 Document::~Document() = default;
 
-void Document::layOutAlone(const QTextBlock &block)
+void Document::listen()
 {
-    if (m_lineLayout)
-        m_lineLayout->layOutAlone(block);
+    m_buffer.setListener([this](const TextBuffer::Change &change) {
+        m_columnMark = {};
+        ++m_changes;
+        emit contentsChange(change);
+    });
+}
+
+void Document::noteModified()
+{
+    if (m_stepDepth > 0)
+        return;
+    const bool now = isModified();
+    if (now == m_wasModified)
+        return;
+    m_wasModified = now;
+    emit modificationChanged(now);
+}
+
+void Document::reset()
+{
+    // Called inside a Step: the followers hear textReset, then textChanged.
+    m_columnMark = {};
+    ++m_changes;
+    emit textReset();
 }
 
 QString Document::Text() const
 {
-    if (m_pieces.holdsPieces())
-        return m_pieces.flatText(0, m_pieces.flatEnd(), QStringLiteral("\r\n"));
-    return toCrLf(m_doc->toRawText());
+    return m_buffer.joined(kCrLf);
+}
+
+QString Document::flatText() const
+{
+    return m_buffer.joined(QStringView(u"\u2029"));
 }
 
 QString Document::textTop(qsizetype length) const
 {
-    QString top;
-    for (QTextBlock block = m_doc->begin(); block.isValid() && top.size() < length; block = block.next()) {
-        if (block.blockNumber() > 0 && !m_pieces.continuesLine(block.blockNumber()))
-            top += QStringLiteral("\r\n");
-        top += block.text();
+    if (length <= 0)
+        return QString();
+    // Cut inside a CR LF, the top ends with the CR.
+    QString top = textBetween(0, toFlat(length, true));
+    if (top.size() > length)
+        top.truncate(length);
+    return top;
+}
+
+QString Document::textBetween(qsizetype flatBegin, qsizetype flatEnd) const
+{
+    flatBegin = std::clamp<qsizetype>(flatBegin, 0, m_buffer.length());
+    flatEnd = std::clamp<qsizetype>(flatEnd, 0, m_buffer.length());
+    if (flatEnd < flatBegin)
+        std::swap(flatBegin, flatEnd);
+    QString out;
+    if (flatBegin == flatEnd)
+        return out;
+    out.reserve(flatEnd - flatBegin + m_buffer.lineAt(flatEnd) - m_buffer.lineAt(flatBegin));
+    // What no run holds is a line break.
+    qsizetype done = flatBegin;
+    const auto breaksTo = [&](qsizetype to) {
+        for (; done < to; ++done)
+            out.append(kCrLf);
+    };
+    m_buffer.forEachRun(flatBegin, [&](qsizetype start, QStringView run, bool) {
+        breaksTo(std::min(start, flatEnd));
+        if (start >= flatEnd)
+            return false;
+        run = run.first(std::min(run.size(), flatEnd - start));
+        out.append(run);
+        done = start + run.size();
+        return done < flatEnd;
+    });
+    breaksTo(flatEnd);
+    return out;
+}
+
+qsizetype Document::toFlat(qsizetype pos, bool roundUp) const
+{
+    if (pos <= 0)
+        return 0;
+    if (pos >= TextLength())
+        return m_buffer.length();
+    // Line n starts at contract position lineStart(n) + n. The line holding flat
+    // position pos - lo bounds the answer from above when lo bounds it from below, and
+    // the line before flat pos - hi from below when hi bounds it from above: a few
+    // rounds close in on it as fast as lines are long; a binary search does the rest.
+    const qsizetype flatEnd = m_buffer.length();
+    const auto lineOf = [this, flatEnd](qsizetype flat) { return m_buffer.lineAt(std::clamp<qsizetype>(flat, 0, flatEnd)); };
+    int lo = 0;
+    int hi = m_buffer.lineCount() - 1;
+    for (int round = 0; round < 3 && lo < hi; ++round) {
+        hi = std::min(hi, lineOf(pos - lo));
+        lo = std::max(lo, lineOf(pos - hi - 1));
     }
-    return top.left(length);
-}
-
-QString Document::textBetween(int qtBegin, int qtEnd) const
-{
-    if (m_pieces.holdsPieces())
-        return m_pieces.flatText(m_pieces.toFlat(qtBegin), m_pieces.toFlat(qtEnd), QStringLiteral("\r\n"));
-    QTextCursor c(m_doc);
-    c.setPosition(qtBegin);
-    c.setPosition(qtEnd, QTextCursor::KeepAnchor);
-    return toCrLf(c.selectedText());
-}
-
-QString Document::blockText() const
-{
-    return m_doc->toRawText();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (m_buffer.lineStart(mid) + mid <= pos)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const qsizetype start = m_buffer.lineStart(lo);
+    const qsizetype offset = pos - (start + lo);
+    const qsizetype length = m_buffer.lineLength(lo);
+    if (offset > length) // between the CR and the LF of a line end
+        return roundUp ? start + length + 1 : start + length;
+    return start + offset;
 }
 
 Document::LineColumn Document::lineColumn(qsizetype pos) const
 {
-    const int q = m_pieces.toQt(pos);
-    QTextBlock first = m_doc->findBlock(q);
-    if (!first.isValid())
-        return {};
-    const bool pieces = m_pieces.holdsPieces();
-    // A line held as pieces starts at its first piece; columns count across them.
-    if (pieces) {
-        while (first.blockNumber() > 0 && blockstate::continuesLine(first))
-            first = first.previous();
-    }
-    const int lineStart = m_pieces.toFlat(first.position());
-    const int offset = m_pieces.toFlat(q) - lineStart;
+    const qsizetype flat = toFlat(pos);
+    const int line = m_buffer.lineAt(flat);
+    const qsizetype offset = flat - m_buffer.lineStart(line);
+    const QStringView text = m_buffer.lineView(line);
     ColumnMark &mark = m_columnMark;
-    if (mark.block != first.blockNumber() || (mark.offset > offset && offset < mark.offset - offset))
-        mark = {first.blockNumber(), 0, 0};
+    if (mark.line != line || (mark.offset > offset && offset < mark.offset - offset))
+        mark = {line, 0, 0};
     // The low surrogates between the mark and the offset are the second halves of
     // characters already counted.
-    const QString passed = m_pieces.flatText(lineStart + std::min(mark.offset, offset),
-                                             lineStart + std::max(mark.offset, offset), QStringLiteral("\n"));
+    const QStringView passed = text.sliced(std::min(mark.offset, offset), std::abs(mark.offset - offset));
     const qsizetype chars = passed.size() - std::count_if(passed.cbegin(), passed.cend(), [](QChar c) { return c.isLowSurrogate(); });
     mark.count += mark.offset <= offset ? chars : -chars;
     mark.offset = offset;
-    const int before = pieces ? m_pieces.piecesThrough(first.blockNumber()) : 0;
-    return {qsizetype(first.blockNumber() - before) + 1, mark.count + 1};
-}
-
-qsizetype Document::lineOfBlock(int blockNumber) const
-{
-    const qsizetype pieces = m_pieces.holdsPieces() ? m_pieces.piecesThrough(blockNumber) : 0;
-    return qsizetype(blockNumber) - pieces + 1;
-}
-
-qsizetype Document::lineCount() const
-{
-    const qsizetype pieces = m_pieces.holdsPieces() ? qsizetype(m_pieces.pieceBlocks().size()) : 0;
-    return qsizetype(m_doc->blockCount()) - pieces;
+    return {qsizetype(line) + 1, mark.count + 1};
 }
 
 void Document::setText(const QString &text)
 {
-    // Lines too long for one block go in as several, cut where PieceMap::cuts says; the
-    // blocks after the cuts are marked once the document holds them.
-    std::vector<int> pieces;
-    QString held;
-    bool cutting = false;
-    int block = 0;
-    for (qsizetype lineStart = 0;; ++block) {
-        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), lineStart);
-        if (lineEnd < 0)
-            lineEnd = text.size();
-        const std::vector<qsizetype> cuts = PieceMap::cuts(QStringView(text).sliced(lineStart, lineEnd - lineStart));
-        if (!cuts.empty() && !cutting) {
-            cutting = true;
-            held.reserve(text.size() + text.size() / PieceMap::kPiece + 1);
-            held.append(QStringView(text).first(lineStart));
-        }
-        if (cutting) {
-            qsizetype from = lineStart;
-            for (qsizetype cut : cuts) {
-                held.append(QStringView(text).sliced(from, lineStart + cut - from));
-                held.append(QLatin1Char('\n'));
-                pieces.push_back(++block);
-                from = lineStart + cut;
-            }
-            held.append(QStringView(text).sliced(from, lineEnd - from));
-            if (lineEnd < text.size())
-                held.append(QLatin1Char('\n'));
-        }
-        if (lineEnd >= text.size())
-            break;
-        lineStart = lineEnd + 1;
-    }
-    const auto put = [this](const QString &t) {
-        if (m_put) {
-            m_put(t);
-        } else {
-            m_doc->setPlainText(t);
-            m_doc->setModified(false);
-        }
-    };
-    m_pieces.setHoldsPieces(!pieces.empty());
-    m_pieces.forget();
-    if (pieces.empty()) {
-        put(text);
-        // Kept rather than freed: the same characters at the same positions as the
-        // document's, until the first change.
-        if (m_doc->characterCount() == text.size() + 1)
-            m_asLoaded = text;
-        return;
-    }
-    put(held);
-    m_doc->setUndoRedoEnabled(false);
-    QTextCursor c(m_doc);
-    c.beginEditBlock();
-    for (int number : pieces) {
-        c.setPosition(m_doc->findBlockByNumber(number).position());
-        c.setBlockFormat(blockstate::withContinues(c.blockFormat(), true));
-    }
-    c.endEditBlock();
-    m_doc->setUndoRedoEnabled(true);
-    m_doc->setModified(false);
-    m_pieces.forget();
+    Step step(*this);
+    const QString held = heldText(text);
+    m_buffer.clear();
+    m_buffer.append(held);
+    m_undo.clear();
+    m_forcedModified = false;
+    reset();
 }
 
 void Document::clear()
@@ -195,148 +211,109 @@ void Document::clear()
     putEncoding(TextEncoding::Cp932, nullptr);
 }
 
-void Document::replace(QTextCursor &c, const QString &text, bool bulk)
+qsizetype Document::replace(qsizetype begin, qsizetype end, const QString &text, UndoStack::Kind kind)
 {
-    if (bulk) {
-        // Qt spends time on every change of a laid-out line in proportion to the rows it
-        // wraps to, which adds up in one long line; nothing is shown before the bulk
-        // edit ends, and then the view lays the lines out anew.
-        m_doc->findBlock(c.selectionStart()).clearLayout();
-        m_doc->findBlock(c.selectionEnd()).clearLayout();
-    }
+    begin = std::clamp<qsizetype>(begin, 0, m_buffer.length());
+    end = std::clamp<qsizetype>(end, 0, m_buffer.length());
+    if (end < begin)
+        std::swap(begin, end);
     const QString held = heldText(text);
-    const int start = c.selectionStart();
-    const QTextBlock startBlock = m_doc->findBlock(start);
-    // Short text into short blocks, the common case, needs no look at pieces.
-    const int joined = startBlock.length() + m_doc->findBlock(c.selectionEnd()).length();
-    const bool pieces = m_pieces.holdsPieces();
-    if (!pieces && joined + held.size() <= PieceMap::kLongestPiece) {
-        c.insertText(held);
-        return;
-    }
-    // Within one block, with no line break and no cut, every block keeps its number,
-    // so the pieces known stay known: Replace All in one long line depends on it.
-    const bool breaks = held.contains(QLatin1Char('\n'));
-    const bool sameBlocks = m_pieces.isKnown() && !breaks && startBlock == m_doc->findBlock(c.selectionEnd());
-    const int blocks = m_doc->blockCount();
-    // The insertion, its new line breaks and the cutting are one undo step.
-    c.beginEditBlock();
-    const int firstBlock = startBlock.blockNumber();
-    const bool firstMark = blockstate::continuesLine(startBlock);
-    c.insertText(held);
-    const int end = c.position();
-    if (pieces) {
-        // A selection over several blocks leaves one of them, with a mark that need not
-        // be the first block's; the new line breaks start unmarked blocks.
-        m_pieces.keepMark(firstBlock, firstMark);
-        if (breaks)
-            m_pieces.unmarkBlocks(firstBlock + 1, m_doc->findBlock(end).blockNumber());
-    }
-    m_pieces.cutLongBlocks(start, end);
-    c.endEditBlock();
-    m_pieces.setKnown(sameBlocks && m_doc->blockCount() == blocks);
+    if (begin == end && held.isEmpty())
+        return begin;
+    Step step(*this);
+    m_undo.replace(begin, end - begin, held, kind);
+    return begin + held.size();
 }
 
-std::optional<std::pair<int, int>> Document::find(const QString &text, qsizetype start, qsizetype end, int options,
-                                                  bool bulk) const
+UndoStack::Range Document::undo()
 {
-    const TextSearch::Match m = TextSearch(m_pieces, bulk).find(text, start, end, options);
+    Step step(*this);
+    return m_undo.undo();
+}
+
+UndoStack::Range Document::redo()
+{
+    Step step(*this);
+    return m_undo.redo();
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> Document::find(const QString &text, qsizetype start, qsizetype end,
+                                                              int options) const
+{
+    // Upward when the end lies before the start. Either way the occurrence lies wholly
+    // inside the range, so a start carried below 0 searches the empty range at 0; a
+    // range bound inside a CR LF leaves the break out.
+    const bool upward = end < start;
+    const qsizetype length = TextLength();
+    const qsizetype lo = std::clamp<qsizetype>(upward ? end : start, 0, length);
+    const qsizetype hi = std::clamp<qsizetype>(upward ? start : end, 0, length);
+    const TextSearch::Match m = TextSearch(m_buffer).find(text, toFlat(lo, true), toFlat(hi), upward, options);
     if (m.begin < 0)
         return std::nullopt;
-    return std::pair(m_pieces.fromFlat(m.begin), m_pieces.fromFlat(m.end));
+    return std::pair(m.begin, m.end);
 }
 
 void Document::load(const QString &path, std::optional<TextEncoding> encoding)
 {
-    DecodedText file = encoding ? readTextFileAs(path, *encoding, true) : readTextFile(path, true);
-    // Such a character would come back as CR LF on saving, so a UTF-8 file holding one
-    // is refused rather than silently changed.
-    const auto bad = std::find_if(file.text.cbegin(), file.text.cend(), [](QChar c) { return isBlockBreakChar(c.unicode()); });
-    if (bad != file.text.cend()) {
-        const QString code = QStringLiteral("%1").arg(bad->unicode(), 4, 16, QLatin1Char('0')).toUpper();
-        throw FileError(FileError::BadBytes, messages::fileHasUneditableChar(path, code));
-    }
-    setText(file.text);
-    m_lineEnd = file.lineEnd;
-    m_mixedLineEnds = file.mixedLineEnds;
-    m_fileStamp = file.stamp;
-    putEncoding(file.encoding, std::move(file.original));
-    m_doc->setModified(false);
+    takeLoaded(readTextFileInto(path, encoding), path);
 }
 
-QString Document::flatText() const
+void Document::takeLoaded(BufferedText &&loaded, const QString &path)
 {
-    // Piece boundaries are no characters of the text: the flat text joins them.
-    return m_pieces.holdsPieces() ? m_pieces.flatText(0, m_pieces.flatEnd(), QString(QChar(kParagraphSeparator)))
-                                  : m_doc->toRawText();
+    // Such a character would come back as a line end on saving, so a UTF-8 file holding
+    // one is refused rather than silently changed.
+    if (const char16_t bad = firstUneditable(loaded.buffer)) {
+        const QString code = QStringLiteral("%1").arg(uint(bad), 4, 16, QLatin1Char('0')).toUpper();
+        throw FileError(FileError::BadBytes, messages::fileHasUneditableChar(path, code));
+    }
+    Step step(*this);
+    m_buffer = std::move(loaded.buffer);
+    listen();
+    m_undo.clear();
+    m_forcedModified = false;
+    m_lineEnd = loaded.lineEnd;
+    m_mixedLineEnds = loaded.mixedLineEnds;
+    m_fileStamp = loaded.stamp;
+    reset();
+    putEncoding(loaded.encoding, std::move(loaded.original));
 }
 
 void Document::restore(const QString &text, TextEncoding encoding, LineEnd lineEnd, bool mixedLineEnds,
                        std::shared_ptr<const OriginalText> original, const FileStamp &stamp)
 {
-    QString lines = text;
-    lines.replace(QChar(kParagraphSeparator), QLatin1Char('\n'));
-    setText(lines);
+    Step step(*this);
+    setText(text);
     m_encoding = encoding;
     m_lineEnd = lineEnd;
     m_mixedLineEnds = mixedLineEnds;
     m_original = std::move(original);
     m_fileStamp = stamp;
-    m_doc->setModified(true);
+    m_forcedModified = true;
 }
 
 void Document::save(const QString &path, std::optional<TextEncoding> encoding)
 {
     const TextEncoding target = encoding.value_or(m_encoding);
-    const QString text = flatText();
-    const QByteArray bytes = encodeDocument(text, target, m_lineEnd, m_original.get());
+    const QByteArray bytes = encodeDocument(flatText(), target, m_lineEnd, m_original.get());
     writeFileAtomically(path, bytes);
     m_fileStamp = stampOf(path, bytes);
     if (target != m_encoding)
         putEncoding(target, nullptr);
 }
 
-namespace {
-
-// The encoding before and after a change of it, put back by undo and again by redo.
-class EncodingStep : public QAbstractUndoItem
-{
-public:
-    using Put = std::function<void(TextEncoding, std::shared_ptr<const OriginalText>)>;
-    struct State
-    {
-        TextEncoding encoding;
-        std::shared_ptr<const OriginalText> original;
-    };
-    EncodingStep(State before, State after, Put put)
-        : m_before(std::move(before)), m_after(std::move(after)), m_put(std::move(put))
-    {
-    }
-    void undo() override { m_put(m_before.encoding, m_before.original); }
-    void redo() override { m_put(m_after.encoding, m_after.original); }
-
-private:
-    State m_before, m_after;
-    Put m_put;
-};
-
-} // namespace
-
 void Document::changeEncoding(TextEncoding encoding)
 {
     if (encoding == m_encoding)
         return;
+    Step step(*this);
     // The bytes as read belong to the old encoding: the new one writes every character
-    // afresh.
-    auto *step = new EncodingStep({m_encoding, m_original}, {encoding, nullptr},
-                                  [this](TextEncoding e, std::shared_ptr<const OriginalText> o) { putEncoding(e, std::move(o)); });
-    putEncoding(encoding, nullptr);
-    // An item alone in an edit block still counts as a change, so the document is
+    // afresh. A step of its own where no group is open, so that the document is
     // modified until it is undone.
-    QTextCursor c(m_doc);
-    c.beginEditBlock();
-    m_doc->appendUndoItem(step);
-    c.endEditBlock();
+    const TextEncoding before = m_encoding;
+    std::shared_ptr<const OriginalText> original = m_original;
+    putEncoding(encoding, nullptr);
+    m_undo.addAction([this, before, original] { putEncoding(before, original); },
+                     [this, encoding] { putEncoding(encoding, nullptr); });
 }
 
 void Document::putEncoding(TextEncoding encoding, std::shared_ptr<const OriginalText> original)
@@ -402,12 +379,17 @@ void Document::forgetFile()
 
 bool Document::isModified() const
 {
-    return m_doc->isModified();
+    return m_forcedModified || !m_undo.isClean();
 }
 
 void Document::setModified(bool modified)
 {
-    m_doc->setModified(modified);
+    // Made modified without an edit, the document stays so until it is saved (or set
+    // unmodified): no undo or redo leads back to a text counted as saved.
+    m_forcedModified = modified;
+    if (!modified)
+        m_undo.setClean();
+    noteModified();
 }
 
 } // namespace vorni

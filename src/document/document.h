@@ -1,9 +1,11 @@
 #pragma once
 
-#include "document/piecemap.h"
 #include "document/textsearch.h"
 #include "file/filestamp.h"
+#include "file/textreader.h"
 #include "file/textformat.h"
+#include "textbuffer/textbuffer.h"
+#include "textbuffer/undostack.h"
 
 #include <QObject>
 #include <QString>
@@ -12,30 +14,19 @@
 #include <optional>
 #include <utility>
 
-class QTextBlock;
-class QTextCursor;
-class QTextDocument;
-
 namespace vorni {
 
 class OriginalText;
 
-// A layout that can be told a change lies within one block (editor/editorlayout.h):
-// the document's own layout needs widgets, which this library does not link.
-class LineLayout
-{
-public:
-    virtual ~LineLayout() = default;
-    // The change being reported lies within block: only it is laid out again. For the
-    // next change only.
-    virtual void layOutAlone(const QTextBlock &block) = 0;
-};
-
-// The text of the editing area without the widget: its QTextDocument, the pieces its
-// long lines are held in (piecemap.h) and the positions of the editor contract (CR LF
-// counts two characters, a piece boundary none), and the file it stands for: the
-// document's name, the encoding and line end it is saved with, the bytes kept as
-// read, the stamp of the file when read or last written.
+// The text of the editing area without the widget: its lines (textbuffer.h) and their
+// undo record, the positions of the editor contract (CR LF counts two characters), and
+// the file it stands for: the document's name, the encoding and line end it is saved
+// with, the bytes kept as read, the stamp of the file when read or last written.
+//
+// Two position spaces: flat positions are the buffer's (a line break counts one), the
+// ones a view, the colouring and accessibility clients use; contract positions count a
+// line break as CR LF, two. A contract position inside a CR LF rounds down to the
+// break's start, or up past it with roundUp.
 class Document : public QObject
 {
     Q_OBJECT
@@ -43,30 +34,23 @@ public:
     explicit Document(QObject *parent = nullptr);
     ~Document() override;
 
-    QTextDocument *document() const { return m_doc; }
-
-    // How a whole new text is put into the document; the view showing it sets its own
-    // (QPlainTextEdit::setPlainText, which also resets the view). By default the
-    // document's setPlainText, modified flag cleared.
-    void setTextPutter(std::function<void(const QString &)> put) { m_put = std::move(put); }
-    // The layout told of changes within one block, if any.
-    void setLineLayout(LineLayout *layout) { m_lineLayout = layout; }
-    void layOutAlone(const QTextBlock &block);
+    const TextBuffer &buffer() const { return m_buffer; }
+    // The number its follower keeps for each line (the colouring's scanner state at the
+    // line's start, TextBuffer::lineState): no change of the text, nothing for undo.
+    int lineState(int line) const { return m_buffer.lineState(line); }
+    void setLineState(int line, int state) { m_buffer.setLineState(line, state); }
 
     // The editor contract: the whole text with CR LF line ends, its length without
-    // building it, and the mapping from and to Qt's positions.
+    // building it, and the mapping from and to flat positions.
     QString Text() const;
-    qsizetype TextLength() const { return m_pieces.textLength(); }
-    int toQt(qsizetype pos, bool roundUp = false) const { return m_pieces.toQt(pos, roundUp); }
-    qsizetype fromQt(int qtPos) const { return m_pieces.fromQt(qtPos); }
+    qsizetype TextLength() const { return m_buffer.length() + m_buffer.lineCount() - 1; }
+    qsizetype toFlat(qsizetype pos, bool roundUp = false) const;
+    qsizetype fromFlat(qsizetype flat) const { return flat + m_buffer.lineAt(flat); }
     // The first length characters of Text(), or all of it when shorter, without
     // building the rest of a large document as Text() would.
     QString textTop(qsizetype length) const;
-    // The contract text between two Qt positions (a selection's), line breaks as CR LF.
-    QString textBetween(int qtBegin, int qtEnd) const;
-    // The whole text as the blocks hold it: one U+2029 between blocks, a piece boundary
-    // included, so that its positions are the blocks' own. For walks over the blocks.
-    QString blockText() const;
+    // The contract text between two flat positions (a selection's), line breaks as CR LF.
+    QString textBetween(qsizetype flatBegin, qsizetype flatEnd) const;
 
     // Line and column of a contract position, both from 1; the column counts
     // characters, a pair of surrogates as one. Costs no scan of the whole text.
@@ -76,46 +60,46 @@ public:
         qsizetype column = 1;
     };
     LineColumn lineColumn(qsizetype pos) const;
-    // The line (from 1) that block number belongs to, a piece's being its line's, and
-    // the number of lines. Neither walks the text: the pieces are known (piecemap.h).
-    qsizetype lineOfBlock(int blockNumber) const;
-    qsizetype lineCount() const;
-
-    const PieceMap &pieces() const { return m_pieces; }
-    PieceMap &pieces() { return m_pieces; }
-    // False while every line is one block: a block's end is then a line's end.
-    bool holdsPieces() const { return m_pieces.holdsPieces(); }
-    // Whether the separator before block number is a piece boundary.
-    bool continuesLine(int blockNumber) const { return m_pieces.continuesLine(blockNumber); }
-    // The whole text as the last load set it, its lines ended by '\n' where blockText()
-    // has its separators, handed over once: it is the copy a walk down a page just
-    // opened would otherwise make. Null after any change, once taken, or while lines
-    // are held in pieces.
-    QString takeLoadedText() { return std::exchange(m_asLoaded, QString()); }
+    qsizetype lineCount() const { return m_buffer.lineCount(); }
     // Text changes so far.
     quint64 changes() const { return m_changes; }
-    // The whole text as save() encodes it: U+2029 between lines, no piece boundary.
+    // The whole text as save() encodes it: U+2029 between lines.
     QString flatText() const;
 
-    // Replaces the whole text ('\n' line breaks), long lines cut into pieces; the
-    // modified flag and the undo record are cleared. The file stays as it was.
+    // Replaces the whole text (any line breaks); the modified flag and the undo record
+    // are cleared. The file stays as it was.
     void setText(const QString &text);
     // Text = "": empty, in CP932, standing for no file.
     void clear();
-    // Replaces c's selection with text (any line breaks), as one undo step with the
-    // cutting of what grew too long; c ends after it. bulk: the view is not shown until
-    // a run of such edits ends, so the lines touched need no layout kept.
-    void replace(QTextCursor &c, const QString &text, bool bulk);
+    // Replaces flat [begin, end) with text (any line breaks), recorded for undo as kind
+    // says; returns the flat position after what went in.
+    qsizetype replace(qsizetype begin, qsizetype end, const QString &text,
+                      UndoStack::Kind kind = UndoStack::Kind::Command);
+    // Edits between begin and end (nested) are one undo step.
+    void beginEditGroup() { m_undo.beginGroup(); }
+    void endEditGroup() { m_undo.endGroup(); }
+    // The next typed character starts an undo step of its own.
+    void breakTyping() { m_undo.breakTyping(); }
+    bool canUndo() const { return m_undo.canUndo(); }
+    bool canRedo() const { return m_undo.canRedo(); }
+    // The flat range to select afterwards, {-1, -1} when there was nothing to do.
+    UndoStack::Range undo();
+    UndoStack::Range redo();
 
     // The occurrence of text wholly between two contract positions (see TextSearch),
-    // as Qt positions; nothing when there is none.
-    std::optional<std::pair<int, int>> find(const QString &text, qsizetype start, qsizetype end, int options,
-                                            bool bulk) const;
+    // as flat positions; nothing when there is none.
+    std::optional<std::pair<qsizetype, qsizetype>> find(const QString &text, qsizetype start, qsizetype end,
+                                                        int options) const;
 
     // Replaces the whole text with the file's, read in encoding or, without one, in
     // the encoding it is found to be in; the modified flag is clear afterwards.
     // Throws FileError and leaves everything as it was. The name is not changed.
     void load(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
+    // Puts in a file read apart (readTextFileInto, on another thread) as load() does,
+    // the buffer taken over: load() is readTextFileInto and this. path is the file's,
+    // for the refusal of a text holding a character no document holds (FileError;
+    // nothing changes then).
+    void takeLoaded(BufferedText &&loaded, const QString &path);
     // Writes the whole text in the encoding and with the line end the document came
     // in; lines not edited keep the bytes they were read from. With an encoding, the
     // file is written in it, which becomes the document's. Throws FileError. Neither
@@ -175,6 +159,11 @@ public:
     void setModified(bool modified);
 
 signals:
+    // A change of the buffer, as it happened (an edit, an undo, a redo), before
+    // textChanged: for views and followers that mend what they know of the lines.
+    void contentsChange(const vorni::TextBuffer::Change &change);
+    // A whole new text (load, setText, clear, restore): followers start again.
+    void textReset();
     // The text changed (a key, a command, an undo, a load).
     void textChanged();
     void modificationChanged(bool modified);
@@ -185,14 +174,19 @@ signals:
     void fileNameChanged();
 
 private:
+    class Step;
+    void listen();
+    void noteModified();
+    void reset();
     void putEncoding(TextEncoding encoding, std::shared_ptr<const OriginalText> original);
 
-    QTextDocument *m_doc;
-    PieceMap m_pieces;
-    std::function<void(const QString &)> m_put;
-    LineLayout *m_lineLayout = nullptr;
-    QString m_asLoaded;
+    TextBuffer m_buffer;
+    UndoStack m_undo{m_buffer};
     quint64 m_changes = 0;
+    int m_stepDepth = 0;
+    // Set modified without an edit (setModified, restore): no undo makes it clean.
+    bool m_forcedModified = false;
+    bool m_wasModified = false;
 
     TextEncoding m_encoding = TextEncoding::Cp932;
     LineEnd m_lineEnd = LineEnd::CrLf;
@@ -205,9 +199,9 @@ private:
     // long line counts only what it passed. Dropped on every change of the text.
     struct ColumnMark
     {
-        int block = -1;
-        int offset = 0;      // flat positions into the line
-        qsizetype count = 0; // characters before offset
+        int line = -1;
+        qsizetype offset = 0; // into the line
+        qsizetype count = 0;  // characters before offset
     };
     mutable ColumnMark m_columnMark;
 };

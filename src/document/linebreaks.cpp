@@ -7,7 +7,7 @@ namespace vorni {
 namespace {
 
 // Every line break as one '\n', in one pass: a text of millions of lines costs no
-// more than a copy. With frames, also U+2029 and Qt's frame marks (see heldText).
+// more than a copy. With frames, also U+2029, U+FDD0 and U+FDD1 (see heldText).
 // Text with nothing to change is returned shared, uncopied.
 QString convertLineBreaks(const QString &text, bool frames)
 {
@@ -44,19 +44,13 @@ QString convertLineBreaks(const QString &text, bool frames)
 
 QString normaliseLineBreaks(const QString &text)
 {
-    // Qt would keep a line separator inside the line, where no file can hold it.
+    // A line separator breaks the line, as Enter does: no line holds one.
     return convertLineBreaks(text, false);
 }
 
 QString heldText(const QString &text)
 {
     return convertLineBreaks(text, true);
-}
-
-QString toCrLf(QString text)
-{
-    text.replace(QChar(kParagraphSeparator), QStringLiteral("\r\n"));
-    return text;
 }
 
 } // namespace vorni

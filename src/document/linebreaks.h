@@ -4,10 +4,12 @@
 
 namespace vorni {
 
-// Qt's document's line break (one per block separator).
+// The line break of the flat text a save encodes (flatText(), OriginalText).
 inline constexpr char16_t kParagraphSeparator = 0x2029;
 
-// Qt's document turns these into block breaks, so no text can hold them as characters.
+// Characters a document never holds: U+2029 would be written as a line end, and the
+// two noncharacters U+FDD0 and U+FDD1 are kept out as they always were, so that a file
+// holding any of them is refused rather than changed.
 inline bool isBlockBreakChar(char16_t c)
 {
     return c == kParagraphSeparator || c == 0xFDD0 || c == 0xFDD1;
@@ -17,10 +19,7 @@ inline bool isBlockBreakChar(char16_t c)
 QString normaliseLineBreaks(const QString &text);
 
 // Inserted text as the document holds it: U+2029 is a line break like CR, LF and CR LF;
-// the two frame marks Qt reserves become U+FFFD rather than stray line breaks.
+// U+FDD0 and U+FDD1 become U+FFFD rather than stray line breaks.
 QString heldText(const QString &text);
-
-// Every U+2029 as CR LF.
-QString toCrLf(QString text);
 
 } // namespace vorni

@@ -1,160 +1,185 @@
 #include "document/textsearch.h"
 
 #include "document/linebreaks.h"
-#include "document/piecemap.h"
 #include "search/textmatch.h"
+#include "textbuffer/textbuffer.h"
 
+#include <QList>
 #include <algorithm>
-#include <utility>
 
 namespace vorni {
 
 namespace {
 
-// Text is read in pieces that grow from this size, so a search that ends nearby reads
-// little, also inside one very long line.
-constexpr int kFirstPiece = 64;
-constexpr int kLargestPiece = 1 << 20;
-// Reading pieces costs several times what one copy of the whole text costs per
-// character; once a search has read this much without a hit and still has a good part
-// of the text ahead, it searches one copy of the whole text instead.
-constexpr int kPieceBudget = 1 << 18;
-
-// The plain search rules, shared with the search in a folder.
-using Needle = TextNeedle;
-
-// The first occurrence in text (which starts at document position offset) that accept
-// takes, as document positions.
-template <class Accept>
-std::pair<int, int> scanForward(QStringView text, int offset, const Needle &needle, Accept accept)
+Qt::CaseSensitivity caseOf(int options)
 {
-    const int n = int(needle.text.size());
-    for (qsizetype idx = needle.in(text, 0); idx >= 0; idx = needle.in(text, idx + 1)) {
-        const int at = offset + int(idx);
-        if (accept(at, at + n))
-            return {at, at + n};
-    }
-    return {-1, -1};
+    return (options & TextSearch::MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
 }
 
-// The last occurrence in text starting at or before from that accept takes.
-template <class Accept>
-std::pair<int, int> scanBackward(QStringView text, int offset, qsizetype from, const Needle &needle, Accept accept)
+bool sameText(QStringView a, QStringView b, Qt::CaseSensitivity cs)
 {
-    const int n = int(needle.text.size());
-    for (qsizetype idx = needle.lastIn(text, from); idx >= 0; idx = idx > 0 ? needle.lastIn(text, idx - 1) : -1) {
-        const int at = offset + int(idx);
-        if (accept(at, at + n))
-            return {at, at + n};
-    }
-    return {-1, -1};
+    return a.size() == b.size() && a.compare(b, cs) == 0;
 }
 
 } // namespace
 
-bool TextSearch::wholeTextPays(int ahead, qint64 read) const
+QString TextSearch::needleOf(const QString &text)
 {
-    // Not in a bulk edit: there every search follows a change, so each copy would
-    // serve one search only.
-    return !m_bulk && read >= kPieceBudget && qint64(ahead) * 4 >= m_pieces.characterCount();
-}
-
-TextSearch::Match TextSearch::forward(const QString &text, int lo, int hi, int options) const
-{
-    const Needle needle(text, (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive);
-    const bool words = options & WholeWord;
-    const auto accept = [this, words](int begin, int end) {
-        return !words || (isWordBoundary(begin) && isWordBoundary(end));
-    };
-    const int n = int(text.size());
-    int size = kFirstPiece;
-    qint64 read = 0;
-    for (int begin = lo; hi - begin >= n; size = std::min(size * 2, kLargestPiece)) {
-        std::pair<int, int> m;
-        if (wholeTextPays(hi - begin, read)) {
-            const QString all = m_pieces.flatText(0, m_pieces.flatEnd(), QString(QChar(kParagraphSeparator)));
-            m = scanForward(QStringView(all).sliced(begin, hi - begin), begin, needle, accept);
-            return {m.first, m.second};
-        }
-        const int end = int(std::min<qint64>(hi, qint64(begin) + size + n - 1));
-        m = scanForward(m_pieces.flatText(begin, end, QString(QChar(kParagraphSeparator))), begin, needle, accept);
-        if (m.first >= 0)
-            return {m.first, m.second};
-        if (end == hi)
-            break;
-        read += end - begin;
-        // The next piece starts where an occurrence cut off by this one's end would.
-        begin = end - n + 1;
-    }
-    return {};
-}
-
-TextSearch::Match TextSearch::backward(const QString &text, int lo, int top, int options) const
-{
-    // The occurrence begins between lo and top.
-    const Needle needle(text, (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive);
-    const bool words = options & WholeWord;
-    const auto accept = [this, words](int begin, int end) {
-        return !words || (isWordBoundary(begin) && isWordBoundary(end));
-    };
-    const int n = int(text.size());
-    const int last = m_pieces.flatEnd();
-    int size = kFirstPiece;
-    qint64 read = 0;
-    for (; top >= lo; size = std::min(size * 2, kLargestPiece)) {
-        std::pair<int, int> m;
-        const int end = int(std::min<qint64>(last, qint64(top) + n));
-        if (wholeTextPays(top - lo, read)) {
-            const QString all = m_pieces.flatText(0, m_pieces.flatEnd(), QString(QChar(kParagraphSeparator)));
-            m = scanBackward(QStringView(all).sliced(lo, end - lo), lo, top - lo, needle, accept);
-            return {m.first, m.second};
-        }
-        const int begin = int(std::max<qint64>(lo, qint64(top) - size + 1));
-        m = scanBackward(m_pieces.flatText(begin, end, QString(QChar(kParagraphSeparator))), begin, top - begin, needle, accept);
-        if (m.first >= 0)
-            return {m.first, m.second};
-        read += end - begin;
-        top = begin - 1;
-    }
-    return {};
-}
-
-bool TextSearch::isWordBoundary(int flatPos) const
-{
-    // A line break counts as a boundary; so do the text's two ends. A piece boundary
-    // is none of these: the characters on both sides of it are looked at.
-    if (flatPos <= 0 || flatPos >= m_pieces.flatEnd())
-        return true;
-    const QChar before = m_pieces.flatCharAt(flatPos - 1);
-    const QChar after = m_pieces.flatCharAt(flatPos);
-    if (before == QChar(kParagraphSeparator) || after == QChar(kParagraphSeparator))
-        return true;
-    return vorni::isWordBoundary(before, after);
-}
-
-TextSearch::Match TextSearch::find(const QString &text, qsizetype start, qsizetype end, int options) const
-{
-    if (text.isEmpty())
-        return {};
-    // Upward when the end lies before the start. Either way the occurrence lies wholly
-    // inside the range, so a start carried below 0 searches the empty range at 0.
-    const bool upward = end < start;
-    const qsizetype length = m_pieces.textLength();
-    const qsizetype lo = std::clamp<qsizetype>(upward ? end : start, 0, length);
-    const qsizetype hi = std::clamp<qsizetype>(upward ? start : end, 0, length);
-    // In the document a line break is one U+2029, so one search covers text across lines.
     QString needle = normaliseLineBreaks(text);
-    needle.replace(QLatin1Char('\n'), QChar(kParagraphSeparator));
-    // The search runs in flat positions, where a piece boundary takes no room.
-    const int qlo = m_pieces.toFlat(m_pieces.toQt(lo, true));
-    const int qhi = m_pieces.toFlat(m_pieces.toQt(hi, false));
-    if (qlo > qhi)
+    needle.replace(QChar(kParagraphSeparator), QLatin1Char('\n'));
+    return needle;
+}
+
+bool TextSearch::isWordBoundary(qsizetype flat) const
+{
+    // The text's two ends are boundaries; at() gives '\n' at a line break, which is no
+    // word character.
+    if (flat <= 0 || flat >= m_buffer.length())
+        return true;
+    return vorni::isWordBoundary(m_buffer.at(flat - 1), m_buffer.at(flat));
+}
+
+TextSearch::Match TextSearch::find(const QString &text, qsizetype lo, qsizetype hi, bool upward, int options) const
+{
+    if (text.isEmpty() || lo > hi)
         return {};
-    // Upward, the last occurrence that ends by the start: it begins at qhi - length at the latest.
-    const int latestBegin = qhi - int(needle.size());
-    if (upward && latestBegin < qlo)
+    const QString needle = needleOf(text);
+    if (!upward)
+        return forward(needle, lo, hi, options);
+    // Upward, the last occurrence that ends by hi: it begins at hi - its length at the latest.
+    const qsizetype latestBegin = hi - needle.size();
+    if (latestBegin < lo)
         return {};
-    return upward ? backward(needle, qlo, latestBegin, options) : forward(needle, qlo, qhi, options);
+    return backward(needle, lo, latestBegin, options);
+}
+
+TextSearch::Match TextSearch::forward(const QString &needle, qsizetype lo, qsizetype hi, int options) const
+{
+    const qsizetype n = needle.size();
+    if (n == 0 || hi - lo < n)
+        return {};
+    if (needle.contains(QLatin1Char('\n')))
+        return acrossLinesForward(needle, lo, hi, options);
+    const TextNeedle wanted(needle, caseOf(options));
+    const bool words = options & WholeWord;
+    Match found;
+    // Each run is a line, or the rest of the first one: no occurrence here crosses two.
+    m_buffer.forEachRun(lo, [&](qsizetype start, QStringView run, bool) {
+        if (start + n > hi)
+            return false;
+        const QStringView within = run.first(std::min(run.size(), hi - start));
+        // The characters beside an occurrence, from the run where it holds them.
+        const auto charAt = [&](qsizetype flat) {
+            if (flat >= start && flat < start + run.size())
+                return run[flat - start];
+            return m_buffer.at(flat);
+        };
+        const auto wholeWordAt = [&](qsizetype flat) {
+            if (flat <= 0 || flat >= m_buffer.length())
+                return true;
+            return vorni::isWordBoundary(charAt(flat - 1), charAt(flat));
+        };
+        for (qsizetype i = wanted.in(within, 0); i >= 0; i = wanted.in(within, i + 1)) {
+            const qsizetype at = start + i;
+            if (!words || (wholeWordAt(at) && wholeWordAt(at + n))) {
+                found = {at, at + n};
+                return false;
+            }
+        }
+        return within.size() == run.size();
+    });
+    return found;
+}
+
+TextSearch::Match TextSearch::backward(const QString &needle, qsizetype lo, qsizetype top, int options) const
+{
+    const qsizetype n = needle.size();
+    if (n == 0 || top < lo)
+        return {};
+    if (needle.contains(QLatin1Char('\n')))
+        return acrossLinesBackward(needle, lo, top, options);
+    const TextNeedle wanted(needle, caseOf(options));
+    const bool words = options & WholeWord;
+    // Line by line from the one the latest occurrence would end in: none crosses a line.
+    for (int line = m_buffer.lineAt(std::min(top + n, m_buffer.length())); line >= 0; --line) {
+        const qsizetype start = m_buffer.lineStart(line);
+        const QStringView text = m_buffer.lineView(line);
+        // The occurrences that may begin in this line begin in [first, last].
+        const qsizetype first = std::max(lo, start);
+        const qsizetype last = std::min(top, start + text.size() - n);
+        if (first <= last) {
+            const QStringView part = text.sliced(first - start, last + n - first);
+            for (qsizetype i = wanted.lastIn(part, last - first); i >= 0; i = i > 0 ? wanted.lastIn(part, i - 1) : -1) {
+                const qsizetype at = first + i;
+                if (!words || (isWordBoundary(at) && isWordBoundary(at + n)))
+                    return {at, at + n};
+            }
+        }
+        if (start <= lo)
+            break;
+    }
+    return {};
+}
+
+bool TextSearch::linesMatch(int line, const QList<QStringView> &parts, Qt::CaseSensitivity cs) const
+{
+    // The first part ends a line, the last begins one, those between are whole lines.
+    const int last = line + int(parts.size()) - 1;
+    if (last >= m_buffer.lineCount())
+        return false;
+    const QStringView head = m_buffer.lineView(line);
+    if (head.size() < parts.first().size() || !sameText(head.last(parts.first().size()), parts.first(), cs))
+        return false;
+    for (int i = 1; i + 1 < parts.size(); ++i) {
+        if (!sameText(m_buffer.lineView(line + i), parts[i], cs))
+            return false;
+    }
+    const QStringView tail = m_buffer.lineView(last);
+    return tail.size() >= parts.last().size() && sameText(tail.first(parts.last().size()), parts.last(), cs);
+}
+
+TextSearch::Match TextSearch::acrossLinesForward(const QString &needle, qsizetype lo, qsizetype hi, int options) const
+{
+    // An occurrence holding a line break starts at a fixed distance before a line's end:
+    // each line is one candidate.
+    const QList<QStringView> parts = QStringView(needle).split(QLatin1Char('\n'));
+    const qsizetype headSize = parts.first().size();
+    const Qt::CaseSensitivity cs = caseOf(options);
+    const bool words = options & WholeWord;
+    const qsizetype n = needle.size();
+    for (int line = m_buffer.lineAt(lo), lines = m_buffer.lineCount(); line < lines; ++line) {
+        const qsizetype start = m_buffer.lineStart(line);
+        const qsizetype begin = start + m_buffer.lineLength(line) - headSize;
+        if (begin + n > hi)
+            break;
+        if (begin < lo || begin < start || !linesMatch(line, parts, cs))
+            continue;
+        if (words && !(isWordBoundary(begin) && isWordBoundary(begin + n)))
+            continue;
+        return {begin, begin + n};
+    }
+    return {};
+}
+
+TextSearch::Match TextSearch::acrossLinesBackward(const QString &needle, qsizetype lo, qsizetype top, int options) const
+{
+    const QList<QStringView> parts = QStringView(needle).split(QLatin1Char('\n'));
+    const qsizetype headSize = parts.first().size();
+    const Qt::CaseSensitivity cs = caseOf(options);
+    const bool words = options & WholeWord;
+    const qsizetype n = needle.size();
+    for (int line = m_buffer.lineAt(top + headSize); line >= 0; --line) {
+        const qsizetype start = m_buffer.lineStart(line);
+        const qsizetype begin = start + m_buffer.lineLength(line) - headSize;
+        if (begin < lo)
+            break;
+        if (begin > top || begin < start || !linesMatch(line, parts, cs))
+            continue;
+        if (words && !(isWordBoundary(begin) && isWordBoundary(begin + n)))
+            continue;
+        return {begin, begin + n};
+    }
+    return {};
 }
 
 } // namespace vorni

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringView>
 
 namespace vorni {
 
-class PieceMap;
+class TextBuffer;
 
-// The plain-text search of a document: a text, a contract range and options in, the
-// occurrence found out, in flat positions (piecemap.h), so that a match runs across
-// piece boundaries and lines alike. Nothing is selected or changed here.
+// The plain-text search of a document's lines: a text, a range and options in, the
+// occurrence found out, in the buffer's flat positions, where a line break is one
+// character, so that a match runs across lines. Nothing is selected or changed here.
 class TextSearch
 {
 public:
@@ -17,31 +19,32 @@ public:
 
     struct Match
     {
-        int begin = -1;
-        int end = -1;
+        qsizetype begin = -1;
+        qsizetype end = -1;
     };
 
-    // bulk: the search is one of many in a run of edits (Replace All), each after a
-    // change, so no copy of the whole text would serve more than one.
-    TextSearch(const PieceMap &pieces, bool bulk) : m_pieces(pieces), m_bulk(bulk) {}
+    explicit TextSearch(const TextBuffer &buffer) : m_buffer(buffer) {}
 
-    // The occurrence of text wholly between the contract positions start and end: the
-    // first one when end >= start, the last one (upward) when end < start. Positions
-    // beyond the text count as its ends. A line break in text (CR, LF or CR LF) matches
-    // any line break. No match: begin is -1.
-    Match find(const QString &text, qsizetype start, qsizetype end, int options) const;
+    // The occurrence of text wholly inside flat [lo, hi): the first one, or with upward
+    // the last one. A line break in text (CR, LF, CR LF, U+2028, U+2029) matches any
+    // line break. No match: begin is -1.
+    Match find(const QString &text, qsizetype lo, qsizetype hi, bool upward, int options) const;
 
-    // The first occurrence of needle (line breaks as U+2029) in flat [lo, hi), and the
-    // last one beginning in flat [lo, top].
-    Match forward(const QString &needle, int lo, int hi, int options) const;
-    Match backward(const QString &needle, int lo, int top, int options) const;
+    // The search text as the lines are searched: every line break one '\n'.
+    static QString needleOf(const QString &text);
+
+    // The first occurrence of needle ('\n' line breaks) in flat [lo, hi), and the last
+    // one beginning in flat [lo, top].
+    Match forward(const QString &needle, qsizetype lo, qsizetype hi, int options) const;
+    Match backward(const QString &needle, qsizetype lo, qsizetype top, int options) const;
 
 private:
-    bool wholeTextPays(int ahead, qint64 read) const;
-    bool isWordBoundary(int flatPos) const;
+    bool isWordBoundary(qsizetype flat) const;
+    bool linesMatch(int line, const QList<QStringView> &parts, Qt::CaseSensitivity cs) const;
+    Match acrossLinesForward(const QString &needle, qsizetype lo, qsizetype hi, int options) const;
+    Match acrossLinesBackward(const QString &needle, qsizetype lo, qsizetype top, int options) const;
 
-    const PieceMap &m_pieces;
-    bool m_bulk;
+    const TextBuffer &m_buffer;
 };
 
 } // namespace vorni

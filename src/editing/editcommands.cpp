@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QTextDocument>
 
 namespace vorni {
 
@@ -25,7 +24,7 @@ void refreshEditMenu(Quon3 &w)
     followSelection(w);
     w.action(QStringLiteral("mnuPaste"))->setEnabled(w.platform().clipboard->hasText());
     w.action(QStringLiteral("mnuUndo"))->setEnabled(w.editor().CanUndo());
-    w.action(QStringLiteral("mnuRedo"))->setEnabled(w.editor().document()->isRedoAvailable());
+    w.action(QStringLiteral("mnuRedo"))->setEnabled(w.editor().textDocument().canRedo());
 }
 
 } // namespace
@@ -35,10 +34,13 @@ void installEditCommands(Quon3 &w)
     EditorControl &editor = w.editor();
 
     w.setHandler(QStringLiteral("mnuUndo"), [&editor] { editor.Undo(); });
-    w.setHandler(QStringLiteral("mnuRedo"), [&editor] { editor.redo(); });
+    w.setHandler(QStringLiteral("mnuRedo"), [&editor] { editor.Redo(); });
     QAction *redo = w.action(QStringLiteral("mnuRedo"));
-    redo->setEnabled(editor.document()->isRedoAvailable());
-    QObject::connect(editor.document(), &QTextDocument::redoAvailable, redo, &QAction::setEnabled);
+    redo->setEnabled(editor.textDocument().canRedo());
+    // Redo comes and goes with the text's changes (an edit drops it, an undo makes it).
+    const auto followRedo = [&editor, redo] { redo->setEnabled(editor.textDocument().canRedo()); };
+    QObject::connect(&editor.textDocument(), &Document::textChanged, redo, followRedo);
+    QObject::connect(&editor.textDocument(), &Document::textReset, redo, followRedo);
     w.setHandler(QStringLiteral("mnuCopy"), [&w, &editor] {
         const QString text = editor.SelText();
         if (!text.isEmpty())

@@ -1,13 +1,14 @@
 #include "editor/editoraccessible.h"
 
-#include "document/piecemap.h"
+#include "document/document.h"
 #include "editor/editoraccessibleevents.h"
 #include "editor/editorcontrol.h"
+#include "editor/editorview.h"
+#include "textbuffer/textbuffer.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetrics>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -17,12 +18,13 @@ namespace vorni {
 
 namespace {
 
-// The editing area's accessible interface. Its offsets are flat positions (see
-// document/piecemap.h): Qt's positions without the separators before pieces. Where the
-// document holds no pieces they are Qt's, and every answer is the one Qt's plain text
-// edit gives; Qt's rules are kept throughout, such as reading an offset outside the text
-// as the caret. Character rectangles and the character at a point are where the screen
-// shows them (Qt's own put every row on the first and find no character).
+// The editing area's accessible interface. Its offsets are flat positions (document.h):
+// every character counts one and so does every line break, which reads as "\n". The
+// answers are the ones Qt's plain text edit gives for the same text, and Qt's rules are
+// kept throughout, such as reading an offset outside the text as the caret. Character
+// rectangles and the character at a point are where the screen shows them (Qt's own put
+// every row on the first and find no character); a row ends where the screen ends it,
+// at a segment boundary of a long line too.
 
 class EditorAccessible : public QAccessibleWidget,
                          public QAccessibleTextInterface,
@@ -57,7 +59,7 @@ public:
         if (t != QAccessible::Value)
             return QAccessibleWidget::text(t);
         // As QTextDocument::toPlainText gives it.
-        return pieces().flatText(0, characterCount(), QStringLiteral("\n")).replace(QChar::Nbsp, QLatin1Char(' '));
+        return buffer().text().replace(QChar::Nbsp, QLatin1Char(' '));
     }
 
     void setText(QAccessible::Text t, const QString &text) override
@@ -73,38 +75,25 @@ public:
 
     // -- Caret and selection
 
-    int cursorPosition() const override { return pieces().toFlat(editor().textCursor().position()); }
+    int cursorPosition() const override { return int(editor().caretFlat()); }
 
     void setCursorPosition(int position) override
     {
-        if (!valid(position))
-            return;
-        QTextCursor c = editor().textCursor();
-        c.setPosition(pieces().fromFlat(position));
-        editor().setTextCursor(c);
+        if (valid(position))
+            editor().selectFlat(position, position);
     }
 
-    int selectionCount() const override
-    {
-        int start = 0;
-        int end = 0;
-        selection(0, &start, &end);
-        return start != end ? 1 : 0;
-    }
+    int selectionCount() const override { return editor().caretFlat() != editor().anchorFlat() ? 1 : 0; }
 
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override
     {
         *startOffset = *endOffset = 0;
-        const QTextCursor c = editor().textCursor();
-        if (selectionIndex != 0 || !c.hasSelection())
+        const qsizetype anchor = editor().anchorFlat();
+        const qsizetype caret = editor().caretFlat();
+        if (selectionIndex != 0 || anchor == caret)
             return;
-        // A piece boundary alone is no selection.
-        const int start = pieces().toFlat(c.selectionStart());
-        const int end = pieces().toFlat(c.selectionEnd());
-        if (start == end)
-            return;
-        *startOffset = start;
-        *endOffset = end;
+        *startOffset = int(std::min(anchor, caret));
+        *endOffset = int(std::max(anchor, caret));
     }
 
     void setSelection(int selectionIndex, int startOffset, int endOffset) override
@@ -112,10 +101,7 @@ public:
         if (selectionIndex != 0)
             return;
         const Span s = span(startOffset, endOffset);
-        QTextCursor c = editor().textCursor();
-        c.setPosition(pieces().fromFlat(s.anchor));
-        c.setPosition(pieces().fromFlat(s.position), QTextCursor::KeepAnchor);
-        editor().setTextCursor(c);
+        editor().selectFlat(s.anchor, s.position);
     }
 
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
@@ -124,19 +110,19 @@ public:
     {
         if (selectionIndex != 0)
             return;
-        QTextCursor c = editor().textCursor();
-        c.clearSelection();
-        editor().setTextCursor(c);
+        const qsizetype caret = editor().caretFlat();
+        editor().selectFlat(caret, caret);
     }
 
     // -- Text
 
-    int characterCount() const override { return pieces().flatEnd(); }
+    int characterCount() const override { return int(buffer().length()); }
 
     QString text(int startOffset, int endOffset) const override
     {
         const Span s = span(startOffset, endOffset);
-        return pieces().flatText(std::min(s.anchor, s.position), std::max(s.anchor, s.position), QStringLiteral("\n"));
+        const int from = std::min(s.anchor, s.position);
+        return buffer().text(from, std::max(s.anchor, s.position) - from);
     }
 
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset, int *endOffset) const override
@@ -168,17 +154,14 @@ public:
 
     QRect characterRect(int offset) const override
     {
-        if (offset < 0 || offset >= characterCount())
+        if (offset < 0 || offset >= characterCount() || !shown(offset))
             return {};
         const EditorControl &e = editor();
-        const PieceMap &map = pieces();
-        QTextCursor c(e.document());
-        c.setPosition(map.fromFlat(offset));
-        const QRect at = e.cursorRect(c);
+        const QRect at = e.cursorRect(offset);
+        if (!at.isValid())
+            return {};
         // Up to where the next character starts, if it follows in the same row.
-        QTextCursor next = c;
-        next.movePosition(QTextCursor::NextCharacter);
-        const QRect after = e.cursorRect(next);
+        const QRect after = e.cursorRect(offset + 1);
         int width = after.left() - at.left();
         if (after.top() != at.top() || width <= 0)
             width = QFontMetrics(e.font()).horizontalAdvance(text(offset, offset + 1));
@@ -188,12 +171,11 @@ public:
     int offsetAtPoint(const QPoint &point) const override
     {
         const EditorControl &e = editor();
-        const PieceMap &map = pieces();
         const QPoint p = e.viewport()->mapFromGlobal(point);
         if (!e.viewport()->rect().contains(p))
             return -1;
         // The caret position nearest the point lies before or after the character there.
-        const int nearest = map.toFlat(e.cursorForPosition(p).position());
+        const int nearest = int(e.positionAt(p));
         for (int k : {nearest, nearest - 1}) {
             if (k >= 0 && k < characterCount() && characterRect(k).contains(point))
                 return k;
@@ -228,8 +210,7 @@ public:
 
 private:
     EditorControl &editor() const { return *static_cast<EditorControl *>(widget()); }
-    // The flat positions, the document's own.
-    const PieceMap &pieces() const { return editor().textDocument().pieces(); }
+    const TextBuffer &buffer() const { return editor().textDocument().buffer(); }
 
     // Qt's text widgets start from a copy of the caret and the selection, and let
     // QTextCursor ignore an offset outside the text: an offset a client gets wrong reads
@@ -240,11 +221,7 @@ private:
         int position = 0;
     };
     bool valid(int offset) const { return offset >= 0 && offset <= characterCount(); }
-    Span caret() const
-    {
-        const QTextCursor c = editor().textCursor();
-        return {pieces().toFlat(c.anchor()), pieces().toFlat(c.position())};
-    }
+    Span caret() const { return {int(editor().anchorFlat()), int(editor().caretFlat())}; }
     Span span(int start, int end) const
     {
         Span s = caret();
@@ -262,77 +239,82 @@ private:
         return text(range.first, range.second);
     }
 
+    // Whether the line holding offset is on the screen: the view lays out no other, and
+    // Qt's edit gives no rectangle for a line it has not laid out.
+    bool shown(int offset) const
+    {
+        const int line = buffer().lineAt(offset);
+        bool found = false;
+        editor().forEachShownLine([line, &found](int shownLine, qreal, qreal) {
+            if (shownLine == line)
+                found = true;
+        });
+        return found;
+    }
+
     struct Line
     {
         int start = 0;
-        int end = 0;
-        bool pieces = false;
+        int end = 0; // before its break
     };
-    Line lineAt(int offset) const;
+    Line lineAt(int offset) const
+    {
+        const int line = buffer().lineAt(offset);
+        const qsizetype start = buffer().lineStart(line);
+        return {int(start), int(start + buffer().lineLength(line))};
+    }
+    std::pair<int, int> rowAt(int offset) const;
     std::pair<int, int> boundaryAt(int offset, QAccessible::TextBoundaryType type) const;
 
     // Through the editor, as one undo step that keeps the user's selection.
     void replace(int from, int to, const QString &text)
     {
         EditorControl &e = editor();
-        const PieceMap &map = pieces();
-        const auto contract = [&e, &map](int flat) { return e.fromQt(map.fromFlat(flat)); };
-        e.replaceRange(contract(std::min(from, to)), contract(std::max(from, to)), text);
+        const Document &d = e.textDocument();
+        e.replaceRange(d.fromFlat(std::min(from, to)), d.fromFlat(std::max(from, to)), text);
     }
 };
 
+// Words and sentences are looked for this far each way at most: one longer (a picture's
+// data in the page) is told cut there.
 constexpr int kLongestReach = 1 << 20;
+// The first look reaches this far, which holds most words and sentences of any line.
+constexpr int kFirstReach = 2048;
 
-EditorAccessible::Line EditorAccessible::lineAt(int offset) const
+std::pair<int, int> EditorAccessible::rowAt(int offset) const
 {
-    const EditorControl &e = editor();
-    const PieceMap &map = pieces();
-    const QTextBlock block = e.document()->findBlock(map.fromFlat(offset));
-    QTextBlock first = block;
-    QTextBlock last = block;
-    if (map.holdsPieces()) {
-        while (e.continuesLine(first.blockNumber()))
-            first = first.previous();
-        while (last.next().isValid() && e.continuesLine(last.next().blockNumber()))
-            last = last.next();
-    }
-    return {map.toFlat(first.position()), map.toFlat(last.position() + last.length() - 1), first != last};
+    const EditorControl::ScreenRow row = editor().rowBounds(offset);
+    int end = int(row.end);
+    // Qt's end of a row that wraps at a space stops before the space; a row ending at a
+    // segment boundary is the last row of its layout and keeps all its characters.
+    if (row.wraps && end > row.start && buffer().at(end - 1).isSpace())
+        --end;
+    return {int(row.start), end};
 }
 
 std::pair<int, int> EditorAccessible::boundaryAt(int offset, QAccessible::TextBoundaryType type) const
 {
-    const EditorControl &e = editor();
-    const PieceMap &map = pieces();
-    QTextDocument *doc = e.document();
-    const auto inDocument = [type](QTextDocument *d, int qtPosition) {
-        QTextCursor c(d);
-        c.setPosition(qtPosition);
-        return QAccessible::qAccessibleTextBoundaryHelper(c, type);
-    };
     if (type == QAccessible::NoBoundary)
         return {0, characterCount()};
     const Line line = lineAt(offset);
     if (type == QAccessible::ParagraphBoundary)
         return {line.start, line.end};
-    if (type == QAccessible::LineBoundary || !line.pieces) {
-        // Rows as the screen shows them, where a piece starts a row of its own; anything
-        // else within a line held in one block is Qt's own answer.
-        const QPair<int, int> r = inDocument(doc, map.fromFlat(offset));
-        return {map.toFlat(r.first), map.toFlat(r.second)};
-    }
-    // Characters, words and sentences of a line held in pieces: Qt's rules on the line's
-    // text about the offset, in a document of its own, as wide as the answer needs up to
-    // a million characters each way (a word or sentence longer is told cut there).
-    for (int reach = EditorControl::kLongestPiece;; reach *= 2) {
+    if (type == QAccessible::LineBoundary)
+        return rowAt(offset);
+    // Characters, words and sentences: Qt's rules on the line's text about the offset, in
+    // a document of its own, as wide as the answer needs up to kLongestReach each way.
+    for (int reach = kFirstReach;; reach *= 2) {
         const int from = std::max(line.start, offset - reach);
         const int to = std::min(line.end, offset + reach);
-        QString text = map.flatText(from, to, QStringLiteral("\n"));
+        QString text = buffer().text(from, to - from);
         // A line break follows the line, as in the editor: the character at its end is it.
         if (to == line.end && to < characterCount())
             text += QLatin1Char('\n');
         QTextDocument window;
         window.setPlainText(text);
-        const QPair<int, int> r = inDocument(&window, offset - from);
+        QTextCursor c(&window);
+        c.setPosition(offset - from);
+        const QPair<int, int> r = QAccessible::qAccessibleTextBoundaryHelper(c, type);
         const bool cutBefore = r.first == 0 && from > line.start;
         const bool cutAfter = r.second >= to - from && to < line.end;
         if ((!cutBefore && !cutAfter) || reach >= kLongestReach)
@@ -342,8 +324,8 @@ std::pair<int, int> EditorAccessible::boundaryAt(int offset, QAccessible::TextBo
 
 QString EditorAccessible::attributes(int offset, int *startOffset, int *endOffset) const
 {
-    // Qt's reading of the character formats: the run is the fragment holding the
-    // character within its block, here joined over the pieces of a line.
+    // Qt's reading of a plain text: one run a line, its break a run of its own, in the
+    // font the editor shows it in.
     if (offset == -2)
         offset = cursorPosition();
     const int count = characterCount();
@@ -353,50 +335,16 @@ QString EditorAccessible::attributes(int offset, int *startOffset, int *endOffse
         *startOffset = *endOffset = -1;
         return QString();
     }
-    const EditorControl &e = editor();
-    const PieceMap &map = pieces();
-    const int q = map.fromFlat(offset);
-    const QTextBlock block = e.document()->findBlock(q);
-    const auto runIn = [](const QTextBlock &b, int at, QTextCharFormat *format) {
-        const int blockStart = b.position();
-        const int blockEnd = blockStart + b.length();
-        int lastEnd = blockStart;
-        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (f.contains(at)) {
-                *format = f.charFormat();
-                return std::pair<int, int>(std::max(f.position(), blockStart), std::min(f.position() + f.length(), blockEnd));
-            }
-            lastEnd = f.position() + f.length();
-        }
-        *format = b.charFormat();
-        return std::pair<int, int>(lastEnd, blockEnd);
-    };
-    QTextCharFormat charFormat;
-    std::pair<int, int> run = runIn(block, q, &charFormat);
-    // A run reaching the end of a piece's text goes on in the next piece, its separator
-    // being no character.
-    for (QTextBlock b = block; run.second >= b.position() + b.length() - 1 && b.next().isValid()
-                               && e.continuesLine(b.next().blockNumber());) {
-        b = b.next();
-        QTextCharFormat next;
-        const std::pair<int, int> more = runIn(b, b.position(), &next);
-        if (more.first != b.position() || next != charFormat)
-            break;
-        run.second = more.second;
+    const Line line = lineAt(offset);
+    if (offset < line.end) {
+        *startOffset = line.start;
+        *endOffset = line.end;
+    } else {
+        *startOffset = line.end;
+        *endOffset = line.end + 1;
     }
-    for (QTextBlock b = block; run.first == b.position() && e.continuesLine(b.blockNumber());) {
-        b = b.previous();
-        QTextCharFormat previous;
-        const std::pair<int, int> more = runIn(b, std::max(b.position(), b.position() + b.length() - 2), &previous);
-        if (more.second < b.position() + b.length() - 1 || previous != charFormat)
-            break;
-        run.first = more.first;
-    }
-    *startOffset = map.toFlat(run.first);
-    *endOffset = map.toFlat(run.second);
 
-    const QFont font = charFormat.font();
+    const QFont font = editor().font();
     QString out;
     const auto add = [&out](const char *key, const QString &value) {
         out += QLatin1String(key) + QLatin1Char(':') + value + QLatin1Char(';');
@@ -407,68 +355,23 @@ QString EditorAccessible::attributes(int offset, int *startOffset, int *endOffse
             family.replace(QLatin1String(special), QLatin1Char('\\') + QLatin1String(special));
         add("font-family", QLatin1Char('"') + family + QLatin1Char('"'));
     }
-    if (const int size = int(font.pointSize()))
+    if (const int size = int(font.pointSize()); size > 0)
         add("font-size", QStringLiteral("%1pt").arg(size));
     add("font-weight", font.weight() > QFont::Normal ? QStringLiteral("bold") : QStringLiteral("normal"));
     add("font-style", font.style() == QFont::StyleItalic    ? QStringLiteral("italic")
                       : font.style() == QFont::StyleOblique ? QStringLiteral("oblique")
                                                             : QStringLiteral("normal"));
-    QTextCharFormat::UnderlineStyle underline = charFormat.underlineStyle();
-    if (underline == QTextCharFormat::NoUnderline && font.underline())
-        underline = QTextCharFormat::SingleUnderline;
-    QString underlineStyle;
-    switch (underline) {
-    case QTextCharFormat::SingleUnderline:
-        underlineStyle = QStringLiteral("solid");
-        break;
-    case QTextCharFormat::DashUnderline:
-    case QTextCharFormat::DotLine:
-        underlineStyle = QStringLiteral("dash");
-        break;
-    case QTextCharFormat::DashDotLine:
-        underlineStyle = QStringLiteral("dot-dash");
-        break;
-    case QTextCharFormat::DashDotDotLine:
-        underlineStyle = QStringLiteral("dot-dot-dash");
-        break;
-    case QTextCharFormat::WaveUnderline:
-    case QTextCharFormat::SpellCheckUnderline:
-        underlineStyle = QStringLiteral("wave");
-        break;
-    default:
-        break;
-    }
-    if (!underlineStyle.isEmpty()) {
-        add("text-underline-style", underlineStyle);
+    if (font.underline()) {
+        add("text-underline-style", QStringLiteral("solid"));
         add("text-underline-type", QStringLiteral("single"));
     }
-    if (block.textDirection() == Qt::RightToLeft)
+    // The line's direction as its first strong character gives it, looked for within
+    // reach only.
+    const QStringView lineText = buffer().lineView(buffer().lineAt(offset));
+    if (lineText.first(std::min<qsizetype>(lineText.size(), kLongestReach)).isRightToLeft())
         add("writing-mode", QStringLiteral("rl"));
-    const QTextCharFormat::VerticalAlignment alignment = charFormat.verticalAlignment();
-    add("text-position", alignment == QTextCharFormat::AlignSubScript     ? QStringLiteral("sub")
-                         : alignment == QTextCharFormat::AlignSuperScript ? QStringLiteral("super")
-                                                                          : QStringLiteral("baseline"));
-    const auto rgb = [](const QColor &c) { return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()); };
-    if (charFormat.background().style() == Qt::SolidPattern)
-        add("background-color", rgb(charFormat.background().color()));
-    if (charFormat.foreground().style() == Qt::SolidPattern)
-        add("color", rgb(charFormat.foreground().color()));
-    switch (block.blockFormat().alignment() & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) {
-    case Qt::AlignLeft:
-        add("text-align", QStringLiteral("left"));
-        break;
-    case Qt::AlignRight:
-        add("text-align", QStringLiteral("right"));
-        break;
-    case Qt::AlignHCenter:
-        add("text-align", QStringLiteral("center"));
-        break;
-    case Qt::AlignJustify:
-        add("text-align", QStringLiteral("justify"));
-        break;
-    default:
-        break;
-    }
+    add("text-position", QStringLiteral("baseline"));
+    add("text-align", QStringLiteral("left"));
     return out;
 }
 
@@ -481,15 +384,53 @@ QAccessibleInterface *editorInterface(const QString &, QObject *object)
 
 } // namespace
 
-void followForAccessibility(EditorControl &editor, QTextDocument &document)
+// Through the caret's rectangles: within a segment rows go down as positions go on, so
+// each end of the row is where the caret's top changes, found by halving. The view,
+// which holds the rows' layouts, may answer directly instead.
+EditorControl::ScreenRow EditorControl::rowBounds(qsizetype flat) const
+{
+    const TextBuffer &b = m_document->buffer();
+    flat = std::clamp<qsizetype>(flat, 0, b.length());
+    const int line = b.lineAt(flat);
+    const qsizetype lineStart = b.lineStart(line);
+    const int seg = m_view->segmentOf(line, flat - lineStart);
+    const qsizetype segStart = lineStart + m_view->segmentStart(line, seg);
+    const qsizetype segEnd = lineStart + m_view->segmentEnd(line, seg);
+    const int top = cursorRect(flat).top();
+    qsizetype lo = segStart;
+    qsizetype hi = flat;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (cursorRect(mid).top() < top)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    ScreenRow row;
+    row.start = lo;
+    // The segment's end is the next segment's start, in a layout of its own.
+    lo = flat + 1;
+    hi = segEnd;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (cursorRect(mid).top() > top)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    row.end = std::min(lo, segEnd);
+    row.wraps = row.end < segEnd;
+    return row;
+}
+
+void followForAccessibility(EditorControl &editor)
 {
     static const bool installed = [] {
         QAccessible::installFactory(editorInterface);
-        installEventMapping();
         return true;
     }();
     Q_UNUSED(installed);
-    trackChanges(editor, document);
+    tellAccessibilityEvents(editor);
 }
 
 } // namespace vorni

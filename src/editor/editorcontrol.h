@@ -1,12 +1,12 @@
 #pragma once
 
 #include "document/document.h"
-#include "document/piecemap.h"
 #include "document/textsearch.h"
 #include "file/textformat.h"
 
-#include <QPlainTextEdit>
-#include <QTextCursor>
+#include <QAbstractScrollArea>
+#include <QList>
+#include <QTextLayout>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -15,15 +15,26 @@ namespace vorni {
 
 class LineNumberMargin;
 
+// What paints colours into the lines a view shows (the tag colouring): asked for the
+// lines about to be painted, never for others.
+class LineDecorator
+{
+public:
+    virtual ~LineDecorator() = default;
+    // Lines [first, last] are about to be painted (or laid out to measure them).
+    virtual void aboutToShow(int first, int last) = 0;
+    // The colour ranges of line, offsets into it.
+    virtual QList<QTextLayout::FormatRange> formats(int line) = 0;
+};
+
 // RichTextBox1: the editing area, a view of its Document. Its text has CR LF line
 // ends and every position counts CR LF as two characters, so string positions and
 // editor positions agree; any CR, LF or CR LF that enters the editor is one line
-// break. The Document keeps the text, its pieces (a long line held as several
-// blocks, piecemap.h) and the mapping between the position spaces; the members of the
-// contract below forward to it. This class adds the keys, typing into pieces (the
-// caret steps over a piece boundary), painting, the clipboard's data, the selection
-// and the edit groups.
-class EditorControl : public QPlainTextEdit
+// break. The Document keeps the text and the mapping between the position spaces; the
+// members of the contract below forward to it. This class lays out and paints the
+// lines shown (and only those), and owns the caret, the selection, the keys, the mouse,
+// the input method, the clipboard's data and the edit groups.
+class EditorControl : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
@@ -31,6 +42,7 @@ public:
     enum FindOption { WholeWord = TextSearch::WholeWord, MatchCase = TextSearch::MatchCase };
 
     explicit EditorControl(QWidget *parent = nullptr);
+    ~EditorControl() override;
 
     // The document shown: the text, its file and its positions.
     Document &textDocument() { return *m_document; }
@@ -49,7 +61,7 @@ public:
     qsizetype SelLength() const;
     // Selects length characters forward from SelStart.
     void setSelLength(qsizetype length);
-    // Whether SelLength is above 0; a piece boundary alone selects nothing.
+    // Whether SelLength is above 0.
     bool hasSelection() const;
     QString SelText() const;
     // The text between two positions (kept within the text), CR LF as two characters
@@ -92,12 +104,25 @@ public:
     using LineColumn = Document::LineColumn;
     LineColumn lineColumn(qsizetype pos) const { return m_document->lineColumn(pos); }
     // The caret's position (the moving end of the selection) as the view shows it.
-    qsizetype caretPosition() const { return m_document->fromQt(textCursor().position()); }
+    qsizetype caretPosition() const { return m_document->fromFlat(m_caret); }
 
     bool isModifiedFlag() const;
     void clearModified();
     bool CanUndo() const;
     void Undo();
+    void Redo();
+    bool isReadOnly() const { return m_readOnly; }
+    // Read-only: no key, drop, paste nor input method changes the text (a file still
+    // coming in); the contract's writes still do.
+    void setReadOnly(bool readOnly);
+    bool overwriteMode() const { return m_overwrite; }
+    void setOverwriteMode(bool overwrite);
+
+    // The clipboard's commands and Select All, as the keys run them.
+    void copy();
+    void cut();
+    void paste();
+    void selectAll();
 
     // Searches for text and selects the occurrence found; returns its position or -1.
     // The occurrence lies wholly between start and end: the first one when end >= start,
@@ -112,17 +137,43 @@ public:
     void setLineNumbersShown(bool shown);
     bool lineNumbersShown() const { return m_margin != nullptr; }
     LineNumberMargin *lineNumberMargin() const { return m_margin; }
-    // The blocks shown, top to bottom, each with its top and height in the viewport.
-    void forEachShownBlock(const std::function<void(const QTextBlock &, qreal top, qreal height)> &visit) const;
+    // The lines shown, top to bottom, each with its top and height in the viewport
+    // (a line shown from its middle has its first row above the top, and top < 0).
+    void forEachShownLine(const std::function<void(int line, qreal top, qreal height)> &visit) const;
+    // The first line shown (wholly or in part).
+    int firstShownLine() const;
 
-    // Position mapping, exposed for tests and the benchmarks.
-    int toQt(qsizetype pos, bool roundUp = false) const { return m_document->toQt(pos, roundUp); }
-    qsizetype fromQt(int qtPos) const { return m_document->fromQt(qtPos); }
+    // The view's own positions, flat (document.h): the caret, the selection's anchor.
+    qsizetype caretFlat() const { return m_caret; }
+    qsizetype anchorFlat() const { return m_anchor; }
+    // Selects flat [anchor, caret) (caret may be before anchor) and shows the caret.
+    void selectFlat(qsizetype anchor, qsizetype caret);
+    // Where the caret is drawn at a flat position, in viewport coordinates; and the flat
+    // position at a viewport point (the nearest, for a point beyond the text).
+    QRect cursorRect(qsizetype flat) const;
+    QRect cursorRect() const { return cursorRect(m_caret); }
+    qsizetype positionAt(QPoint point) const;
+    // The screen row holding flat, as laid out at the view's width: the flat range
+    // [start, end) of its text (the last row of a line ends before its break), and
+    // whether the line wraps there into the next row rather than ending or going on in
+    // its next segment.
+    struct ScreenRow
+    {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        bool wraps = false;
+    };
+    ScreenRow rowBounds(qsizetype flat) const;
+    // Scrolls so that the caret is shown; centred: in the middle of the view.
+    void ensureCaretVisible(bool centred = false);
 
-    static constexpr int kPiece = PieceMap::kPiece;
-    static constexpr int kLongestPiece = PieceMap::kLongestPiece;
-    // Whether the separator before block number is a piece boundary.
-    bool continuesLine(int blockNumber) const { return m_document->continuesLine(blockNumber); }
+    // The colouring; nullptr for none. Not owned. repaintLines: the decorator's colours
+    // of lines [first, last] changed.
+    void setLineDecorator(LineDecorator *decorator);
+    void repaintLines(int first, int last);
+    // Lines longer than this are laid out in segments of it: a row on the screen ends
+    // where a segment does, so that no layout ever holds a whole megabyte line.
+    static constexpr int kSegment = 4096;
 
     // Groups every edit made while it lives into one undo step, which typing before
     // or after it never joins. Every write of SelText outside a group is a group too.
@@ -139,7 +190,6 @@ public:
 
     private:
         EditorControl &m_editor;
-        QTextCursor m_cursor;
     };
 
     // An EditGroup for a long run of edits (Replace All). While it lives the
@@ -161,55 +211,65 @@ public:
         std::optional<EditGroup> m_group;
     };
 
+    // Whether a BulkEdit is running now (its changes not yet taken by the view).
+    bool inBulkEdit() const { return m_bulk; }
+
 signals:
+    // From the destructor, while the editor is still whole: children that would speak
+    // to it as they go (its decorator) forget it now.
+    void goingAway();
     void SelChange();
+    // The outermost BulkEdit ends; sent before the view takes its changes in.
+    void bulkEditEnded();
+    // The caret moved (alone, or with the selection).
+    void caretMoved();
+    // The selection's ends changed (SelChange follows).
+    void selectionChanged();
     void KeyPress(int code);
     // After each key press the editing area has handled: the text the key typed into
     // the document, or "" when it typed none (a move, a deletion, a command key).
     void KeyTyped(const QString &text);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
-    bool canInsertFromMimeData(const QMimeData *source) const override;
-    void insertFromMimeData(const QMimeData *source) override;
-    QMimeData *createMimeDataFromSelection() const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    bool canInsertFromMimeData(const QMimeData *source) const;
+    void insertFromMimeData(const QMimeData *source);
+    QMimeData *createMimeDataFromSelection() const;
 
 private:
-    // The selection the operations work on: the view's, or an open EditGroup's.
-    QTextCursor cursor() const;
-    void putCursor(const QTextCursor &c);
-    bool holdsPieces() const { return m_document->holdsPieces(); }
-
-    // Moves the caret off a piece boundary in the direction a key is about to go.
-    void stepOverPieceBoundary(QKeyEvent *event);
-    // Types a text key where the document holds pieces; false for other keys.
-    bool typeIntoPieces(QKeyEvent *event);
-    // Before a key: the block where its change starts, its mark and the one before's.
-    struct Joined
-    {
-        int block = -1;
-        bool mark = false;
-        bool previousMark = false;
-        int blocks = 0;
-    };
-    Joined joinedAtSelection() const;
-    // After a key or input: mends the marks of joined blocks, cuts what grew too long.
-    void afterTyping(const Joined &before);
-
+    // The view's own members (layout cache, scrolling, painting, input) are
+    // editorview.h's EditorView, which this holds.
+    friend class EditorView;
+    friend class EditorControlDefer;
     void placeMargin();
 
     Document *m_document;
     LineNumberMargin *m_margin = nullptr;
-    // Where and after how many text changes the last key typed into pieces ended.
-    quint64 m_typedChanges = ~quint64(0);
-    int m_typedEnd = -1;
+    LineDecorator *m_decorator = nullptr;
+    std::unique_ptr<class EditorView> m_view;
+    qsizetype m_caret = 0;  // flat
+    qsizetype m_anchor = 0; // flat
+    bool m_readOnly = false;
+    bool m_overwrite = false;
 
-    // Held while an EditGroup is open: the view's cursor must not be set then, since
-    // the view would place it with the layout of the text before the change.
-    std::optional<QTextCursor> m_held;
     // Open EditGroups, and whether they have changed the text.
     int m_groups = 0;
     bool m_groupChanged = false;

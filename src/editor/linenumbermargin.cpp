@@ -1,12 +1,10 @@
 #include "editor/linenumbermargin.h"
 
-#include "document/blockstate.h"
 #include "editor/editorcontrol.h"
 
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTextBlock>
 #include <algorithm>
 
 namespace vorni {
@@ -31,16 +29,21 @@ LineNumberMargin::LineNumberMargin(EditorControl &editor) : QWidget(&editor), m_
 {
     setObjectName(QStringLiteral("lineNumbers"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&editor, &QPlainTextEdit::updateRequest, this, &LineNumberMargin::followView);
-    connect(&editor, &QPlainTextEdit::blockCountChanged, this, &LineNumberMargin::updateWidth);
-    connect(&editor, &QPlainTextEdit::cursorPositionChanged, this, &LineNumberMargin::followCaret);
+    connect(&editor.textDocument(), &Document::textChanged, this, &LineNumberMargin::updateWidth);
+    connect(&editor.textDocument(), &Document::textReset, this, &LineNumberMargin::updateWidth);
+    connect(&editor, &EditorControl::caretMoved, this, &LineNumberMargin::followCaret);
     updateWidth();
-    m_caretLine = m_editor.textDocument().lineOfBlock(m_editor.textCursor().blockNumber());
+    m_caretLine = caretLine();
 }
 
 QSize LineNumberMargin::sizeHint() const
 {
     return QSize(m_width, 0);
+}
+
+qsizetype LineNumberMargin::caretLine() const
+{
+    return qsizetype(m_editor.textDocument().buffer().lineAt(m_editor.caretFlat())) + 1;
 }
 
 void LineNumberMargin::updateWidth()
@@ -63,32 +66,12 @@ void LineNumberMargin::updateWidth()
 QList<LineNumberMargin::Number> LineNumberMargin::numbersShown() const
 {
     QList<Number> numbers;
-    const Document &document = m_editor.textDocument();
-    const bool pieces = document.holdsPieces();
-    // The first block shown is asked of the document; below it, each block that is no
-    // piece starts the next line.
-    qsizetype line = -1;
-    m_editor.forEachShownBlock([&](const QTextBlock &block, qreal top, qreal) {
-        const bool piece = pieces && blockstate::continuesLine(block);
-        if (line < 0)
-            line = document.lineOfBlock(block.blockNumber());
-        else if (!piece)
-            ++line;
-        if (!piece)
-            numbers.append({line, block.blockNumber(), qRound(top)});
-    });
+    m_editor.forEachShownLine([&](int line, qreal top, qreal) { numbers.append({qsizetype(line) + 1, qRound(top)}); });
     return numbers;
 }
 
-void LineNumberMargin::followView(const QRect &rect, int dy)
+void LineNumberMargin::followView()
 {
-    if (rect.contains(m_editor.viewport()->rect()))
-        updateWidth();
-    if (dy) {
-        scroll(0, dy);
-        m_shown = numbersShown();
-        return;
-    }
     // Typing into a line repaints it, and the caret blinks: the numbers stay as they
     // are, and a paint of the margin would cost about a tenth of the key's.
     QList<Number> now = numbersShown();
@@ -100,7 +83,7 @@ void LineNumberMargin::followView(const QRect &rect, int dy)
 
 void LineNumberMargin::followCaret()
 {
-    const qsizetype line = m_editor.textDocument().lineOfBlock(m_editor.textCursor().blockNumber());
+    const qsizetype line = caretLine();
     if (line == m_caretLine)
         return;
     m_caretLine = line;
@@ -122,7 +105,7 @@ void LineNumberMargin::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
     m_painted.clear();
-    const qsizetype caretLine = m_editor.textDocument().lineOfBlock(m_editor.textCursor().blockNumber());
+    const qsizetype current = caretLine();
     const QColor faint = palette().color(QPalette::PlaceholderText);
     const QColor strong = palette().color(QPalette::Text);
     QFont plain = font();
@@ -130,20 +113,23 @@ void LineNumberMargin::paintEvent(QPaintEvent *event)
     bold.setBold(true);
     const int height = fontMetrics().height();
     const int right = width() - fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    // The margin and the viewport share their top.
+    const int offset = m_editor.viewport()->geometry().top() - geometry().top();
     const QRect dirty = event->rect();
     const QList<Number> numbers = numbersShown();
     for (const Number &n : numbers) {
-        if (n.top > dirty.bottom() || n.top + height < dirty.top())
+        const int top = n.top + offset;
+        if (top > dirty.bottom() || top + height < dirty.top())
             continue;
-        const bool current = n.line == caretLine;
-        painter.setFont(current ? bold : plain);
-        painter.setPen(current ? strong : faint);
-        painter.drawText(0, n.top, right, height, Qt::AlignRight | Qt::AlignTop, QString::number(n.line));
-        m_painted.append({n.line, n.block, n.top, current});
+        const bool isCurrent = n.line == current;
+        painter.setFont(isCurrent ? bold : plain);
+        painter.setPen(isCurrent ? strong : faint);
+        painter.drawText(0, top, right, height, Qt::AlignRight | Qt::AlignTop, QString::number(n.line));
+        m_painted.append({n.line, top, isCurrent});
     }
     if (dirty.contains(rect())) {
         m_shown = numbers;
-        m_caretLine = caretLine;
+        m_caretLine = current;
     }
 }
 

@@ -8,9 +8,9 @@ namespace vorni {
 class EditorControl;
 
 // The number margin at the left of the editing area: each line of the contract gets
-// one number, at the top of its first block, so a long line held in pieces is
-// numbered once. Only the blocks shown are painted, and the first one's line is
-// asked of the Document, never counted down the text. The caret's line is drawn bold
+// one number, at the top of its first row, so a long line laid out in segments is
+// numbered once. Only the lines shown are painted (the view tells which, from the
+// line at its top: nothing is counted down the text). The caret's line is drawn bold
 // in the text colour, the others in a fainter one. A repaint of the text (a key
 // typed) repaints the margin only where a number moved or changed.
 class LineNumberMargin : public QWidget
@@ -22,16 +22,19 @@ public:
     // Wide enough for the number of the document's last line.
     QSize sizeHint() const override;
 
-    // A number as the last paint drew it: the line, the block it stands at, its top in
-    // the margin, and whether it is the caret's line.
+    // A number as the last paint drew it: the line (from 1), its top in the margin, and
+    // whether it is the caret's line.
     struct Painted
     {
         qsizetype line = 0;
-        int block = -1;
         int top = 0;
         bool current = false;
     };
     const QList<Painted> &painted() const { return m_painted; }
+
+    // The view changed what it shows (scrolled, laid out anew, a change of the text):
+    // repaints where a number moved or changed.
+    void followView();
 
 signals:
     // The width the margin needs changed (more digits, another font).
@@ -46,13 +49,12 @@ private:
     struct Number
     {
         qsizetype line = 0;
-        int block = -1;
         int top = 0;
         bool operator==(const Number &) const = default;
     };
     QList<Number> numbersShown() const;
+    qsizetype caretLine() const;
     void updateWidth();
-    void followView(const QRect &rect, int dy);
     void followCaret();
 
     EditorControl &m_editor;

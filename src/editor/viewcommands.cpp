@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QFontDatabase>
 #include <QSettings>
-#include <QTextDocument>
 #include <optional>
 
 namespace vorni {
@@ -33,7 +32,6 @@ std::optional<QFont> keptFont()
 void applyFont(EditorControl &editor, const QFont &font)
 {
     editor.setFont(font);
-    editor.document()->setDefaultFont(font);
 }
 
 } // namespace

@@ -347,14 +347,10 @@ private:
 
 std::shared_ptr<OriginalText> OriginalText::pair(QStringView text, const QByteArray &bytes, TextEncoding encoding)
 {
-    auto original = std::make_shared<OriginalText>();
-    original->encoding = encoding;
-    original->bytes = bytes;
-    QString &own = original->text;
+    QString own;
     own.resize(text.size());
     char16_t *out = reinterpret_cast<char16_t *>(own.data());
     qsizetype n = 0;
-    Line line;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c == kBreak)
@@ -363,17 +359,30 @@ std::shared_ptr<OriginalText> OriginalText::pair(QStringView text, const QByteAr
             out[n++] = c;
             continue;
         }
-        line.textLength = n - line.textBegin;
-        original->lines.append(line);
         out[n++] = kBreak;
-        line = Line{};
-        line.textBegin = n;
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
     }
-    line.textLength = n - line.textBegin;
-    original->lines.append(line);
     own.truncate(n);
+    return pairLines(std::move(own), bytes, encoding);
+}
+
+std::shared_ptr<OriginalText> OriginalText::pairLines(QString text, const QByteArray &bytes, TextEncoding encoding)
+{
+    auto original = std::make_shared<OriginalText>();
+    original->encoding = encoding;
+    original->bytes = bytes;
+    original->text = std::move(text);
+    const QString &own = original->text;
+    Line line;
+    for (qsizetype i = own.indexOf(QChar(kBreak)); i >= 0; i = own.indexOf(QChar(kBreak), i + 1)) {
+        line.textLength = i - line.textBegin;
+        original->lines.append(line);
+        line = Line{};
+        line.textBegin = i + 1;
+    }
+    line.textLength = own.size() - line.textBegin;
+    original->lines.append(line);
 
     qsizetype index = 0;
     qsizetype begin = 0;

@@ -45,6 +45,9 @@ public:
     // Pairs the lines of text (with the file's own CR LF, CR and LF) and bytes. Nothing
     // when they do not pair up.
     static std::shared_ptr<OriginalText> pair(QStringView text, const QByteArray &bytes, TextEncoding encoding);
+    // The same for a text already with U+2029 for each line end and nowhere else
+    // (a reader that holds the lines apart builds it so, without a copy in between).
+    static std::shared_ptr<OriginalText> pairLines(QString text, const QByteArray &bytes, TextEncoding encoding);
 };
 
 // Appends the standard bytes of a piece of new text holding no line break, which

@@ -7,9 +7,13 @@
 #include "file/filestamp.h"
 #include "file/textformat.h"
 
+#include "textbuffer/textbuffer.h"
+
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace vorni {
 
@@ -34,7 +38,7 @@ struct DecodedText
 };
 
 // Files above this size are refused rather than read into memory.
-constexpr qint64 kMaxTextFileBytes = 256LL * 1024 * 1024;
+constexpr qint64 kMaxTextFileBytes = 1024LL * 1024 * 1024;
 
 // Reads and decodes a whole file. Never blocks on a FIFO or device: anything that is
 // not a regular file is refused at once. With normaliseLineEnds every CR LF, lone CR
@@ -52,5 +56,30 @@ DecodedText decodeText(const QByteArray &bytes, const QString &path, bool normal
 // Decodes bytes in one encoding (a BOM is taken off for UTF-8 with BOM and may be
 // absent). Throws FileError(BadBytes) naming path when they are not valid in it.
 DecodedText decodeTextAs(const QByteArray &bytes, TextEncoding encoding, const QString &path, bool normaliseLineEnds);
+
+// A file read straight into lines: what readTextFile gives, the text in a buffer.
+struct BufferedText
+{
+    TextBuffer buffer;
+    TextEncoding encoding = TextEncoding::Cp932;
+    LineEnd lineEnd = LineEnd::CrLf;
+    bool mixedLineEnds = false;
+    std::shared_ptr<const OriginalText> original;
+    FileStamp stamp;
+};
+
+// Thrown by readTextFileInto when its progress callback asked it to stop.
+struct ReadCancelled
+{
+};
+
+// Reads a file as readTextFile (or, with an encoding, readTextFileAs) does, line ends
+// normalised, into a buffer, without ever holding the whole file's bytes and its whole
+// text at once: the bytes are read a part at a time and the parts decoded on the
+// global thread pool. progress, when given, is called (from any thread) with the
+// bytes decoded so far and the file's size; returning false stops the read, which then
+// throws ReadCancelled. Throws FileError as readTextFile does.
+BufferedText readTextFileInto(const QString &path, std::optional<TextEncoding> encoding,
+                              const std::function<bool(qint64 done, qint64 total)> &progress = {});
 
 } // namespace vorni

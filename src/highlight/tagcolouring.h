@@ -1,37 +1,39 @@
 #pragma once
 
+#include "editor/editorcontrol.h"
 #include "highlight/tagscanner.h"
 
 #include <QObject>
-#include <QSize>
+#include <QPointer>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <QTimer>
 #include <array>
+#include <deque>
 #include <functional>
-#include <limits>
-#include <optional>
-
-class QPlainTextEdit;
-class QTextBlock;
+#include <vector>
 
 namespace vorni {
 
 class Document;
 
-// Colours HTML in an editing area without touching its text: the colours live in the
-// layouts of the lines being shown (never in the document's character formats), so
-// the text, positions, undo record, modified flag and saved bytes stay as they are.
-// Only the lines about to be painted (and a screen's worth around them) are coloured,
-// and the scanner state at a line is worked out only as far down as a painted line
-// needs it; an edit forgets the states below it. It keeps those states and its marks
-// in the blocks, through blockstate.h.
-class TagColouring : public QObject
+// Colours HTML in an editing area without touching its text: the colours are handed
+// to the view for the lines it paints (LineDecorator), never put into the document,
+// so the text, positions, undo record, modified flag and saved bytes stay as they
+// are. Only the lines about to be shown are coloured, and the scanner state at a
+// line's start is worked out only as far down as a shown line needs it; an edit
+// forgets the states below it, or follows them down until they meet the old ones, and
+// tells the view the lines whose colours changed. The states are kept in the buffer's
+// line states (Document::setLineState); the colours of the lines shown are kept here,
+// a long line's mended where an edit reaches them.
+class TagColouring : public QObject, public LineDecorator
 {
     Q_OBJECT
 public:
-    // isHtml tells whether the current document is one to colour; it is asked before
-    // every paint, so a change of document needs no call here.
-    TagColouring(QPlainTextEdit &editor, Document &document, std::function<bool()> isHtml);
+    // isHtml tells whether the current document is one to colour; it is asked as the
+    // view lays lines out and when the document's name changes.
+    TagColouring(EditorControl &editor, Document &document, std::function<bool()> isHtml);
+    ~TagColouring() override;
 
     // The user's switch (on by default).
     void setEnabled(bool on);
@@ -39,75 +41,121 @@ public:
     // Whether the view is being coloured now: switched on and an HTML document.
     bool isActive() const;
 
-    // The scanner state at the start of block, worked out from the nearest block above
+    // The scanner state at the start of line, worked out from the nearest line above
     // whose state is known.
-    TagScanState stateAt(const QTextBlock &block);
-    // Blocks from the top whose state is known (the rest is worked out when needed).
-    int knownBlocks() const { return m_known; }
+    TagScanState stateAt(int line);
+    // Lines from the top whose state is known (the rest is worked out when needed).
+    int knownLines() const { return m_known; }
+    // Lines with colours kept now (those shown, or just shown).
+    int colouredLines() const;
+    // Whether colours are kept for line now.
+    bool holdsColours(int line) const;
+
+    // The scanner state at a "<" of a long line: where a scan after an edit starts again,
+    // and where it may meet the old states.
+    struct Mark
+    {
+        qsizetype offset = 0;
+        TagScanState state = TagScanState::Text;
+    };
+
+    // Longer lines are shown uncoloured (the states they leave still count): their
+    // colours alone, some 24 bytes a coloured run, would take more memory than their text.
+    static constexpr qsizetype kLongestColoured = qsizetype(1) << 24;
+    // A shown line further below the known states than this many characters is
+    // coloured from a guess at once, and again if the walk down to it finds otherwise.
+    static constexpr qsizetype kLongestWalkAtOnce = qsizetype(1) << 22;
 
     // The format of each kind for a palette: colours only, chosen from its text and
     // base colours so that they read on light and dark backgrounds alike.
     static QTextCharFormat formatFor(TagSpanKind kind, const QPalette &palette);
-    // The colour ranges of one block's text scanned from state; end gets the state after it.
+    // The colour ranges of one line's text scanned from state; end gets the state after it.
     QList<QTextLayout::FormatRange> rangesFor(QStringView text, TagScanState state, bool lineEnds,
                                               TagScanState *end = nullptr) const;
 
-    // Colours what the view shows now; runs before every paint of the view.
-    void colourShownBlocks();
+    // LineDecorator: the view asks before it lays out and paints. The ranges are in
+    // order and apart.
+    void aboutToShow(int first, int last) override;
+    QList<QTextLayout::FormatRange> formats(int line) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // What the colours on the blocks in view were made for.
-    struct Window
+    // The colours of one line, and what they were made from.
+    struct Colours
     {
-        int vertical = 0;
-        int horizontal = 0;
-        QSize size;
-        int blocks = 0;
+        bool valid = false;
+        TagScanState start = TagScanState::Text;
+        TagScanState end = TagScanState::Text;
         int generation = 0;
-        bool operator==(const Window &) const = default;
-    };
-    Window currentWindow() const;
-    bool recolourEdited();
-    void forgetFrom(int position, int added);
-    void recolourInEdit(QTextBlock &block);
-    void settleEdit();
-    TagScanState scanWalked(const QTextBlock &block, QStringView text, TagScanState state);
-    TagScanState walkShared(QTextBlock block, int number, TagScanState state, QStringView all, QChar separator);
-    TagScanState colourBlock(QTextBlock &block, TagScanState start);
-    void clearColours();
-    void updateFormats();
-    void applyRanges(QTextBlock &block, const QList<QTextLayout::FormatRange> &ranges);
-    void setLayoutFormats(const QTextBlock &block, const QList<QTextLayout::FormatRange> &ranges);
+        QList<QTextLayout::FormatRange> ranges;
+        // A long line's marks, a few thousand characters apart; none for a short one.
+        bool marked = false;
+        bool plain = false; // too long to colour
 
-    QPlainTextEdit &m_editor;
-    // The document the editor shows.
+        std::vector<Mark> marks;
+    };
+
+    void follow(const TextBuffer::Change &change);
+    void followDown(int line, int added, int moved, int oldKnown, bool mended);
+    void settle();
+    void restart();
+    void checkActive();
+    void recolourAll();
+    const Colours &colour(int line, TagScanState start);
+    void colourWhole(Colours &colours, QStringView text, TagScanState start) const;
+    void colourShared(Colours &colours, QStringView text, TagScanState start) const;
+    bool mend(Colours &colours, QStringView text, qsizetype at, qsizetype removed, qsizetype added) const;
+    void mendRanges(Colours &colours, QStringView text, qsizetype from, TagScanState fromState, qsizetype met,
+                    qsizetype moved) const;
+    Colours *kept(int line);
+    const Colours *kept(int line) const;
+    void keepWindow(int first, int last);
+    bool shownNow(int first, int last) const;
+    bool farBelowKnown(int line) const;
+    TagScanState startOf(int line);
+    bool guessed(int line) const;
+    void handOutGuess(int line, TagScanState start);
+    void putState(int line, TagScanState state);
+    void walkOn();
+    void walkSlice();
+    bool measuredOnly(int first, int last);
+    void forgetPlain();
+    void noteState(int line, TagScanState state);
+    void walkTo(int line);
+    bool walkShared(int line);
+    void updateFormats();
+
+    QPointer<EditorControl> m_editor; // gone first when it takes this down
     Document &m_document;
-    QObject *m_viewport; // compared with, never used: it goes before this does
     std::function<bool()> m_isHtml;
     bool m_enabled = true;
-    int m_known = 1;       // blocks [0, m_known) hold their start state
-    int m_coloured = 0;    // blocks marked since the last clear (an upper bound)
-    int m_generation = 0;  // the colour set in use; a new palette makes a new one
-    static constexpr int kNoEdit = std::numeric_limits<int>::max();
-    std::optional<Window> m_window; // the view last coloured, if still coloured
-    int m_windowFirst = 0;          // its blocks: [m_windowFirst, m_windowEnd)
-    int m_windowEnd = 0;
-    int m_editedFirst = kNoEdit;    // blocks edited since
-    int m_editedLast = kNoEdit;
-    // A block recoloured within the edit of its text, while the document layout's
-    // signals are held back until the edit is over.
-    int m_heldBlock = -1;
-    bool m_heldWasBlocked = false;
-    qreal m_heldHeight = 0;
-    QSizeF m_heldSize;
+    bool m_wasActive = false;
+    int m_known = 1;      // lines [0, m_known) hold their start state
+    int m_generation = 0; // the colour set in use; a new palette makes a new one
+    // The colours kept for lines [m_first, m_first + m_lines.size()).
+    int m_first = 0;
+    std::deque<Colours> m_lines;
+    // The lines last about to be shown.
+    int m_shownFirst = 0;
+    int m_shownLast = -1;
+    // Lines handed out plain to be measured, which the view is to forget.
+    int m_plainFirst = 0;
+    int m_plainLast = -1;
+    bool m_plainForgetting = false;
+    // Lines handed out coloured from a guessed state, and those of them whose true state
+    // turned out otherwise; whether a slice of the walk down to them is due.
+    int m_guessedFirst = 0;
+    int m_guessedLast = -1;
+    int m_wrongFirst = 0;
+    int m_wrongLast = -1;
+    // A long line edited within a bulk edit: coloured anew, and followed down, once
+    // the run of edits ends (or anything asks first) rather than mended at each edit.
+    int m_pendingLine = -1;
+    int m_pendingKnown = 1; // the known lines before its first edit
+    QTimer m_walkTimer;
     std::array<QTextCharFormat, 6> m_formats;
 };
-
-// Whether the text of block is followed by a line break rather than continued in the
-// next block (a line shown in several blocks).
-bool blockEndsLine(const QTextBlock &block);
 
 } // namespace vorni

@@ -129,7 +129,7 @@ void PreviewController::setShown(bool shown)
         }
         m_pane->show();
         // The editor's own changes are all it listens to; hidden, it costs nothing.
-        m_changes = connect(m_window.editor().document(), &QTextDocument::contentsChanged, this,
+        m_changes = connect(&m_window.editor().textDocument(), &Document::textChanged, this,
                             &PreviewController::documentChanged);
         render(false);
     } else {

@@ -34,9 +34,8 @@ TypingHelp::TypingHelp(EditorControl &editor, std::function<bool()> isPage)
         if (!m_inKey && !m_writing)
             hide();
     };
-    connect(&editor, &QPlainTextEdit::cursorPositionChanged, this, moved);
+    connect(&editor, &EditorControl::caretMoved, this, moved);
     connect(editor.verticalScrollBar(), &QScrollBar::valueChanged, this, moved);
-    connect(editor.horizontalScrollBar(), &QScrollBar::valueChanged, this, moved);
     connect(m_popup, &CompletionPopup::chosen, this, &TypingHelp::take);
 }
 
@@ -246,7 +245,7 @@ void TypingHelp::write(qsizetype from, qsizetype to, const QString &text, qsizet
         m_editor.setSelStart(from + caret);
     }
     m_writing = false;
-    m_editor.ensureCursorVisible();
+    m_editor.ensureCaretVisible();
 }
 
 void TypingHelp::hide()

@@ -1,5 +1,5 @@
-// Commands, dialogs and files meeting a line the editor holds in pieces: what each
-// does must not depend on where the pieces start.
+// Commands, dialogs and files meeting a line the editor lays out in segments: what
+// each does must not depend on where the segments start.
 
 #include "harness.h"
 #include "iconvtext.h"
@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTextBlock>
+#include <QScrollBar>
 #include <QtTest>
 
 
@@ -111,7 +111,7 @@ private slots:
         h.window().close();
     }
 
-    void replaceAllAcrossPieces_data()
+    void replaceAllAcrossSegments_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("search");
@@ -123,7 +123,7 @@ private slots:
         QTest::newRow("tags grown") << filler(30000) << s("<p class") << s("<p id=\"n\" class");
         QTest::newRow("tags shrunk") << filler(30000) << s("</p><p class=\"") << s("<p c");
     }
-    void replaceAllAcrossPieces()
+    void replaceAllAcrossSegments()
     {
         QFETCH(QString, text);
         QFETCH(QString, search);
@@ -158,7 +158,7 @@ private slots:
     void bodyColourFarInLine_data()
     {
         QTest::addColumn<int>("at");
-        for (int at : {2040, 2046, 2048, 4100, 30000})
+        for (int at : {2040, 2046, 2048, 4090, 4093, 4096, 4100, 8190, 30000})
             QTest::addRow("<body at %d", at) << at;
     }
     void bodyColourFarInLine()
@@ -186,15 +186,18 @@ private slots:
         h.window().close();
     }
 
-    void copyCutPasteAcrossPieces_data()
+    void copyCutPasteAcrossSegments_data()
     {
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("length");
         QTest::newRow("over one boundary") << 2000 << 100;
+        QTest::newRow("over one segment boundary") << 4050 << 100;
+        QTest::newRow("ending at a segment boundary") << 4000 << 96;
+        QTest::newRow("starting at a segment boundary") << 4096 << 50;
         QTest::newRow("over several") << 1000 << 9000;
         QTest::newRow("to the end") << 5000 << 15000;
     }
-    void copyCutPasteAcrossPieces()
+    void copyCutPasteAcrossSegments()
     {
         QFETCH(int, start);
         QFETCH(int, length);
@@ -218,7 +221,7 @@ private slots:
     void statusAlongTheLine_data()
     {
         QTest::addColumn<int>("pos");
-        for (int pos : {0, 2047, 2048, 2049, 4096, 9999, 20000})
+        for (int pos : {0, 2047, 2048, 2049, 4095, 4096, 4097, 8192, 9999, 20000})
             QTest::addRow("at %d", pos) << pos;
     }
     void statusAlongTheLine()
@@ -241,7 +244,7 @@ private slots:
 
     void keysAtABoundary_data()
     {
-        QTest::addColumn<int>("offset"); // from the first piece boundary
+        QTest::addColumn<int>("offset"); // from the first segment boundary
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<int>("removedBefore"); // -1: a word
@@ -268,8 +271,8 @@ private slots:
             text += QStringLiteral("word%1 ").arg(i);
         Harness h;
         openShown(h, text);
-        const int boundary = h.editor().document()->firstBlock().length() - 1;
-        QVERIFY(boundary > 1000 && boundary < 4096);
+        // Where the first segment of the line ends.
+        const int boundary = EditorControl::kSegment;
         const int at = boundary + offset;
         h.select(at, 0);
         if (typed.isEmpty())
@@ -323,8 +326,8 @@ private slots:
         QCOMPARE(h.fakes().messages->texts(), QStringList());
         QCOMPARE(readBytes(h.path(s("page.htm"))), bytes(text));
 
-        // An IME commit at the first boundary and at the end of the long line.
-        const int boundary = h.editor().document()->firstBlock().length() - 1;
+        // An IME commit at the first segment boundary and at the end of the long line.
+        const int boundary = EditorControl::kSegment;
         const int lineEnd = int(text.indexOf(lineBreak));
         QString edited = text;
         for (int at : {lineEnd, boundary}) {
@@ -423,14 +426,17 @@ private slots:
 
     // The editor's own clipboard keys and the X selection go through Qt's clipboard,
     // not the program's: the same text must arrive there.
-    void qtClipboardAcrossPieces_data()
+    void keyClipboardAcrossSegments_data()
     {
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("length");
         QTest::newRow("over one boundary") << 2000 << 100;
+        QTest::newRow("over one segment boundary") << 4050 << 100;
+        QTest::newRow("ending at a segment boundary") << 4000 << 96;
+        QTest::newRow("starting at a segment boundary") << 4096 << 50;
         QTest::newRow("over several, into the next line") << 1000 << 19010;
     }
-    void qtClipboardAcrossPieces()
+    void keyClipboardAcrossSegments()
     {
         QFETCH(int, start);
         QFETCH(int, length);
@@ -439,7 +445,7 @@ private slots:
         openShown(h, text);
         h.select(start, length);
         QTest::keyClick(&h.editor(), Qt::Key_C, Qt::ControlModifier);
-        // Line breaks as Qt puts them there, as in a document without pieces.
+        // Line breaks as Qt's plain text edit put them there: one LF each.
         QCOMPARE(QApplication::clipboard()->text(), text.mid(start, length).replace(s("\r\n"), s("\n")));
         QTest::keyClick(&h.editor(), Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(h.editor().Text(), text.left(start) + text.mid(start + length));
@@ -453,7 +459,8 @@ private slots:
         h.window().close();
     }
 
-    // A minified page pasted whole into a short one is held in pieces like an opened one.
+    // A minified page pasted whole into a short one is laid out in segments like an
+    // opened one: a scroll unit a segment.
     void longLinePasted()
     {
         const QString line = filler(300000);
@@ -465,10 +472,9 @@ private slots:
         QCoreApplication::processEvents();
         const QString expected = s("<p>") + line + s("a</p>\r\n");
         QCOMPARE(h.editor().Text(), expected);
-        int longest = 0;
-        for (QTextBlock b = h.editor().document()->begin(); b.isValid(); b = b.next())
-            longest = qMax(longest, b.length() - 1);
-        QVERIFY2(longest <= EditorControl::kLongestPiece, qPrintable(QString::number(longest)));
+        const int segments = int(line.size() / EditorControl::kSegment);
+        QVERIFY2(h.editor().verticalScrollBar()->maximum() >= segments - 1,
+                 qPrintable(QString::number(h.editor().verticalScrollBar()->maximum())));
         h.select(3 + 150000, 0);
         QTest::keyClicks(&h.editor(), s("q"));
         QCOMPARE(h.editor().Text(), QString(expected).insert(3 + 150000, QLatin1Char('q')));
@@ -478,23 +484,23 @@ private slots:
         h.window().close();
     }
 
-    // Typing, a command, typing: three undo steps, also where the typing fills a piece
-    // past its longest and the line is cut again.
+    // Typing, a command, typing: three undo steps, also where the typing runs over a
+    // segment's worth of characters in a long line.
     void commandBetweenTypingUndoesAlone_data()
     {
         QTest::addColumn<int>("typed"); // characters typed before and after the command
-        QTest::addColumn<bool>("pieces"); // false: the same page in lines of 100 characters
-        for (bool pieces : {true, false}) {
-            QTest::addRow("a few keys%s", pieces ? "" : ", short lines") << 3 << pieces;
-            QTest::addRow("a piece's worth of keys%s", pieces ? "" : ", short lines") << 2200 << pieces;
+        QTest::addColumn<bool>("longLine"); // false: the same page in lines of 100 characters
+        for (bool longLine : {true, false}) {
+            QTest::addRow("a few keys%s", longLine ? "" : ", short lines") << 3 << longLine;
+            QTest::addRow("a segment's worth of keys%s", longLine ? "" : ", short lines") << 4200 << longLine;
         }
     }
     void commandBetweenTypingUndoesAlone()
     {
         QFETCH(int, typed);
-        QFETCH(bool, pieces);
+        QFETCH(bool, longLine);
         QString text = filler(30000) + s("<body>") + filler(5000);
-        if (!pieces)
+        if (!longLine)
             text = inShortLines(text, {30000, 5000});
         Harness h;
         openShown(h, text);
@@ -538,26 +544,26 @@ private slots:
     {
         QTest::addColumn<QString>("keys"); // typed; '|' moves the caret to 100, '<' is Backspace, '[' selects 5 characters
         QTest::addColumn<int>("steps");
-        QTest::addColumn<bool>("pieces"); // false: the same page in lines of 100 characters
-        for (bool pieces : {true, false}) {
-            const char *where = pieces ? "" : ", short lines";
-            QTest::addRow("one run%s", where) << s("abc") << 1 << pieces;
-            QTest::addRow("a caret move between%s", where) << s("abc|xyz") << 2 << pieces;
-            QTest::addRow("Backspace between%s", where) << s("abc<de") << 3 << pieces;
-            QTest::addRow("typed over a selection%s", where) << s("[qrs") << 1 << pieces;
+        QTest::addColumn<bool>("longLine"); // false: the same page in lines of 100 characters
+        for (bool longLine : {true, false}) {
+            const char *where = longLine ? "" : ", short lines";
+            QTest::addRow("one run%s", where) << s("abc") << 1 << longLine;
+            QTest::addRow("a caret move between%s", where) << s("abc|xyz") << 2 << longLine;
+            QTest::addRow("Backspace between%s", where) << s("abc<de") << 3 << longLine;
+            QTest::addRow("typed over a selection%s", where) << s("[qrs") << 1 << longLine;
         }
     }
     void typingUndoStepsAsInShortLines()
     {
         QFETCH(QString, keys);
         QFETCH(int, steps);
-        QFETCH(bool, pieces);
+        QFETCH(bool, longLine);
         QString text = filler(12000);
-        if (!pieces)
+        if (!longLine)
             text = inShortLines(text);
         Harness h;
         openShown(h, text);
-        QCOMPARE(h.editor().document()->blockCount() > 1, true);
+        QCOMPARE(h.editor().textDocument().lineCount() > 1, !longLine);
         h.select(5003, 0);
         for (const QChar key : keys) {
             if (key == QLatin1Char('|'))
@@ -581,14 +587,14 @@ private slots:
     }
 
     // F3 and Shift+F3 step through every occurrence, those across boundaries too.
-    void findAgainAcrossPieces()
+    void findAgainAcrossSegments()
     {
         QString text;
         for (int i = 0; text.size() < 20000; ++i)
             text += QStringLiteral("word%1 ").arg(i);
         Harness h;
         openShown(h, text);
-        const int boundary = h.editor().document()->firstBlock().length() - 1;
+        const int boundary = EditorControl::kSegment;
         // An occurrence starting just before the first boundary and running over it.
         const QString needle = text.mid(boundary - 3, 6);
         QList<qsizetype> all;

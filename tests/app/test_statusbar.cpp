@@ -82,10 +82,7 @@ private slots:
         h.editor().setSelStart(caret);
         QCOMPARE(fields(h.window()), expected);
         // The caret end of a selection is the one shown, whichever way it was made.
-        QTextCursor c = h.editor().textCursor();
-        c.setPosition(0);
-        c.setPosition(h.editor().toQt(caret), QTextCursor::KeepAnchor);
-        h.editor().setTextCursor(c);
+        h.editor().selectFlat(0, h.editor().textDocument().toFlat(caret));
         QCOMPARE(fields(h.window()), expected);
     }
 

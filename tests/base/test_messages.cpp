@@ -60,6 +60,7 @@ void MessagesTest::filled_data()
     QTest::newRow("mixedLineEnds") << messages::mixedLineEnds(kA) << one;
     QTest::newRow("charsetRewritten") << messages::charsetRewritten(kA) << one;
     QTest::newRow("caretAt") << messages::caretAt(73019, 84127) << numbers;
+    QTest::newRow("loadProgress") << messages::loadProgress(73019, 84127) << numbers;
     QTest::newRow("replaced") << messages::replaced(73019) << QStringList{QStringLiteral("73019")};
     QTest::newRow("tableNotMade") << messages::tableNotMade(kA) << one;
     QTest::newRow("tableNotMadeFrom") << messages::tableNotMadeFrom(kA) << one;

@@ -126,7 +126,7 @@ private slots:
         QTest::addColumn<QString>("at"); // the text the caret lands before; "" for the end
         QTest::addColumn<bool>("doubleClick");
         QString longLine;
-        while (longLine.size() < 3 * EditorControl::kLongestPiece)
+        while (longLine.size() < 3 * EditorControl::kSegment)
             longLine += s("<span>本文 text</span>");
         const QList<std::tuple<const char *, QString, QString, QString>> rows = {
             {"past CR LF", html5(s("<p>x</p>\r\n<p>y</p>\r\n<foo>z</foo>")), "UNKNOWN_ELEMENT", "<foo>"},
@@ -151,9 +151,14 @@ private slots:
         Harness h;
         h.start();
         h.setText(text);
-        // A line that long is held in pieces: the rows must count across them.
-        if (text.size() > 2 * EditorControl::kLongestPiece)
-            QVERIFY(h.editor().textDocument().holdsPieces());
+        // A line that long is laid out in segments: the positions must count across them.
+        if (text.size() > 2 * EditorControl::kSegment) {
+            const TextBuffer &b = h.editor().textDocument().buffer();
+            qsizetype longest = 0;
+            for (int line = 0; line < b.lineCount(); ++line)
+                longest = std::max(longest, b.lineLength(line));
+            QVERIFY(longest > 2 * EditorControl::kSegment);
+        }
         showActive(h.window());
         QVERIFY(QTest::qWaitForWindowActive(&h.window()));
         QVERIFY(checkAndWait(h));

@@ -1,9 +1,11 @@
+#include "app/backgroundload.h"
 #include "app/commandline.h"
 #include "harness.h"
 #include "launch.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QtTest>
 #include <signal.h>
 
@@ -64,9 +66,12 @@ struct Session
     QProcess main;
     QList<qint64> others;
 
-    void start(const QStringList &arguments)
+    void start(const QStringList &arguments, const QProcessEnvironment &more = {})
     {
         vorni.prepare(main, arguments);
+        QProcessEnvironment env = main.processEnvironment();
+        env.insert(more);
+        main.setProcessEnvironment(env);
         main.start();
         if (!main.waitForStarted())
             throw std::runtime_error("the program did not start");
@@ -79,6 +84,42 @@ struct Session
         main.waitForFinished();
     }
 };
+
+// Reads the program's lines until one is line; false when it ended first.
+bool waitForLine(QProcess &process, const QByteArray &line)
+{
+    while (process.canReadLine() || process.waitForReadyRead(60000)) {
+        while (process.canReadLine()) {
+            if (process.readLine().trimmed() == line)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The window's picture as the X server has it now.
+QImage grab(const QString &id)
+{
+    QProcess p;
+    p.start(QStringLiteral("import"), {QStringLiteral("-window"), id, QStringLiteral("png:-")});
+    if (!p.waitForFinished(20000))
+        return QImage();
+    return QImage::fromData(p.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the picture's rows from top down hold more than one colour: something is
+// drawn there, where a window that paints nothing shows its background only.
+bool drawnBelow(const QImage &image, int top)
+{
+    if (image.isNull() || top >= image.height())
+        return false;
+    const QRgb first = image.pixel(0, image.height() - 1);
+    for (int y = top; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
 
 } // namespace
 
@@ -166,6 +207,63 @@ private slots:
         QCOMPARE(saved(), QByteArray("<p>a</p>\r\n<p>x</p>\r\n"));
     }
 
+    // A large file: the window is there, under the file's name, and answers (it
+    // repaints when made larger, its menus open) while the reading is held after the
+    // first screen; let go, the whole file comes in and takes keys.
+    void aLargeFileComesInBehindAShownWindow()
+    {
+        Session s;
+        const QByteArray line = QByteArray("<p>\x91\xe5\x82\xab\x82\xc8\x83\x79\x81\x5b\x83\x57</p>\r\n"); // 大きなページ in CP932
+        QByteArray bytes = "<html><body>\r\n";
+        while (bytes.size() < 2 * BackgroundLoad::kDefaultThreshold)
+            bytes += line;
+        s.vorni.write(QStringLiteral("big.htm"), bytes);
+        const QString path = s.vorni.path(QStringLiteral("big.htm"));
+        QProcessEnvironment pause;
+        pause.insert(QStringLiteral("VORNI_TEST_LOAD_PAUSE"), QStringLiteral("1"));
+        s.start({path}, pause);
+        QVERIFY(waitForLine(s.main, "load paused"));
+
+        const QString title = QStringLiteral("Vorni - ") + path;
+        QCOMPARE(waitForWindow(title), QList<qint64>{s.main.processId()});
+        const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                         QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+        const int height = grab(id).height();
+        QVERIFY(height > 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QStringLiteral("--sync"), id,
+                                                               QStringLiteral("900"), QString::number(height + 200)}),
+                 0);
+        // The status bar comes to the new bottom: drawn by the program, not the server.
+        QVERIFY(QTest::qWaitFor([&] { return drawnBelow(grab(id), height + 150); }, 20000));
+
+        const auto visibleWindows = [&] {
+            return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                   QString::number(s.main.processId())})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                .size();
+        };
+        const int windows = visibleWindows();
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+f")}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return visibleWindows() > windows; }, 20000));
+        // The menu closed, and the menu bar let go of the keys.
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return visibleWindows() == windows; }, 20000));
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+
+        s.main.write("go\n");
+        QVERIFY(waitForLine(s.main, "load ended"));
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("x"), QStringLiteral("ctrl+s")}), 0);
+        const auto saved = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return saved().size() == bytes.size() + 1; }, 20000),
+                 qPrintable(QStringLiteral("%1 bytes, starting %2").arg(saved().size()).arg(QString::fromLatin1(saved().left(20)))));
+        QVERIFY(saved() == "x" + bytes);
+    }
+
     // Paths that cannot be opened keep today's message and the window without a name.
     void otherPathsKeepTheMessage_data()
     {
@@ -188,9 +286,9 @@ private slots:
         QVERIFY(QFile::link(s.vorni.path(QStringLiteral("gone.htm")), s.vorni.path(QStringLiteral("link.htm"))));
         const QString path = s.vorni.path(name);
         s.start({path});
-        // The message comes before the window.
+        // The window shows first, the message over it.
+        QCOMPARE(waitForWindow(QStringLiteral("Quon3")), QList<qint64>{s.main.processId()});
         QCOMPARE(waitForWindow(QStringLiteral("Vorni")), QList<qint64>{s.main.processId()});
-        QVERIFY(windowProcesses(QStringLiteral("Quon3")).isEmpty());
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
         QCOMPARE(waitForWindow(QStringLiteral("Quon3")), QList<qint64>{s.main.processId()});
         QVERIFY(!QFileInfo::exists(s.vorni.path(QStringLiteral("nowhere"))));

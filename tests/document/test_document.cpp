@@ -2,16 +2,18 @@
 // through the document, saved, and the bytes on disk compared: an unchanged save
 // writes back what was read, an edit changes only what was edited.
 
+#include "base/messages.h"
 #include "codec/cp932.h"
 #include "document/document.h"
+#include "file/filestamp.h"
 #include "file/textformat.h"
+#include "file/textreader.h"
 #include "iconvtext.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QtTest>
 
 using namespace vorni;
@@ -138,10 +140,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 // Replaces length characters at contract position pos by text, as a command would.
 void replaceAt(Document &d, qsizetype pos, qsizetype length, const QString &text)
 {
-    QTextCursor c(d.document());
-    c.setPosition(d.toQt(pos));
-    c.setPosition(d.toQt(pos + length, true), QTextCursor::KeepAnchor);
-    d.replace(c, text, false);
+    d.replace(d.toFlat(pos), d.toFlat(pos + length, true), text);
 }
 
 // What the user does before saving, steps apart by '|': "" nothing; "end:TEXT" types
@@ -415,26 +414,23 @@ private slots:
     }
 
     // canEncode tells of the first character an encoding cannot hold by its line, a
-    // line held in pieces counting once.
+    // long line counting once.
     void canEncodeNamesTheLine_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("line");
-        QTest::addColumn<bool>("pieces");
-        QTest::newRow("short lines") << QStringLiteral("a\nb\n😀\n") << 3 << false;
-        QTest::newRow("after a long line") << QString(20000, QLatin1Char('x')) + QStringLiteral("\nb\n😀\n") << 3 << true;
-        QTest::newRow("inside a long line") << QStringLiteral("a\n") + QString(9000, QLatin1Char('x')) + QStringLiteral("😀") << 2
-                                            << true;
-        QTest::newRow("none") << QString(20000, QLatin1Char('x')) << 0 << true;
+        QTest::newRow("short lines") << QStringLiteral("a\nb\n😀\n") << 3;
+        QTest::newRow("after a long line") << QString(20000, QLatin1Char('x')) + QStringLiteral("\nb\n😀\n") << 3;
+        QTest::newRow("inside a long line") << QStringLiteral("a\n") + QString(9000, QLatin1Char('x')) + QStringLiteral("😀") << 2;
+        QTest::newRow("none") << QString(20000, QLatin1Char('x')) << 0;
     }
     void canEncodeNamesTheLine()
     {
         QFETCH(QString, text);
         QFETCH(int, line);
-        QFETCH(bool, pieces);
         Document d;
         d.setText(text);
-        QCOMPARE(d.holdsPieces(), pieces);
+        QCOMPARE(d.lineCount(), text.count(QLatin1Char('\n')) + 1);
         QVERIFY(d.canEncode(TextEncoding::Utf8));
         QString why;
         QCOMPARE(d.canEncode(TextEncoding::Cp932, &why), line == 0);
@@ -442,8 +438,8 @@ private slots:
             QVERIFY2(why.startsWith(QStringLiteral("%1 行目の文字 「😀」(U+1F600) は Shift-JIS で").arg(line)), qPrintable(why));
     }
 
-    // The document's stamp: a change by another program is told only for its own file.
-    // The top of a page as Text() has it, also where a long line is held in pieces.
+    // The top of a page as Text() has it, also across and inside long lines and cut
+    // between the CR and the LF of a line end.
     void textTopIsTheStartOfText_data()
     {
         QTest::addColumn<QString>("text");
@@ -451,9 +447,13 @@ private slots:
         const QString longLine = QString(10000, QLatin1Char('a'));
         QTest::newRow("short lines") << "<!DOCTYPE html>\n<p>x</p>\n" << 20;
         QTest::newRow("shorter than asked") << "<p>x</p>" << 100;
-        QTest::newRow("across pieces") << "<!doctype html>\n" + longLine + "\nend" << 9000;
-        QTest::newRow("past pieces into the next line") << longLine + "\n<p>" << 10003;
+        QTest::newRow("into a long line") << "<!doctype html>\n" + longLine + "\nend" << 9000;
+        QTest::newRow("past a long line into the next") << longLine + "\n<p>" << 10003;
         QTest::newRow("empty") << "" << 10;
+        QTest::newRow("cut inside a CR LF") << "ab\ncd" << 3;
+        QTest::newRow("up to a CR LF") << "ab\ncd" << 2;
+        QTest::newRow("empty lines") << "\n\n\nx" << 5;
+        QTest::newRow("nothing asked") << "abc" << 0;
     }
     void textTopIsTheStartOfText()
     {
@@ -464,6 +464,7 @@ private slots:
         QCOMPARE(d.textTop(length), d.Text().left(length));
     }
 
+    // The document's stamp: a change by another program is told only for its own file.
     void changedOnDiskIsTheDocumentsFile()
     {
         QTemporaryDir dir;
@@ -481,6 +482,461 @@ private slots:
         writeBytes(path, "again, theirs\r\n");
         d.forgetFile();
         QVERIFY(!d.changedOnDisk(path));
+    }
+
+    // Contract positions count a line break as CR LF, flat ones as one character:
+    // "ab\r\ncd\r\n\r\nef" is flat "ab|cd||ef" (| one break).
+    void contractAndFlatPositions_data()
+    {
+        QTest::addColumn<qsizetype>("pos");
+        QTest::addColumn<qsizetype>("down");
+        QTest::addColumn<qsizetype>("up");
+        const auto row = [](const char *name, qsizetype pos, qsizetype down, qsizetype up) {
+            QTest::newRow(name) << pos << down << up;
+        };
+        row("start", 0, 0, 0);
+        row("inside the first line", 1, 1, 1);
+        row("before a CR", 2, 2, 2);
+        row("between CR and LF", 3, 2, 3);
+        row("after the LF", 4, 3, 3);
+        row("before the CR of an empty line's start", 6, 5, 5);
+        row("between CR and LF before an empty line", 7, 5, 6);
+        row("the empty line", 8, 6, 6);
+        row("between CR and LF after the empty line", 9, 6, 7);
+        row("the last line", 10, 7, 7);
+        row("the end", 12, 9, 9);
+        row("past the end", 40, 9, 9);
+        row("before the start", -3, 0, 0);
+    }
+    void contractAndFlatPositions()
+    {
+        QFETCH(qsizetype, pos);
+        QFETCH(qsizetype, down);
+        QFETCH(qsizetype, up);
+        Document d;
+        d.setText(QStringLiteral("ab\ncd\n\nef"));
+        QCOMPARE(d.Text(), QStringLiteral("ab\r\ncd\r\n\r\nef"));
+        QCOMPARE(d.TextLength(), qsizetype(12));
+        QCOMPARE(d.toFlat(pos), down);
+        QCOMPARE(d.toFlat(pos, true), up);
+        // Back to the contract: the same position unless it lay inside a CR LF or
+        // outside the text.
+        const qsizetype inside = std::clamp<qsizetype>(pos, 0, d.TextLength());
+        if (down == up)
+            QCOMPARE(d.fromFlat(down), inside);
+        else
+            QCOMPARE(d.fromFlat(up) - d.fromFlat(down), qsizetype(2));
+    }
+
+    // Every position of a page of many short lines, long lines and empty lines maps
+    // there and back, and the line and column agree with a count over Text().
+    void positionsRoundTrip()
+    {
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += QStringLiteral("<p>行%1 😀</p>\n").arg(i) + (i % 37 == 0 ? QStringLiteral("\n\n") : QString())
+                    + (i % 101 == 0 ? QString(5000, QLatin1Char('w')) + QStringLiteral("\n") : QString());
+        Document d;
+        d.setText(text);
+        const QString contract = d.Text();
+        QCOMPARE(d.TextLength(), contract.size());
+        Document::LineColumn expected;
+        for (qsizetype pos = 0; pos <= contract.size(); ++pos) {
+            const bool middle = pos > 0 && contract[pos - 1] == QLatin1Char('\r');
+            const qsizetype flat = d.toFlat(pos);
+            if (!middle) {
+                QCOMPARE(d.fromFlat(flat), pos);
+                QCOMPARE(d.toFlat(pos, true), flat);
+                const Document::LineColumn lc = d.lineColumn(pos);
+                if (lc.line != expected.line || lc.column != expected.column)
+                    QFAIL(qPrintable(QStringLiteral("at %1: %2:%3, counted %4:%5").arg(pos).arg(lc.line).arg(lc.column)
+                                         .arg(expected.line).arg(expected.column)));
+                if (pos < contract.size() && contract[pos] != QLatin1Char('\r'))
+                    QCOMPARE(d.buffer().at(flat), contract[pos]);
+            } else {
+                QCOMPARE(d.toFlat(pos, true), flat + 1);
+                QCOMPARE(d.fromFlat(flat + 1), pos + 1);
+            }
+            if (pos < contract.size()) {
+                if (contract[pos] == QLatin1Char('\n'))
+                    expected = {expected.line + 1, 1};
+                else if (contract[pos] != QLatin1Char('\r') && !contract[pos].isLowSurrogate())
+                    ++expected.column;
+            }
+        }
+        QCOMPARE(d.lineCount(), expected.line);
+        QCOMPARE(d.flatText(), QString(text).replace(QLatin1Char('\n'), QChar(0x2029)));
+    }
+
+    // Along a line of a million characters the column is counted from the last one
+    // asked, both ways; an edit or a jump to another line counts afresh.
+    void lineColumnAlongAMegabyteLine()
+    {
+        const QString line = QStringLiteral("abc😀").repeated(200000);
+        Document d;
+        d.setText(QStringLiteral("first\n") + line + QStringLiteral("\nlast"));
+        const qsizetype lineStart = 7; // contract: "first\r\n"
+        const auto columnAt = [&](qsizetype offset) {
+            const QStringView passed = QStringView(line).first(offset);
+            return offset - std::count_if(passed.begin(), passed.end(), [](QChar c) { return c.isLowSurrogate(); }) + 1;
+        };
+        for (const qsizetype offset : {500000, 999995, 999999, 999996, 5, 750001, 700000, 250000, 1000000, 999000, 0}) {
+            const Document::LineColumn lc = d.lineColumn(lineStart + offset);
+            QCOMPARE(lc.line, qsizetype(2));
+            QCOMPARE(lc.column, columnAt(offset));
+        }
+        QCOMPARE(d.lineColumn(2).column, qsizetype(3));
+        QCOMPARE(d.lineColumn(lineStart + 600000).column, columnAt(600000));
+        QCOMPARE(d.lineColumn(lineStart + 1000002).line, qsizetype(3));
+        // Two characters typed at the line's start, after the column was counted far in.
+        QCOMPARE(d.lineColumn(lineStart + 900000).column, columnAt(900000));
+        d.replace(d.toFlat(lineStart), d.toFlat(lineStart), QStringLiteral("😀x"));
+        QCOMPARE(d.lineColumn(lineStart + 900003).column, columnAt(900000) + 2);
+        d.undo();
+        QCOMPARE(d.lineColumn(lineStart + 900000).column, columnAt(900000));
+    }
+
+    // Inserted text holds '\n' line breaks only, whatever it came with.
+    void replaceMakesEveryBreakOne_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR LF") << QStringLiteral("1\r\n2") << QStringLiteral("1\r\n2");
+        QTest::newRow("lone CR") << QStringLiteral("1\r2") << QStringLiteral("1\r\n2");
+        QTest::newRow("lone LF") << QStringLiteral("1\n2") << QStringLiteral("1\r\n2");
+        QTest::newRow("LF CR is two") << QStringLiteral("1\n\r2") << QStringLiteral("1\r\n\r\n2");
+        QTest::newRow("paragraph separator") << QStringLiteral("1") + QChar(0x2029) + QStringLiteral("2")
+                                             << QStringLiteral("1\r\n2");
+        QTest::newRow("line separator") << QStringLiteral("1") + QChar(0x2028) + QStringLiteral("2") << QStringLiteral("1\r\n2");
+        QTest::newRow("U+FDD0 and U+FDD1 are no breaks")
+            << QStringLiteral("1") + QChar(0xFDD0) + QChar(0xFDD1) << QStringLiteral("1") + QChar(0xFFFD) + QChar(0xFFFD);
+        QTest::newRow("CR at the end") << QStringLiteral("1\r") << QStringLiteral("1\r\n");
+    }
+    void replaceMakesEveryBreakOne()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, text);
+        Document d;
+        d.setText(QStringLiteral("[]"));
+        const qsizetype after = d.replace(1, 1, written);
+        QCOMPARE(d.Text(), QStringLiteral("[") + text + QStringLiteral("]"));
+        QCOMPARE(d.fromFlat(after), 1 + text.size());
+        QCOMPARE(d.lineCount(), 1 + text.count(QLatin1Char('\n')));
+        QCOMPARE(d.buffer().checkInvariants(), QString());
+        // The same through setText.
+        d.setText(written);
+        QCOMPARE(d.Text(), text);
+    }
+
+    // Followers hear each change of the buffer as it happens, then textChanged once,
+    // then the modified flag; a whole new text is a reset, no change.
+    void followersHearChangesInOrder()
+    {
+        Document d;
+        QStringList heard;
+        QList<TextBuffer::Change> changes;
+        connect(&d, &Document::contentsChange, this, [&](const TextBuffer::Change &c) {
+            heard << QStringLiteral("change");
+            changes << c;
+        });
+        connect(&d, &Document::textReset, this, [&] { heard << QStringLiteral("reset"); });
+        connect(&d, &Document::textChanged, this, [&] { heard << QStringLiteral("text"); });
+        connect(&d, &Document::modificationChanged, this, [&](bool m) { heard << (m ? QStringLiteral("modified") : QStringLiteral("clean")); });
+
+        d.setText(QStringLiteral("ab\ncd\nef"));
+        QCOMPARE(heard, QStringList({"reset", "text"}));
+        heard.clear();
+        const quint64 before = d.changes();
+        // "b|cd|e" (flat 1..7) becomes "X|Y".
+        QCOMPARE(d.replace(1, 7, QStringLiteral("X\nY")), qsizetype(4));
+        QCOMPARE(d.Text(), QStringLiteral("aX\r\nYf"));
+        QCOMPARE(heard, QStringList({"change", "text", "modified"}));
+        QCOMPARE(changes.size(), 1);
+        const TextBuffer::Change c = changes.first();
+        QCOMPARE(c.position, qsizetype(1));
+        QCOMPARE(c.removed, qsizetype(6));
+        QCOMPARE(c.added, qsizetype(3));
+        QCOMPARE(c.line, 0);
+        QCOMPARE(c.linesRemoved, 2);
+        QCOMPARE(c.linesAdded, 1);
+        QVERIFY(d.changes() > before);
+
+        // A group undone is one textChanged after all its changes.
+        heard.clear();
+        d.beginEditGroup();
+        d.replace(0, 0, QStringLiteral("1"));
+        d.replace(d.buffer().length(), d.buffer().length(), QStringLiteral("2"));
+        d.endEditGroup();
+        QCOMPARE(heard, QStringList({"change", "text", "change", "text"}));
+        heard.clear();
+        d.undo();
+        QCOMPARE(heard, QStringList({"change", "change", "text"}));
+        heard.clear();
+        d.undo();
+        QCOMPARE(d.Text(), QStringLiteral("ab\r\ncd\r\nef"));
+        QCOMPARE(heard, QStringList({"change", "text", "clean"}));
+        // Nothing to do: nothing heard.
+        heard.clear();
+        d.undo();
+        d.replace(2, 2, QString());
+        QCOMPARE(heard, QStringList());
+        d.clear();
+        QCOMPARE(heard, QStringList({"reset", "text"}));
+        QCOMPARE(d.Text(), QString());
+        QCOMPARE(d.encoding(), TextEncoding::Cp932);
+    }
+
+    // What undo and redo give the view to select: the text put back, or the caret
+    // where nothing was put back (flat positions). "abc|def" is flat "abc" '\n' "def".
+    void undoAndRedoRanges_data()
+    {
+        QTest::addColumn<QString>("edits"); // "BEGIN:END:TEXT", several in one group apart by '|'
+        QTest::addColumn<qsizetype>("undoStart");
+        QTest::addColumn<qsizetype>("undoEnd");
+        QTest::addColumn<qsizetype>("redoStart");
+        QTest::addColumn<qsizetype>("redoEnd");
+        QTest::newRow("insertion") << "2:2:XY" << qsizetype(2) << qsizetype(2) << qsizetype(2) << qsizetype(4);
+        QTest::newRow("deletion") << "1:4:" << qsizetype(1) << qsizetype(4) << qsizetype(1) << qsizetype(1);
+        QTest::newRow("replacement") << "1:3:Q" << qsizetype(1) << qsizetype(3) << qsizetype(1) << qsizetype(2);
+        QTest::newRow("over a line break") << "2:5:\r\n" << qsizetype(2) << qsizetype(5) << qsizetype(2) << qsizetype(3);
+        QTest::newRow("a group at both ends") << "0:0:1|8:8:2" << qsizetype(0) << qsizetype(0) << qsizetype(0) << qsizetype(9);
+        // Redone, deletions alone leave the caret where the last one was.
+        QTest::newRow("a group deleting apart") << "0:1:|5:6:" << qsizetype(0) << qsizetype(7) << qsizetype(5) << qsizetype(5);
+    }
+    void undoAndRedoRanges()
+    {
+        QFETCH(QString, edits);
+        QFETCH(qsizetype, undoStart);
+        QFETCH(qsizetype, undoEnd);
+        QFETCH(qsizetype, redoStart);
+        QFETCH(qsizetype, redoEnd);
+        Document d;
+        d.setText(QStringLiteral("abc\ndef"));
+        QCOMPARE(d.undo().start, qsizetype(-1));
+        d.beginEditGroup();
+        for (const QString &edit : edits.split(QLatin1Char('|'))) {
+            const QStringList parts = edit.split(QLatin1Char(':'));
+            d.replace(parts[0].toLongLong(), parts[1].toLongLong(), parts[2]);
+        }
+        d.endEditGroup();
+        const QString after = d.Text();
+        const UndoStack::Range undone = d.undo();
+        QCOMPARE(d.Text(), QStringLiteral("abc\r\ndef"));
+        QCOMPARE(undone.start, undoStart);
+        QCOMPARE(undone.end, undoEnd);
+        QVERIFY(!d.canUndo());
+        const UndoStack::Range redone = d.redo();
+        QCOMPARE(d.Text(), after);
+        QCOMPARE(redone.start, redoStart);
+        QCOMPARE(redone.end, redoEnd);
+        QVERIFY(!d.canRedo());
+        QCOMPARE(d.redo().start, qsizetype(-1));
+    }
+
+    // Typed characters make one step until the caret moves or a line break is typed.
+    void typingIsOneStep()
+    {
+        Document d;
+        qsizetype at = 0;
+        for (const QString &key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+            at = d.replace(at, at, key, UndoStack::Kind::Typing);
+        d.breakTyping();
+        at = d.replace(at, at, QStringLiteral("d"), UndoStack::Kind::Typing);
+        at = d.replace(at, at, QStringLiteral("\n"), UndoStack::Kind::Typing);
+        d.replace(at, at, QStringLiteral("e"), UndoStack::Kind::Typing);
+        QCOMPARE(d.Text(), QStringLiteral("abcd\r\ne"));
+        d.undo();
+        QCOMPARE(d.Text(), QStringLiteral("abcd\r\n"));
+        d.undo();
+        QCOMPARE(d.Text(), QStringLiteral("abc"));
+        d.undo();
+        QCOMPARE(d.Text(), QString());
+        QVERIFY(!d.canUndo());
+    }
+
+    // The modified flag is the undo record's clean point: undo back to it and redo
+    // back to it both count; setModified(true) makes the document modified with no
+    // edit, and no undo then makes it clean. modificationChanged tells every change.
+    void modifiedFlagIsTheCleanPoint()
+    {
+        Document d;
+        QList<bool> told;
+        connect(&d, &Document::modificationChanged, this, [&](bool m) { told << m; });
+        d.setText(QStringLiteral("abc"));
+        QVERIFY(!d.isModified());
+        d.replace(3, 3, QStringLiteral("d"));
+        QVERIFY(d.isModified());
+        d.undo();
+        QVERIFY(!d.isModified());
+        d.redo();
+        QVERIFY(d.isModified());
+        QCOMPARE(told, QList<bool>({true, false, true}));
+        told.clear();
+
+        // Saved here: the clean point moves to "abcd".
+        d.setModified(false);
+        QVERIFY(!d.isModified());
+        d.undo();
+        QVERIFY(d.isModified());
+        d.redo();
+        QVERIFY(!d.isModified());
+        QCOMPARE(told, QList<bool>({false, true, false}));
+        told.clear();
+
+        // Made modified without an edit: it stays so through undo and redo.
+        d.setModified(true);
+        QVERIFY(d.isModified());
+        d.undo();
+        d.redo();
+        QVERIFY(d.isModified());
+        d.setModified(true);
+        QCOMPARE(told, QList<bool>({true}));
+        d.setModified(false);
+        QVERIFY(!d.isModified());
+        QCOMPARE(told, QList<bool>({true, false}));
+        told.clear();
+
+        // A new text is clean and has nothing to undo.
+        d.replace(0, 0, QStringLiteral("x"));
+        d.setText(QStringLiteral("new"));
+        QVERIFY(!d.isModified());
+        QVERIFY(!d.canUndo());
+        QVERIFY(!d.canRedo());
+        QCOMPARE(told, QList<bool>({true, false}));
+        told.clear();
+
+        // A restored text is modified, with nothing to undo.
+        d.restore(QStringLiteral("kept") + QChar(0x2029) + QStringLiteral("text"), TextEncoding::Utf8, LineEnd::Lf, false,
+                  nullptr, FileStamp());
+        QCOMPARE(d.Text(), QStringLiteral("kept\r\ntext"));
+        QVERIFY(d.isModified());
+        QVERIFY(!d.canUndo());
+        QCOMPARE(told, QList<bool>({true}));
+    }
+
+    // A change of encoding is a step of the undo record, here in one group with the
+    // rewrite of the declaration: one undo puts back the old text, the old encoding
+    // and the bytes kept as read, so that a save writes the file's own bytes again.
+    void changeOfEncodingIsUndoneWithTheRewrite()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page.htm"));
+        // 87 90 is ≒ in NEC row 13, which a fresh encoding writes 81 E0.
+        const QByteArray bytes("<meta charset=\"Shift_JIS\">\r\n\x87\x90\r\n");
+        writeBytes(path, bytes);
+        Document d;
+        d.load(path);
+        QCOMPARE(d.encoding(), TextEncoding::Cp932);
+        QVERIFY(d.originalText());
+        QSignalSpy encodings(&d, &Document::encodingChanged);
+        d.beginEditGroup();
+        d.changeEncoding(TextEncoding::Utf8);
+        d.replace(15, 24, QStringLiteral("UTF-8"));
+        d.endEditGroup();
+        QCOMPARE(d.encoding(), TextEncoding::Utf8);
+        QVERIFY(!d.originalText());
+        QVERIFY(d.isModified());
+        QCOMPARE(encodings.count(), 1);
+        d.undo();
+        QCOMPARE(d.encoding(), TextEncoding::Cp932);
+        QVERIFY(d.originalText());
+        QVERIFY(!d.isModified());
+        QCOMPARE(encodings.count(), 2);
+        QVERIFY(!d.canUndo());
+        d.save(path);
+        QCOMPARE(readBytes(path), bytes);
+        d.redo();
+        QCOMPARE(d.encoding(), TextEncoding::Utf8);
+        QCOMPARE(d.Text(), QStringLiteral("<meta charset=\"UTF-8\">\r\n≒\r\n"));
+        QCOMPARE(encodings.count(), 3);
+        // Alone, with no group open, it is a step of its own and still makes the
+        // document modified.
+        d.setModified(false);
+        d.changeEncoding(TextEncoding::EucJp);
+        QVERIFY(d.isModified());
+        d.undo();
+        QCOMPARE(d.encoding(), TextEncoding::Utf8);
+        QVERIFY(!d.isModified());
+        QCOMPARE(d.Text(), QStringLiteral("<meta charset=\"UTF-8\">\r\n≒\r\n"));
+    }
+
+    // A file read apart goes in as load() puts it: no undo step, clean, the file's
+    // encoding, line end and stamp; a text holding a character no document holds is
+    // refused and changes nothing.
+    void takeLoadedPutsTheFileIn()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page.htm"));
+        writeBytes(path, QStringLiteral("一\n二\n").toUtf8());
+        Document d;
+        d.setText(QStringLiteral("before"));
+        d.replace(0, 0, QStringLiteral("x"));
+        QStringList heard;
+        connect(&d, &Document::contentsChange, this, [&] { heard << QStringLiteral("change"); });
+        connect(&d, &Document::textReset, this, [&] { heard << QStringLiteral("reset"); });
+        connect(&d, &Document::textChanged, this, [&] { heard << QStringLiteral("text"); });
+
+        BufferedText refused;
+        refused.buffer.append(QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b"));
+        refused.encoding = TextEncoding::Utf8;
+        try {
+            d.takeLoaded(std::move(refused), path);
+            QFAIL("a paragraph separator went in");
+        } catch (const FileError &e) {
+            QCOMPARE(e.message(), messages::fileHasUneditableChar(path, QStringLiteral("2029")));
+        }
+        QCOMPARE(d.Text(), QStringLiteral("xbefore"));
+        QVERIFY(d.canUndo());
+        QVERIFY(heard.isEmpty());
+
+        BufferedText loaded;
+        loaded.buffer.append(QStringLiteral("一\n二\n"));
+        loaded.encoding = TextEncoding::Utf8;
+        loaded.lineEnd = LineEnd::Lf;
+        loaded.stamp = stampOf(path, QStringLiteral("一\n二\n").toUtf8());
+        d.takeLoaded(std::move(loaded), path);
+        QCOMPARE(heard, QStringList({"reset", "text"}));
+        QCOMPARE(d.Text(), QStringLiteral("一\r\n二\r\n"));
+        QCOMPARE(d.encoding(), TextEncoding::Utf8);
+        QCOMPARE(d.lineEnd(), LineEnd::Lf);
+        QVERIFY(!d.isModified());
+        QVERIFY(!d.canUndo());
+        QCOMPARE(d.undo().start, qsizetype(-1));
+        d.setFileName(path);
+        QVERIFY(!d.changedOnDisk(path));
+        // Edits after it are heard as changes of the buffer taken over.
+        heard.clear();
+        d.replace(0, 0, QStringLiteral("三"));
+        QCOMPARE(heard, QStringList({"change", "text"}));
+        d.save(path);
+        QCOMPARE(readBytes(path), QStringLiteral("三一\n二\n").toUtf8());
+    }
+
+    // A UTF-8 file holding a character the document never holds is refused on load.
+    void loadRefusesUneditableCharacters_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9" "b\r\n\xEF\xBC\xA1") << QStringLiteral("2029");
+        QTest::newRow("U+FDD0") << QByteArray("a\xEF\xB7\x90" "b") << QStringLiteral("FDD0");
+        QTest::newRow("U+FDD1 in a long line") << QByteArray(9000, 'x') + QByteArray("\xEF\xB7\x91") << QStringLiteral("FDD1");
+    }
+    void loadRefusesUneditableCharacters()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, code);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("utf8.htm"));
+        writeBytes(path, bytes);
+        Document d;
+        d.setText(QStringLiteral("kept"));
+        try {
+            d.load(path);
+            QFAIL("the file went in");
+        } catch (const FileError &e) {
+            QCOMPARE(e.message(), messages::fileHasUneditableChar(path, code));
+        }
+        QCOMPARE(d.Text(), QStringLiteral("kept"));
     }
 };
 

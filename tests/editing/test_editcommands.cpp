@@ -86,8 +86,8 @@ private slots:
         QFETCH(bool, byCtrlB);
         Harness h;
         h.start();
-        h.setText(QStringLiteral("abc"));
-        h.editor().document()->clearUndoRedoStacks();
+        // A text with no undo record.
+        h.editor().textDocument().setText(QStringLiteral("abc"));
         if (edited) {
             h.editor().setSelStart(3);
             h.editor().setSelText(QStringLiteral("d"));

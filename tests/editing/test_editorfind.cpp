@@ -161,19 +161,20 @@ private slots:
         h.start();
         h.setText(text);
         EditorControl &e = h.editor();
+        const Document &d = e.textDocument();
         QCOMPARE(e.TextLength(), text.size());
-        int qt = 0;
+        qsizetype flat = 0;
         for (qsizetype pos = 0; pos <= text.size(); ++pos) {
             const bool insideLineEnd = pos > 0 && pos < text.size() && text[pos - 1] == QLatin1Char('\r') && text[pos] == QLatin1Char('\n');
             if (insideLineEnd) {
-                QCOMPARE(e.toQt(pos, false), qt);
-                QCOMPARE(e.toQt(pos, true), qt + 1);
+                QCOMPARE(d.toFlat(pos, false), flat);
+                QCOMPARE(d.toFlat(pos, true), flat + 1);
             } else {
-                QCOMPARE(e.toQt(pos), qt);
-                QCOMPARE(e.fromQt(qt), pos);
+                QCOMPARE(d.toFlat(pos), flat);
+                QCOMPARE(d.fromFlat(flat), pos);
             }
             if (pos < text.size() && !(text[pos] == QLatin1Char('\r') && pos + 1 < text.size() && text[pos + 1] == QLatin1Char('\n')))
-                ++qt;
+                ++flat;
         }
     }
 
@@ -196,14 +197,13 @@ private slots:
             QCOMPARE(e.Find(QStringLiteral("a"), 4, 6, 0), 5);
             e.setSelText(QStringLiteral("c"));
             QVERIFY(!e.viewport()->updatesEnabled());
-            QCOMPARE(e.textCursor().position(), 0);
             QCOMPARE(changes, 0);
         }
         QVERIFY(e.viewport()->updatesEnabled());
         QVERIFY(changes > 0);
         QCOMPARE(e.Text(), QStringLiteral("a-bb-c"));
         QCOMPARE(e.SelStart(), 6);
-        QCOMPARE(e.textCursor().position(), 6);
+        QCOMPARE(e.caretFlat(), qsizetype(6));
         e.Undo();
         QCOMPARE(e.Text(), QStringLiteral("a-a-a"));
     }

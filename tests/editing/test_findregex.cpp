@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTextBlock>
 #include <QtTest>
 
 using namespace vorni;
@@ -26,13 +25,16 @@ QString longLine(int length)
     return line;
 }
 
-// The contract positions where the editor holds a line as two pieces.
-QList<qsizetype> pieceBoundaries(const EditorControl &e)
+// The contract positions where the view starts a segment of a long line (every
+// kSegment characters; these lines hold no surrogate pairs).
+QList<qsizetype> segmentBoundaries(const EditorControl &e)
 {
     QList<qsizetype> out;
-    for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
-        if (e.continuesLine(b.blockNumber()))
-            out << e.fromQt(b.position());
+    const Document &d = e.textDocument();
+    for (int line = 0; line < d.lineCount(); ++line) {
+        const qsizetype length = d.buffer().lineLength(line);
+        for (qsizetype at = EditorControl::kSegment; at < length; at += EditorControl::kSegment)
+            out << d.fromFlat(d.buffer().lineStart(line) + at);
     }
     return out;
 }
@@ -415,9 +417,9 @@ private slots:
         QCOMPARE(f.h.editor().SelStart(), 0);
     }
 
-    // A long line held in pieces: its text is found across a piece boundary, and the
-    // boundary is no line break for ^, $, \R or \s.
-    void acrossPieceBoundaries_data()
+    // A long line laid out in segments: its text is found across a segment boundary,
+    // and the boundary is no line break for ^, $, \R or \s.
+    void acrossSegmentBoundaries_data()
     {
         QTest::addColumn<int>("before"); // characters of the pattern before the boundary
         QTest::addColumn<int>("after");
@@ -431,21 +433,27 @@ private slots:
         QTest::newRow("\\R at the boundary") << 24 << 0 << "" << "\\R" << false;
         QTest::newRow("\\s at the boundary") << 24 << 0 << "" << "\\s" << false;
     }
-    void acrossPieceBoundaries()
+    void acrossSegmentBoundaries()
     {
         QFETCH(int, before);
         QFETCH(int, after);
         QFETCH(QString, head);
         QFETCH(QString, tail);
         QFETCH(bool, found);
-        Fixture f(QStringLiteral("<html>\r\n") + longLine(3 * EditorControl::kPiece) + QStringLiteral("\r\n</html>"));
+        Fixture f(QStringLiteral("<html>\r\n") + longLine(3 * EditorControl::kSegment) + QStringLiteral("\r\n</html>"));
         EditorControl &e = f.h.editor();
-        const QList<qsizetype> boundaries = pieceBoundaries(e);
+        const QList<qsizetype> boundaries = segmentBoundaries(e);
         QVERIFY(!boundaries.isEmpty());
-        const qsizetype at = boundaries.constFirst();
         const QString text = e.Text();
-        // No blank after the cut, so that \s finds nothing else there.
-        QVERIFY(!text[at].isSpace());
+        // No blank at or just before the boundary, so that \s finds nothing else there.
+        qsizetype at = -1;
+        for (qsizetype b : boundaries) {
+            if (!text[b].isSpace() && !text[b - 1].isSpace()) {
+                at = b;
+                break;
+            }
+        }
+        QVERIFY(at > 0);
         const QString piece = text.mid(at - before, before + after);
         searchFor(f, head + QRegularExpression::escape(piece) + tail);
         f.findNext()->click();
@@ -459,14 +467,14 @@ private slots:
         }
     }
 
-    // Replace All in a line held in pieces: every occurrence, those across a boundary
-    // too, and the line stays one line.
-    void replaceAllInPieces()
+    // Replace All in a line laid out in segments: every occurrence, those across a
+    // boundary too, and the line stays one line.
+    void replaceAllInSegments()
     {
-        const QString line = longLine(4 * EditorControl::kPiece);
+        const QString line = longLine(4 * EditorControl::kSegment);
         Fixture f(QStringLiteral("<html>\r\n") + line + QStringLiteral("\r\n</html>"));
         EditorControl &e = f.h.editor();
-        QVERIFY(pieceBoundaries(e).size() >= 2);
+        QVERIFY(segmentBoundaries(e).size() >= 2);
         searchFor(f, QStringLiteral("<td id=(\\d+)>セル \\1</td>"));
         Fixture::type(f.replacement(), QStringLiteral("<td>\\1</td>"));
         f.replaceAll()->click();

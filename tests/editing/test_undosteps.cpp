@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QTextDocument>
 #include <QToolBar>
 #include <QtTest>
 
@@ -36,6 +35,21 @@ void type(EditorControl &editor, const QString &how, const QString &text)
     QInputMethodEvent commit;
     commit.setCommitString(text);
     QApplication::sendEvent(&editor, &commit);
+}
+
+// The undo steps the editor holds: undone one by one, then all done again, the
+// selection put back as it was.
+int undoSteps(EditorControl &e)
+{
+    const qsizetype anchor = e.anchorFlat();
+    const qsizetype caret = e.caretFlat();
+    int steps = 0;
+    for (; e.CanUndo(); ++steps)
+        e.Undo();
+    for (int i = 0; i < steps; ++i)
+        e.Redo();
+    e.selectFlat(anchor, caret);
+    return steps;
 }
 
 QAction *toolbarButton(Quon3 &w, const QString &key)
@@ -178,10 +192,10 @@ private slots:
         h.start();
         h.setText(QStringLiteral("abc"));
         EditorControl &editor = h.editor();
-        const int steps = editor.document()->availableUndoSteps();
+        const int steps = undoSteps(editor);
         editor.setSelStart(3);
         editor.setSelText(QString());
-        QCOMPARE(editor.document()->availableUndoSteps(), steps);
+        QCOMPARE(undoSteps(editor), steps);
         {
             EditorControl::EditGroup group(editor);
             editor.setSelText(QStringLiteral("1"));
@@ -193,7 +207,7 @@ private slots:
         QCOMPARE(editor.Text(), QStringLiteral("abc12"));
         editor.Undo();
         QCOMPARE(editor.Text(), QStringLiteral("abc"));
-        QCOMPARE(editor.document()->availableUndoSteps(), steps);
+        QCOMPARE(undoSteps(editor), steps);
     }
 };
 

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTextBlock>
+#include <QTextCursor>
 #include <QtTest>
 
 using namespace vorni;
@@ -141,7 +141,7 @@ QString describe(const QString &text, int start, int end)
 }
 
 // A line of minified markup of exactly length characters: font elements, each with a
-// word, a kanji and a sentence's end, so that words, sentences and pieces meet anywhere.
+// word, a kanji and a sentence's end, so that words, sentences and segment boundaries meet anywhere.
 QString fontLine(int length, const QString &kanji = QStringLiteral("語"))
 {
     QString line;
@@ -176,7 +176,7 @@ QString page(const QString &line, bool shortLines)
 
 // The editing area shown with a page opened from a file and, beside it, Qt's own plain
 // text edit with the same text, font and size: what the editing area told accessibility
-// clients before it had an interface of its own, and what one line in one block tells.
+// clients before it had a view of its own, and what one line in one block tells.
 struct Shown
 {
     QTemporaryDir dir;
@@ -199,10 +199,17 @@ struct Shown
         editor.LoadFile(path, TextEncoding::Utf8);
         reference.setFont(editor.font());
         reference.setPlainText(text);
+        // The reference's characters in the editor's font, so that both tell the font the
+        // text is shown in.
+        QTextCursor all(reference.document());
+        all.select(QTextCursor::Document);
+        QTextCharFormat format;
+        format.setFont(editor.font());
+        all.setCharFormat(format);
         reference.move(700, 0);
-        for (QPlainTextEdit *e : {static_cast<QPlainTextEdit *>(&editor), &reference}) {
-            e->resize(640, 480);
-            e->show();
+        for (QWidget *w : {static_cast<QWidget *>(&editor), static_cast<QWidget *>(&reference)}) {
+            w->resize(640, 480);
+            w->show();
         }
         exposed = QTest::qWaitForWindowExposed(&editor) && QTest::qWaitForWindowExposed(&reference);
         QCoreApplication::processEvents();
@@ -218,24 +225,25 @@ struct Shown
     // The editor's position of an offset into text: CR LF counts two.
     qsizetype contract(int offset) const { return offset + text.left(offset).count(QLatin1Char('\n')); }
 
-    // The offsets where the editor starts a piece of a line.
-    QList<int> pieceStarts() const
+    // The offsets where the view starts a segment of a long line.
+    QList<int> segmentStarts() const
     {
         QList<int> out;
-        for (QTextBlock b = editor.document()->begin(); b.isValid(); b = b.next()) {
-            if (editor.continuesLine(b.blockNumber())) {
-                const qsizetype c = editor.fromQt(b.position());
-                out << int(c - crlf.left(c).count(QStringLiteral("\r\n")));
-            }
+        int lineStart = 0;
+        for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+            // Never between the halves of a surrogate pair: the pair starts the segment.
+            for (qsizetype at = EditorControl::kSegment; at < line.size(); at += EditorControl::kSegment)
+                out << int(lineStart + (line[at].isLowSurrogate() ? at - 1 : at));
+            lineStart += int(line.size()) + 1;
         }
         return out;
     }
 
-    // The places to look around: every piece boundary; where the line is one block, the
+    // The places to look around: every segment boundary; where no line is that long, the
     // line breaks near every 2,048 characters of the line, and the line's start.
     QList<int> probes() const
     {
-        QList<int> out = pieceStarts();
+        QList<int> out = segmentStarts();
         if (out.isEmpty()) {
             out << 7;
             for (qsizetype at = 7 + 2048; at < text.size(); at += 2048) {
@@ -268,7 +276,7 @@ const QAccessible::TextBoundaryType kBoundaries[] = {QAccessible::CharBoundary, 
 void rowsOfLines()
 {
     QTest::addColumn<QString>("text");
-    for (int length : {100, 4096, 4097, 10000, 80000}) {
+    for (int length : {100, 4096, 4097, 8192, 8193, 10000, 80000}) {
         const QString line = fontLine(length);
         QTest::addRow("one line of %d", length) << page(line, false);
         QTest::addRow("short lines, %d characters", length) << page(line, true);
@@ -290,16 +298,22 @@ private slots:
         QVERIFY2(bus.isConnected(), "this test needs a session bus: run it under dbus-run-session");
         QVERIFY(bus.registerObject(QStringLiteral("/org/a11y/bus"), &m_bus, QDBusConnection::ExportAllSlots));
         QVERIFY(bus.registerService(QStringLiteral("org.a11y.Bus")));
-        // Before any editor exists: the editor's own handling of its events hands them on
-        // to the handler installed before it.
+        // Every event Qt and the editors send comes here in place of the bridge.
         QAccessible::installUpdateHandler(hear);
         QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
     }
     void cleanup() { QCOMPARE(QApplication::topLevelWidgets().size(), 0); }
 
-    // What a client reads around every boundary: a line held in pieces reads as the line
-    // held in one block does; short lines read as Qt's plain text edit reads them.
-    void reading_data() { rowsOfLines(); }
+    // What a client reads around every boundary: a line laid out in segments reads as the
+    // line held in one block does, its offsets running on across each segment boundary;
+    // short lines read as Qt's plain text edit reads them.
+    void reading_data()
+    {
+        rowsOfLines();
+        QString line = fontLine(10000);
+        line.replace(EditorControl::kSegment - 1, 2, QStringLiteral("\U0001F600"));
+        QTest::newRow("one line of 10000, a pair of surrogates across a segment's size") << page(line, false);
+    }
     void reading()
     {
         QFETCH(QString, text);
@@ -310,7 +324,7 @@ private slots:
         QCOMPARE(mine.characterCount(), s.text.size());
         QCOMPARE(mine.text(0, mine.characterCount()), s.text);
         QCOMPARE(s.mine->text(QAccessible::Value), s.qts->text(QAccessible::Value));
-        const bool pieces = !s.pieceStarts().isEmpty();
+        const bool segments = !s.segmentStarts().isEmpty();
         for (int probe : s.probes()) {
             for (int k = probe - 1; k <= probe + 1; ++k) {
                 const QString where = QStringLiteral("at %1: ").arg(k);
@@ -320,9 +334,9 @@ private slots:
                 const QString qtAttributes = qts.attributes(k, &c, &d);
                 QCOMPARE(where + describe(myAttributes, a, b), where + describe(qtAttributes, c, d));
                 for (QAccessible::TextBoundaryType type : kBoundaries) {
-                    // Qt's rows of one block of tens of thousands of characters are none of
-                    // the editor's; the rows at a piece boundary are looked at below.
-                    if (pieces && type == QAccessible::LineBoundary)
+                    // Qt's rows of one block of thousands of characters run on where the
+                    // view starts a row at a segment; the rows there are looked at below.
+                    if (segments && type == QAccessible::LineBoundary)
                         continue;
                     const QString what = where + QStringLiteral("boundary %1, ").arg(int(type));
                     QCOMPARE(what + callAt(mine, &QAccessibleTextInterface::textAtOffset, k, type),
@@ -333,10 +347,10 @@ private slots:
                              what + callAt(qts, &QAccessibleTextInterface::textAfterOffset, k, type));
                 }
             }
-            if (!pieces)
+            if (!segments)
                 continue;
-            // The screen starts a row where a piece starts: the row before ends there, the
-            // row after starts there, and neither holds a line break.
+            // The screen starts a row where a segment starts: the row before ends there,
+            // the row after starts there, and neither holds a line break.
             int start = -1;
             int end = -1;
             const QString before = mine.textAtOffset(probe - 1, QAccessible::LineBoundary, &start, &end);
@@ -421,7 +435,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("edit");
-        for (const char *edit : {"insert", "delete", "replace", "value"}) {
+        for (const char *edit : {"insert", "delete", "delete before the selection", "replace", "value"}) {
             for (int length : {100, 4096, 4097, 10000, 80000}) {
                 const QString line = fontLine(length);
                 QTest::addRow("%s in one line of %d", edit, length) << page(line, false) << QString::fromLatin1(edit);
@@ -438,11 +452,16 @@ private slots:
         QVERIFY(s.exposed);
         const QList<int> probes = s.probes();
         const int at = probes[probes.size() / 2];
-        const qsizetype piecesBefore = s.pieceStarts().size();
         QAccessibleTextInterface &mine = s.myText();
         QAccessibleTextInterface &qts = s.qtText();
-        for (QAccessibleTextInterface *t : {&mine, &qts})
-            t->setCursorPosition(at + 5);
+        // A selection the edit moves: the caret, then the selection, as Qt tells it.
+        const bool selected = edit == QLatin1String("delete before the selection");
+        for (QAccessibleTextInterface *t : {&mine, &qts}) {
+            if (selected)
+                t->setSelection(0, at + 3, at + 6);
+            else
+                t->setCursorPosition(at + 5);
+        }
         heard().clear();
 
         QString expected = s.text;
@@ -450,7 +469,7 @@ private slots:
             s.mine->editableTextInterface()->insertText(at, QStringLiteral("表"));
             s.qts->editableTextInterface()->insertText(at, QStringLiteral("表"));
             expected.insert(at, QStringLiteral("表"));
-        } else if (edit == QLatin1String("delete")) {
+        } else if (edit.startsWith(QLatin1String("delete"))) {
             s.mine->editableTextInterface()->deleteText(at - 2, at + 2);
             s.qts->editableTextInterface()->deleteText(at - 2, at + 2);
             expected.remove(at - 2, 4);
@@ -466,17 +485,20 @@ private slots:
         }
         QCOMPARE(mine.text(0, mine.characterCount()), expected);
         QCOMPARE(s.editor.Text(), QString(expected).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
-        if (edit != QLatin1String("value"))
-            QCOMPARE(mine.cursorPosition(), qts.cursorPosition());
+        if (edit != QLatin1String("value")) {
+            int a = -1, b = -1, c = -1, d = -1;
+            mine.selection(0, &a, &b);
+            qts.selection(0, &c, &d);
+            QCOMPARE(QStringLiteral("%1..%2 caret %3").arg(a).arg(b).arg(mine.cursorPosition()),
+                     QStringLiteral("%1..%2 caret %3").arg(c).arg(d).arg(qts.cursorPosition()));
+        }
         QVERIFY(s.editor.isModifiedFlag());
         const QList<Heard> told = takeHeard(&s.editor);
         QCOMPARE(applied(s.text, told), expected);
-        // Where no line was cut anew, in the same step, as Qt's plain text edit tells it.
-        const bool cut = s.pieceStarts().size() != piecesBefore;
-        const bool qtsWay = edit == QLatin1String("insert") || edit == QLatin1String("delete");
-        if (!cut && qtsWay) {
+        // In the same steps as Qt's plain text edit tells them.
+        if (edit == QLatin1String("insert") || edit.startsWith(QLatin1String("delete"))) {
             QCOMPARE(described(told), described(takeHeard(&s.reference)));
-        } else if (edit == QLatin1String("replace") && piecesBefore == 0 && !cut) {
+        } else if (edit == QLatin1String("replace")) {
             // One change, as typing over a selection gives, where Qt's own edit gave two.
             QList<Heard> changes;
             for (const Heard &h : told) {
@@ -517,6 +539,86 @@ private slots:
                 QCOMPARE(where + QString::number(mine.offsetAtPoint(r.center())), where + QString::number(k));
             }
         }
+    }
+
+    // A text longer than the view, scrolled to its end: a line above the screen has no
+    // rectangle on it (Qt's edit puts it above the view too), the lines shown are where
+    // the screen shows them, and a line off the screen reads as any other.
+    void scrolled()
+    {
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("<p>line %1</p>").arg(i);
+        Shown s(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QVERIFY(s.exposed);
+        QAccessibleTextInterface &mine = s.myText();
+        QAccessibleTextInterface &qts = s.qtText();
+        for (QAccessibleTextInterface *t : {&mine, &qts})
+            t->setCursorPosition(t->characterCount());
+        QCoreApplication::processEvents();
+        QVERIFY(s.editor.firstShownLine() > 100);
+        const auto viewportOf = [](QAbstractScrollArea &area) {
+            return QRect(area.viewport()->mapToGlobal(QPoint(0, 0)), area.viewport()->size());
+        };
+        const QRect viewport = viewportOf(s.editor);
+        for (int k : {1, 20}) {
+            const QString where = QStringLiteral("at %1: ").arg(k);
+            QVERIFY2(!mine.characterRect(k).intersects(viewport), qPrintable(where + QStringLiteral("on the screen")));
+            QVERIFY2(!qts.characterRect(k).intersects(viewportOf(s.reference)), qPrintable(where + QStringLiteral("on Qt's screen")));
+            QCOMPARE(callAt(mine, &QAccessibleTextInterface::textAtOffset, k, QAccessible::LineBoundary),
+                     callAt(qts, &QAccessibleTextInterface::textAtOffset, k, QAccessible::LineBoundary));
+        }
+        const int last = int(s.text.indexOf(QStringLiteral("<p>line 199")));
+        for (int k : {last + 1, last + 9}) {
+            const QRect r = mine.characterRect(k);
+            const QString where = QStringLiteral("at %1: ").arg(k);
+            QVERIFY2(viewport.contains(r), qPrintable(where + QStringLiteral("outside the view")));
+            QCOMPARE(where + QString::number(mine.offsetAtPoint(r.center())), where + QString::number(k));
+        }
+    }
+
+    // A change of a large text is told as one change, and what the event carries is cut
+    // short: a file of hundreds of megabytes is never copied into an event.
+    void largeChange()
+    {
+        Shown s(page(fontLine(100), true));
+        QVERIFY(s.exposed);
+        QAccessibleTextInterface &mine = s.myText();
+        const int small = mine.characterCount();
+        const QString large = fontLine(3 << 20);
+        QFile f(s.dir.filePath(QStringLiteral("large.htm")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(large.toUtf8());
+        f.close();
+        const auto onlyChange = [&s] {
+            QList<Heard> changes;
+            for (const Heard &h : takeHeard(&s.editor)) {
+                if (isTextChange(h.type))
+                    changes << h;
+            }
+            return changes;
+        };
+
+        s.editor.LoadFile(f.fileName(), TextEncoding::Utf8);
+        QCOMPARE(mine.characterCount(), large.size());
+        QList<Heard> changes = onlyChange();
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes[0].type, int(QAccessible::TextUpdated));
+        QCOMPARE(changes[0].position, 0);
+        QCOMPARE(changes[0].removed, small);
+        QVERIFY(changes[0].inserted.size() < large.size());
+        QVERIFY(large.startsWith(changes[0].inserted));
+        QVERIFY(!changes[0].inserted.isEmpty());
+
+        s.mine->setText(QAccessible::Value, QStringLiteral("<p>\n短い</p>"));
+        QCOMPARE(mine.text(0, mine.characterCount()), QStringLiteral("<p>\n短い</p>"));
+        changes = onlyChange();
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes[0].type, int(QAccessible::TextUpdated));
+        QCOMPARE(changes[0].position, 0);
+        QVERIFY(changes[0].removed > 0);
+        QVERIFY(changes[0].removed < large.size());
+        QCOMPARE(changes[0].inserted, QStringLiteral("<p>\u2029短い</p>"));
     }
 
     // The colour command wraps what a client selected at 10,000 characters into a long

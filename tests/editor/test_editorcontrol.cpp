@@ -4,9 +4,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
-#include <QTextBlock>
 #include <QFile>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QInputMethodEvent>
+#include <QTextCharFormat>
+#include <QWheelEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,15 +47,36 @@ QString longLine(int length, const QString &cellText = QStringLiteral("セル"))
     return line;
 }
 
-// The contract positions where the editor holds a line as two pieces.
-QList<qsizetype> pieceBoundaries(const EditorControl &e)
+// The contract positions where the view starts a segment of a long line: every
+// kSegment characters, one earlier where that would part a surrogate pair.
+QList<qsizetype> segmentBoundaries(const EditorControl &e)
 {
     QList<qsizetype> out;
-    for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
-        if (e.continuesLine(b.blockNumber()))
-            out << e.fromQt(b.position());
+    const Document &d = e.textDocument();
+    const TextBuffer &b = d.buffer();
+    for (int line = 0; line < b.lineCount(); ++line) {
+        const QStringView text = b.lineView(line);
+        for (qsizetype at = EditorControl::kSegment; at < text.size(); at += EditorControl::kSegment) {
+            const qsizetype cut = text[at - 1].isHighSurrogate() && text[at].isLowSurrogate() ? at - 1 : at;
+            out << d.fromFlat(b.lineStart(line) + cut);
+        }
     }
     return out;
+}
+
+// What the input method is told, as it asks.
+QVariant imQuery(EditorControl &e, Qt::InputMethodQuery query)
+{
+    QInputMethodQueryEvent event(query);
+    QApplication::sendEvent(&e, &event);
+    return event.value(query);
+}
+
+// Whether a row on the screen ends at a contract position and the next one starts there.
+bool rowsMeetAt(const EditorControl &e, qsizetype pos)
+{
+    const qsizetype flat = e.textDocument().toFlat(pos);
+    return e.rowBounds(flat - 1).end == flat && e.rowBounds(flat).start == flat;
 }
 
 // An editor shown with text in it, loaded from a CP932 file or written as SelText.
@@ -394,49 +422,6 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("x\x82\xA0\r\nb\r\nc\r\nd"));
     }
 
-    // The text as loaded is handed over once, character for character the document's
-    // raw text with '\n' for its separators, and not at all once anything changed or
-    // while a line is held in pieces.
-    void textAsLoadedIsTheDocumentsOwn_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("change");
-        QTest::addColumn<bool>("handed");
-        const QByteArray mixed("<p>\x82\xA0</p>\r\nb\rc\nd\te\0f\r\n\r\n", 24);
-        QTest::newRow("as opened") << mixed << QString() << true;
-        QTest::newRow("a key typed") << mixed << QStringLiteral("type") << false;
-        QTest::newRow("typed and undone") << mixed << QStringLiteral("undo") << false;
-        QTest::newRow("a line held in pieces") << QByteArray(3 * EditorControl::kPiece * 4, 'a') << QString() << false;
-    }
-    void textAsLoadedIsTheDocumentsOwn()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, change);
-        QFETCH(bool, handed);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("a.htm"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
-        EditorControl e;
-        e.LoadFile(path);
-        QCOMPARE(e.textDocument().holdsPieces(), bytes.size() > EditorControl::kPiece);
-        if (!change.isEmpty()) {
-            QTest::keyClick(&e, Qt::Key_X);
-            if (change == QLatin1String("undo"))
-                e.Undo();
-        }
-        const QString taken = e.textDocument().takeLoadedText();
-        QCOMPARE(!taken.isNull(), handed);
-        if (handed) {
-            QString raw = e.document()->toRawText();
-            raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-            QCOMPARE(taken, raw);
-        }
-        QVERIFY(e.textDocument().takeLoadedText().isNull());
-    }
-
     // Loading and saving never changes what it does not understand: control
     // characters, NUL and tabs come back byte for byte.
     void unusualCharactersSurviveLoadAndSave()
@@ -457,7 +442,7 @@ private slots:
     }
 
 
-    // A long line is held in pieces; none of the contract may show them.
+    // A long line is laid out in segments; none of the contract may show them.
     void longLines_data()
     {
         QTest::addColumn<QString>("text");
@@ -479,22 +464,22 @@ private slots:
         QFETCH(bool, fromFile);
         Shown s(text, fromFile);
         EditorControl &e = s.e;
-        const QList<qsizetype> cuts = pieceBoundaries(e);
-        QVERIFY2(cuts.size() >= 2, "the line should be held in pieces");
-        // Cutting is no edit of the user's: an opened file is unmodified, with nothing
-        // to undo.
+        const QList<qsizetype> cuts = segmentBoundaries(e);
+        QVERIFY2(cuts.size() >= 2, "the line should be laid out in segments");
+        // An opened file is unmodified, with nothing to undo.
         QCOMPARE(e.isModifiedFlag(), !fromFile);
         QCOMPARE(e.CanUndo(), !fromFile);
         QCOMPARE(e.Text(), text);
         QCOMPARE(e.TextLength(), text.size());
-        for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next())
-            QVERIFY(b.length() - 1 <= EditorControl::kLongestPiece);
 
+        const Document &d = e.textDocument();
         for (qsizetype cut : cuts) {
             QVERIFY(!(text[cut - 1].isHighSurrogate() && text[cut].isLowSurrogate()));
+            // A row ends where a segment does, and the next row starts there.
+            QVERIFY2(rowsMeetAt(e, cut), qPrintable(QString::number(cut)));
             // Positions, selection and its text around the boundary.
             for (qsizetype p = cut - 2; p <= cut + 2; ++p) {
-                QCOMPARE(e.fromQt(e.toQt(p)), p);
+                QCOMPARE(d.fromFlat(d.toFlat(p)), p);
                 e.setSelStart(p);
                 QCOMPARE(e.SelStart(), p);
                 e.setSelLength(4);
@@ -528,7 +513,7 @@ private slots:
         QCOMPARE(e.Text(), changed);
         QCOMPARE(e.SelStart(), cut + 1);
         QCOMPARE(e.TextLength(), changed.size());
-        QCOMPARE(e.fromQt(e.toQt(cut + 1)), cut + 1);
+        QCOMPARE(d.fromFlat(d.toFlat(cut + 1)), cut + 1);
         e.Undo();
         QCOMPARE(e.Text(), text);
         QCOMPARE(e.TextLength(), text.size());
@@ -541,8 +526,8 @@ private slots:
         }
     }
 
-    // Keys at a piece boundary do what they do anywhere else in a line.
-    void keysAtPieceBoundary_data()
+    // Keys at a segment boundary do what they do anywhere else in a line.
+    void keysAtSegmentBoundary_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
@@ -550,9 +535,9 @@ private slots:
         QTest::addColumn<int>("removed"); // characters deleted before the boundary (-) or after (+)
         QTest::addColumn<int>("caret");
         QTest::addColumn<int>("selected");
-        // The caret can also stand at the end of the earlier piece, where a click or End
-        // puts it: the same contract position.
-        QTest::addColumn<bool>("earlierPiece");
+        // The caret put at the boundary by a click at the end of the row before it,
+        // where the screen shows the earlier segment's end: the same position.
+        QTest::addColumn<bool>("clickedAtRowEnd");
         QTest::newRow("Backspace") << int(Qt::Key_Backspace) << 0 << 0 << -1 << -1 << 0 << false;
         QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << 0 << 1 << 0 << 0 << false;
         QTest::newRow("Left") << int(Qt::Key_Left) << 0 << 0 << 0 << -1 << 0 << false;
@@ -562,14 +547,13 @@ private slots:
         QTest::newRow("Shift+Left") << int(Qt::Key_Left) << int(Qt::ShiftModifier) << 0 << 0 << -1 << 1 << false;
         QTest::newRow("Shift+Right") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << 0 << 0 << 0 << 1 << false;
         QTest::newRow("Home") << int(Qt::Key_Home) << 0 << 1 << 0 << 0 << 0 << false;
-        QTest::newRow("End") << int(Qt::Key_End) << 0 << -1 << 0 << 0 << 0 << false;
-        QTest::newRow("Backspace, earlier piece") << int(Qt::Key_Backspace) << 0 << 0 << -1 << -1 << 0 << true;
-        QTest::newRow("Delete, earlier piece") << int(Qt::Key_Delete) << 0 << 0 << 1 << 0 << 0 << true;
-        QTest::newRow("Right, earlier piece") << int(Qt::Key_Right) << 0 << 0 << 0 << 1 << 0 << true;
-        QTest::newRow("Left, earlier piece") << int(Qt::Key_Left) << 0 << 0 << 0 << -1 << 0 << true;
-        QTest::newRow("Shift+Right, earlier piece") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << 0 << 0 << 0 << 1 << true;
+        QTest::newRow("Backspace, clicked at the row's end") << int(Qt::Key_Backspace) << 0 << 0 << -1 << -1 << 0 << true;
+        QTest::newRow("Delete, clicked at the row's end") << int(Qt::Key_Delete) << 0 << 0 << 1 << 0 << 0 << true;
+        QTest::newRow("Right, clicked at the row's end") << int(Qt::Key_Right) << 0 << 0 << 0 << 1 << 0 << true;
+        QTest::newRow("Left, clicked at the row's end") << int(Qt::Key_Left) << 0 << 0 << 0 << -1 << 0 << true;
+        QTest::newRow("Shift+Right, clicked at the row's end") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << 0 << 0 << 0 << 1 << true;
     }
-    void keysAtPieceBoundary()
+    void keysAtSegmentBoundary()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
@@ -577,20 +561,22 @@ private slots:
         QFETCH(int, removed);
         QFETCH(int, caret);
         QFETCH(int, selected);
-        QFETCH(bool, earlierPiece);
+        QFETCH(bool, clickedAtRowEnd);
         const QString text = longLine(30000);
         Shown s(text, true);
+        QVERIFY(s.exposed);
         EditorControl &e = s.e;
-        const qsizetype cut = pieceBoundaries(e).value(1);
+        const qsizetype cut = segmentBoundaries(e).value(1);
         QVERIFY(cut > 0);
         e.setSelStart(cut + from);
-        if (earlierPiece) {
-            QTextCursor c = e.textCursor();
-            c.setPosition(c.block().previous().position() + c.block().previous().length() - 1);
-            e.setTextCursor(c);
+        if (clickedAtRowEnd) {
+            // Past the last character of the row that ends at the boundary.
+            e.setSelStart(cut - 1);
+            e.ensureCaretVisible();
+            const QRect before = e.cursorRect();
+            QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(e.viewport()->width() - 2, before.center().y()));
             QCOMPARE(e.SelStart(), cut);
-            // Selecting nothing from there selects nothing, not the boundary.
-            e.setSelLength(0);
             QVERIFY(!e.hasSelection());
         }
         QTest::keyClick(&e, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -613,10 +599,26 @@ private slots:
         }
     }
 
+    // End on the row before a segment boundary goes to the row's end, which is the
+    // boundary; the caret is shown at the next row's start, as at any wrap.
+    void endOfARowAtASegmentBoundary()
+    {
+        const QString text = longLine(20000);
+        Shown s(text, true);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        const qsizetype cut = segmentBoundaries(e).value(0);
+        e.setSelStart(cut - 3);
+        QTest::keyClick(&e, Qt::Key_End);
+        QCOMPARE(e.SelStart(), cut);
+        QVERIFY(e.cursorRect().top() > e.cursorRect(e.textDocument().toFlat(cut - 3)).top());
+        QTest::keyClick(&e, Qt::Key_Home);
+        QCOMPARE(e.SelStart(), cut);
+    }
 
-    // A selection from a short line into a piece, replaced: what is left of the two is
-    // one line after the short one's line break, wherever the cut was.
-    void replacingIntoAPiece_data()
+    // A selection from a short line into a segment, replaced: what is left of the two
+    // is one line after the short one's line break, wherever the boundary was.
+    void replacingIntoASegment_data()
     {
         QTest::addColumn<int>("key"); // 0: written as SelText
         QTest::addColumn<QString>("typed");
@@ -625,14 +627,14 @@ private slots:
         QTest::newRow("Backspace") << int(Qt::Key_Backspace) << QString();
         QTest::newRow("Delete") << int(Qt::Key_Delete) << QString();
     }
-    void replacingIntoAPiece()
+    void replacingIntoASegment()
     {
         QFETCH(int, key);
         QFETCH(QString, typed);
         const QString text = QStringLiteral("<html>\r\n<p>\r\n") + longLine(20000) + QStringLiteral("\r\n</html>");
         Shown s(text, true);
         EditorControl &e = s.e;
-        const qsizetype cut = pieceBoundaries(e).value(1);
+        const qsizetype cut = segmentBoundaries(e).value(1);
         e.setSelStart(10);
         e.setSelLength(cut + 5 - 10);
         if (key)
@@ -647,23 +649,19 @@ private slots:
         QCOMPARE(e.Text(), text);
     }
 
-    // A drag with the mouse from one piece into the next selects the text between, and
-    // a click at either side of the boundary puts the caret at the same position.
-    void mouseAcrossPieceBoundary()
+    // A drag with the mouse from one segment into the next selects the text between,
+    // and a click at either side of the boundary puts the caret there.
+    void mouseAcrossSegmentBoundary()
     {
         const QString text = longLine(20000);
         Shown s(text, true);
         QVERIFY(s.exposed);
         EditorControl &e = s.e;
-        const qsizetype cut = pieceBoundaries(e).value(1);
+        const qsizetype cut = segmentBoundaries(e).value(1);
         e.setSelStart(cut);
-        e.ensureCursorVisible();
+        e.ensureCaretVisible();
         QCoreApplication::processEvents();
-        const auto point = [&e](qsizetype pos) {
-            QTextCursor c(e.document());
-            c.setPosition(e.toQt(pos));
-            return e.cursorRect(c).center();
-        };
+        const auto point = [&e](qsizetype pos) { return e.cursorRect(e.textDocument().toFlat(pos)).center(); };
         const QPoint from = point(cut - 3);
         const QPoint to = point(cut + 3);
         QVERIFY(e.viewport()->rect().contains(from) && e.viewport()->rect().contains(to));
@@ -679,9 +677,9 @@ private slots:
         QCOMPARE(e.SelLength(), qsizetype(0));
     }
 
-    // Replace All's loop in a bulk edit: occurrences that straddle piece boundaries are
-    // found and replaced like the others, and one Undo takes all of it back.
-    void replaceAllAcrossPieces_data()
+    // Replace All's loop in a bulk edit: occurrences that straddle segment boundaries
+    // are found and replaced like the others, and one Undo takes all of it back.
+    void replaceAllAcrossSegments_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
@@ -689,7 +687,7 @@ private slots:
         QTest::newRow("shorter") << QStringLiteral("</td><td") << QStringLiteral("|");
         QTest::newRow("a line break away") << QStringLiteral("0</td>") << QStringLiteral("0</td>\r\n");
     }
-    void replaceAllAcrossPieces()
+    void replaceAllAcrossSegments()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
@@ -714,31 +712,38 @@ private slots:
         e.Undo();
         QCOMPARE(e.Text(), text);
     }
-    // Typing lengthens a piece until it is cut again; Enter breaks the line for real.
-    void typingIntoPieces()
+    // Typing moves the text across the segment boundaries after it (they stay every
+    // kSegment characters of the line); Enter breaks the line for real.
+    void typingIntoSegments()
     {
         const QString text = longLine(20000);
         Shown s(text, true);
         EditorControl &e = s.e;
-        const qsizetype cut = pieceBoundaries(e).value(0);
-        e.setSelStart(cut);
+        const qsizetype cut = segmentBoundaries(e).value(0);
+        e.setSelStart(cut - 2);
         QString expected = text;
-        const int keys = EditorControl::kLongestPiece;
+        const int keys = 300;
         for (int i = 0; i < keys; ++i)
             QTest::keyClick(&e, Qt::Key_A, Qt::NoModifier);
-        expected.insert(cut, QString(keys, QLatin1Char('a')));
+        expected.insert(cut - 2, QString(keys, QLatin1Char('a')));
+        QCOMPARE(e.Text(), expected);
+        QCOMPARE(e.SelStart(), cut - 2 + keys);
+        // One run of typing, one undo step, across the boundary.
+        e.Undo();
+        QCOMPARE(e.Text(), text);
+        e.Redo();
+        QCOMPARE(e.Text(), expected);
+        for (qsizetype b : segmentBoundaries(e))
+            QVERIFY(rowsMeetAt(e, b));
+
+        e.setSelStart(cut - 2 + keys);
+        QTest::keyClick(&e, Qt::Key_Return);
+        expected.insert(cut - 2 + keys, QStringLiteral("\r\n"));
         QCOMPARE(e.Text(), expected);
         QCOMPARE(e.SelStart(), cut + keys);
-        for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next())
-            QVERIFY(b.length() - 1 <= EditorControl::kLongestPiece);
-
-        QTest::keyClick(&e, Qt::Key_Return);
-        expected.insert(cut + keys, QStringLiteral("\r\n"));
-        QCOMPARE(e.Text(), expected);
-        QCOMPARE(e.SelStart(), cut + keys + 2);
         QCOMPARE(e.TextLength(), expected.size());
         QTest::keyClick(&e, Qt::Key_Backspace);
-        expected.remove(cut + keys, 2);
+        expected.remove(cut - 2 + keys, 2);
         QCOMPARE(e.Text(), expected);
         e.SaveFile(s.path);
         QByteArray bytes;
@@ -763,6 +768,492 @@ private slots:
         QCOMPARE(keyPress.count(), 2);
         QCOMPARE(keyPress.at(0).at(0).toInt(), 2);
         QCOMPARE(keyPress.at(1).at(0).toInt(), int('a'));
+    }
+
+    // Up and Down keep the caret's column across wrapped rows, into the next segment
+    // of a long line and back; Shift+Up on the first row selects to the start.
+    void upAndDownKeepTheColumn()
+    {
+        const QString text = QStringLiteral("x\r\n") + longLine(3 * EditorControl::kSegment);
+        Shown s(text, false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        const qsizetype start = 3 + EditorControl::kSegment - 700;
+        e.setSelStart(start);
+        const QRect first = e.cursorRect();
+        const int charWidth = e.fontMetrics().horizontalAdvance(QLatin1Char('W'));
+        int crossed = 0;
+        QList<qsizetype> stops;
+        for (int i = 0; i < 40; ++i) {
+            const QRect before = e.cursorRect();
+            const qsizetype was = e.SelStart();
+            QTest::keyClick(&e, Qt::Key_Down);
+            stops << e.SelStart();
+            QVERIFY(e.SelStart() > was);
+            QVERIFY2(e.cursorRect().top() > before.top() || e.cursorRect().top() == e.viewport()->height() - 1
+                         || before.bottom() >= e.viewport()->height() - e.cursorRect().height(),
+                     qPrintable(QString::number(i)));
+            QVERIFY2(std::abs(e.cursorRect().left() - first.left()) <= 2 * charWidth, qPrintable(QString::number(i)));
+            if (was < 3 + EditorControl::kSegment && e.SelStart() >= 3 + EditorControl::kSegment)
+                ++crossed;
+        }
+        QCOMPARE(crossed, 1);
+        for (int i = 39; i > 0; --i) {
+            QTest::keyClick(&e, Qt::Key_Up);
+            QCOMPARE(e.SelStart(), stops[i - 1]);
+        }
+        QTest::keyClick(&e, Qt::Key_Up);
+        QCOMPARE(e.SelStart(), start);
+        // Up from the first row: nowhere, unless selecting, which takes all to the start.
+        e.setSelStart(1);
+        QTest::keyClick(&e, Qt::Key_Up);
+        QCOMPARE(e.SelStart(), qsizetype(1));
+        QTest::keyClick(&e, Qt::Key_Up, Qt::ShiftModifier);
+        QCOMPARE(e.SelStart(), qsizetype(0));
+        QCOMPARE(e.SelLength(), qsizetype(1));
+        e.setSelStart(e.TextLength() - 2);
+        QTest::keyClick(&e, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(e.SelStart() + e.SelLength(), e.TextLength());
+    }
+
+    // The scroll bar counts a short line as one and a long line as one a segment; each
+    // value shows its segment at the top.
+    void scrollUnitsOfALongLine()
+    {
+        const QString line = longLine(5 * EditorControl::kSegment);
+        const QString text = QStringLiteral("a\r\n") + line + QStringLiteral("\r\nb\r\nc");
+        Shown s(text, false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        QScrollBar *bar = e.verticalScrollBar();
+        const int segments = int((line.size() + EditorControl::kSegment - 1) / EditorControl::kSegment);
+        // The whole of the last segment and the short lines fit, so the view stops there.
+        QVERIFY(bar->maximum() >= segments - 1);
+        QVERIFY(bar->maximum() <= 1 + segments + 2);
+        const Document &d = e.textDocument();
+        const qsizetype lineStart = d.buffer().lineStart(1);
+        for (int seg = 0; seg < segments && 1 + seg < bar->maximum(); ++seg) {
+            bar->setValue(1 + seg);
+            QCOMPARE(e.firstShownLine(), 1);
+            QCOMPARE(e.positionAt(QPoint(2, 1)), lineStart + qsizetype(seg) * EditorControl::kSegment);
+        }
+        // As far as it goes: the end of the text at the bottom.
+        bar->setValue(bar->maximum());
+        const QRect end = e.cursorRect(d.buffer().length());
+        QVERIFY(e.viewport()->rect().contains(end));
+        QVERIFY(end.bottom() > e.viewport()->height() - 2 * end.height());
+        bar->setValue(0);
+        QCOMPARE(e.firstShownLine(), 0);
+        QCOMPARE(e.positionAt(QPoint(2, 8)), qsizetype(0));
+        // Scrolling by rows moves the view inside a segment; the bar follows the segment.
+        e.setSelStart(3 + EditorControl::kSegment + 100);
+        e.ensureCaretVisible();
+        QCOMPARE(bar->value(), e.firstShownLine() == 1 ? 1 + int(e.positionAt(QPoint(2, 1)) - lineStart) / EditorControl::kSegment
+                                                       : bar->value());
+    }
+
+    // What an input method composes is shown at the caret and is no part of the text
+    // until committed, in a short line and inside a long one.
+    void preeditIsNotText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("at");
+        QTest::newRow("short line") << QStringLiteral("<p>ab</p>\r\n<p>cd</p>") << qsizetype(4);
+        const QString line = longLine(3 * EditorControl::kSegment);
+        QTest::newRow("inside a long line") << line << qsizetype(EditorControl::kSegment + 10);
+        QTest::newRow("at a segment boundary") << line << qsizetype(EditorControl::kSegment);
+    }
+    void preeditIsNotText()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, at);
+        Shown s(text, false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        QSignalSpy changed(&e.textDocument(), &Document::textChanged);
+        e.setSelStart(at);
+        const QRect before = e.cursorRect();
+        const QImage plain = e.viewport()->grab().toImage();
+        QList<QInputMethodEvent::Attribute> attributes;
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 0, 2, underline);
+        QInputMethodEvent preedit(QStringLiteral("かな"), attributes);
+        QApplication::sendEvent(&e, &preedit);
+        QCOMPARE(e.Text(), text);
+        QCOMPARE(e.TextLength(), text.size());
+        QCOMPARE(e.SelStart(), at);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!e.CanUndo() || e.isModifiedFlag());
+        // Shown: the picture changed, and the input method's caret stands after it.
+        QVERIFY(e.viewport()->grab().toImage() != plain);
+        const QRect inside = imQuery(e, Qt::ImCursorRectangle).toRect().translated(-e.viewport()->geometry().topLeft());
+        QVERIFY(inside.left() > before.left() || inside.top() > before.top());
+        QCOMPARE(imQuery(e, Qt::ImCursorPosition).toInt(),
+                 int(at % EditorControl::kSegment == 0 && text.size() > EditorControl::kSegment ? 0 : at % EditorControl::kSegment));
+        // Gone again: the picture as before.
+        QInputMethodEvent gone(QString(), {});
+        QApplication::sendEvent(&e, &gone);
+        QCOMPARE(e.viewport()->grab().toImage(), plain);
+        // Committed: text, one undo step.
+        QApplication::sendEvent(&e, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("仮名"));
+        QApplication::sendEvent(&e, &commit);
+        QCOMPARE(e.Text(), QString(text).insert(at, QStringLiteral("仮名")));
+        QCOMPARE(e.SelStart(), at + 2);
+        e.Undo();
+        QCOMPARE(e.Text(), text);
+    }
+
+    // Page Down goes a page at a time and, on the last page, to the last row; Page Up
+    // comes back to the first.
+    void pageDownToTheEnd()
+    {
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += QStringLiteral("<p>%1</p>\r\n").arg(i);
+        text += QStringLiteral("<p>last</p>");
+        Shown s(text, false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        e.setSelStart(2);
+        int pages = 0;
+        qsizetype was = -1;
+        while (e.SelStart() != was && pages < 100) {
+            was = e.SelStart();
+            const int firstBefore = e.firstShownLine();
+            QTest::keyClick(&e, Qt::Key_PageDown);
+            ++pages;
+            if (e.SelStart() != was && e.textDocument().lineColumn(e.SelStart()).line < 301)
+                QVERIFY(e.firstShownLine() > firstBefore);
+            QVERIFY(e.viewport()->rect().contains(e.cursorRect().center()));
+        }
+        QVERIFY(pages > 5);
+        QCOMPARE(e.textDocument().lineColumn(e.SelStart()).line, qsizetype(301));
+        QCOMPARE(e.verticalScrollBar()->value(), e.verticalScrollBar()->maximum());
+        QTest::keyClick(&e, Qt::Key_PageDown);
+        QCOMPARE(e.textDocument().lineColumn(e.SelStart()).line, qsizetype(301));
+        for (int i = 0; i < pages + 2; ++i)
+            QTest::keyClick(&e, Qt::Key_PageUp);
+        QCOMPARE(e.textDocument().lineColumn(e.SelStart()).line, qsizetype(1));
+        QCOMPARE(e.firstShownLine(), 0);
+        // Shift+Page Down selects a page's worth.
+        QTest::keyClick(&e, Qt::Key_PageDown, Qt::ShiftModifier);
+        QVERIFY(e.SelLength() > 0);
+        QCOMPARE(e.SelStart(), qsizetype(0) + e.SelStart());
+    }
+
+    // In a right-to-left line the arrow keys move logically: Left goes on through the
+    // text, Right back, Home and End to the row's ends.
+    void rightToLeftCaretMoves()
+    {
+        const QString hebrew = QStringLiteral("שלום עולם");
+        Shown s(hebrew + QStringLiteral("\r\nabc"), false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        e.setSelStart(0);
+        QTest::keyClick(&e, Qt::Key_Left);
+        QCOMPARE(e.SelStart(), qsizetype(1));
+        QTest::keyClick(&e, Qt::Key_Left);
+        QCOMPARE(e.SelStart(), qsizetype(2));
+        QTest::keyClick(&e, Qt::Key_Right);
+        QCOMPARE(e.SelStart(), qsizetype(1));
+        QTest::keyClick(&e, Qt::Key_Left, Qt::ControlModifier);
+        QCOMPARE(e.SelStart(), qsizetype(5));
+        QTest::keyClick(&e, Qt::Key_End);
+        QCOMPARE(e.SelStart(), hebrew.size());
+        // Drawn at the left end of the right-aligned line: left of where it started.
+        const int end = e.cursorRect().left();
+        QTest::keyClick(&e, Qt::Key_Home);
+        QCOMPARE(e.SelStart(), qsizetype(0));
+        QVERIFY(e.cursorRect().left() > end);
+        // The next line is left to right again.
+        e.setSelStart(hebrew.size() + 2);
+        QTest::keyClick(&e, Qt::Key_Right);
+        QCOMPARE(e.SelStart(), hebrew.size() + 3);
+    }
+
+    // Keys Qt's plain text edit gave meanings of their own: Tab is typed, Insert turns
+    // overwriting on, Backspace takes a surrogate pair whole, Delete a character with
+    // its marks, Ctrl+Backspace and Ctrl+Delete a word.
+    void editingKeys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("caret");
+        QTest::addColumn<QString>("keys"); // T tab, I insert, B backspace, D delete, b/d with Ctrl, letters typed
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<qsizetype>("after");
+        QTest::newRow("tab") << "ab" << qsizetype(1) << "T" << "a\tb" << qsizetype(2);
+        QTest::newRow("overwrite") << "abcd" << qsizetype(1) << "Ixy" << "axyd" << qsizetype(3);
+        QTest::newRow("overwrite stops at the line end") << "ab\r\ncd" << qsizetype(1) << "Ixyz" << "axyz\r\ncd" << qsizetype(4);
+        QTest::newRow("overwrite off again") << "abcd" << qsizetype(1) << "IIx" << "axbcd" << qsizetype(2);
+        QTest::newRow("backspace a surrogate pair") << "a😀b" << qsizetype(3) << "B" << "ab" << qsizetype(1);
+        QTest::newRow("backspace a line break") << "ab\r\ncd" << qsizetype(4) << "B" << "abcd" << qsizetype(2);
+        QTest::newRow("delete a line break") << "ab\r\ncd" << qsizetype(2) << "D" << "abcd" << qsizetype(2);
+        QTest::newRow("delete a letter with its mark") << "ae\u0301b" << qsizetype(1) << "D" << "ab" << qsizetype(1);
+        QTest::newRow("ctrl+backspace a word") << "<p class=\"x\">" << qsizetype(8) << "b" << "<p =\"x\">" << qsizetype(3);
+        QTest::newRow("ctrl+delete a word") << "one two three" << qsizetype(4) << "d" << "one three" << qsizetype(4);
+        QTest::newRow("typed over a selection") << "abcd" << qsizetype(-3) << "x" << "axd" << qsizetype(2);
+    }
+    void editingKeys()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, caret);
+        QFETCH(QString, keys);
+        QFETCH(QString, expected);
+        QFETCH(qsizetype, after);
+        EditorControl e;
+        setText(e, text);
+        if (caret < 0) {
+            e.setSelStart(1);
+            e.setSelLength(-caret - 1);
+        } else {
+            e.setSelStart(caret);
+        }
+        for (const QChar k : keys) {
+            switch (k.unicode()) {
+            case 'T': QTest::keyClick(&e, Qt::Key_Tab); break;
+            case 'I': QTest::keyClick(&e, Qt::Key_Insert); break;
+            case 'B': QTest::keyClick(&e, Qt::Key_Backspace); break;
+            case 'D': QTest::keyClick(&e, Qt::Key_Delete); break;
+            case 'b': QTest::keyClick(&e, Qt::Key_Backspace, Qt::ControlModifier); break;
+            case 'd': QTest::keyClick(&e, Qt::Key_Delete, Qt::ControlModifier); break;
+            default: QTest::keyClicks(&e, QString(k)); break;
+            }
+        }
+        QCOMPARE(e.Text(), expected);
+        QCOMPARE(e.SelStart(), after);
+        QCOMPARE(e.SelLength(), qsizetype(0));
+    }
+
+    // A double click selects a word, a third click its line with the break; the
+    // wheel scrolls three rows a notch.
+    void clicksAndWheel()
+    {
+        QString text = QStringLiteral("alpha beta gamma\r\nsecond line\r\n");
+        for (int i = 0; i < 100; ++i)
+            text += QStringLiteral("row %1\r\n").arg(i);
+        Shown s(text, false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        const QPoint inBeta = e.cursorRect(8).center();
+        QTest::mouseDClick(e.viewport(), Qt::LeftButton, Qt::NoModifier, inBeta);
+        QCOMPARE(e.SelText(), QStringLiteral("beta"));
+        QTest::mousePress(e.viewport(), Qt::LeftButton, Qt::NoModifier, inBeta);
+        QTest::mouseRelease(e.viewport(), Qt::LeftButton, Qt::NoModifier, inBeta);
+        QCOMPARE(e.SelText(), QStringLiteral("alpha beta gamma\r\n"));
+        QCOMPARE(e.firstShownLine(), 0);
+        const QPoint at = e.viewport()->rect().center();
+        QWheelEvent down(at, e.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(e.viewport(), &down);
+        QCOMPARE(e.firstShownLine(), QApplication::wheelScrollLines());
+        QWheelEvent up(at, e.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QApplication::sendEvent(e.viewport(), &up);
+        QCOMPARE(e.firstShownLine(), 0);
+    }
+
+    // A long line shown from a later segment, shortened inside an edit group: before
+    // the group ends and the view catches up, the view's places are asked (as a
+    // command or an accessibility client may) and still stand on the text there is.
+    void viewAskedInsideAGroupAfterAShortening()
+    {
+        const QString text = QStringLiteral("a\r\n") + longLine(3 * EditorControl::kSegment) + QStringLiteral("\r\nz");
+        Shown s(text, false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        e.verticalScrollBar()->setValue(3);
+        QCOMPARE(e.firstShownLine(), 1);
+        {
+            EditorControl::EditGroup group(e);
+            e.setSelStart(3 + 10);
+            e.setSelLength(3 * EditorControl::kSegment - 20);
+            e.setSelText(QStringLiteral("x"));
+            const Document &d = e.textDocument();
+            for (qsizetype flat : {qsizetype(0), d.toFlat(3 + 5), d.buffer().length()})
+                QVERIFY(e.cursorRect(flat).isValid());
+            QVERIFY(e.positionAt(QPoint(5, 5)) <= d.buffer().length());
+            QCOMPARE(e.firstShownLine(), 1);
+        }
+        QVERIFY(e.viewport()->rect().contains(e.cursorRect().center()));
+        QCOMPARE(e.Text().size(), text.size() - (3 * EditorControl::kSegment - 20) + 1);
+    }
+
+    // What the input method is told: the caret's line (a long line's segment) around
+    // it, the caret and anchor in it, the selection, the place for its window.
+    void inputMethodQueries_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("anchor");
+        QTest::addColumn<qsizetype>("caret");
+        QTest::addColumn<QString>("surrounding");
+        QTest::addColumn<int>("cursorPosition");
+        QTest::addColumn<int>("anchorPosition");
+        QTest::addColumn<QString>("selection");
+        QTest::newRow("caret in the second line") << QStringLiteral("ab\r\ncdef\r\ng") << qsizetype(6) << qsizetype(6)
+                                                  << QStringLiteral("cdef") << 2 << 2 << QString();
+        QTest::newRow("selection in the line") << QStringLiteral("ab\r\ncdef\r\ng") << qsizetype(5) << qsizetype(7)
+                                               << QStringLiteral("cdef") << 3 << 1 << QStringLiteral("de");
+        QTest::newRow("selection over a break") << QStringLiteral("ab\r\ncdef") << qsizetype(1) << qsizetype(5)
+                                                << QStringLiteral("cdef") << 1 << -2 << QStringLiteral("b\u2029c");
+        const QString line = QString(3 * EditorControl::kSegment, QLatin1Char('x')) + QStringLiteral("yz");
+        QTest::newRow("in a long line, its segment") << line << qsizetype(2 * EditorControl::kSegment + 5)
+                                                     << qsizetype(2 * EditorControl::kSegment + 5)
+                                                     << line.mid(2 * EditorControl::kSegment, EditorControl::kSegment)
+                                                     << 5 << 5 << QString();
+    }
+    void inputMethodQueries()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, anchor);
+        QFETCH(qsizetype, caret);
+        QFETCH(QString, surrounding);
+        QFETCH(int, cursorPosition);
+        QFETCH(int, anchorPosition);
+        QFETCH(QString, selection);
+        Shown s(text, false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        const Document &d = e.textDocument();
+        e.selectFlat(d.toFlat(anchor), d.toFlat(caret));
+        QVERIFY(e.testAttribute(Qt::WA_InputMethodEnabled));
+        QCOMPARE(imQuery(e, Qt::ImEnabled).toBool(), true);
+        QCOMPARE(imQuery(e, Qt::ImSurroundingText).toString(), surrounding);
+        QCOMPARE(imQuery(e, Qt::ImCursorPosition).toInt(), cursorPosition);
+        QCOMPARE(imQuery(e, Qt::ImAnchorPosition).toInt(), anchorPosition);
+        QCOMPARE(imQuery(e, Qt::ImCurrentSelection).toString(), selection);
+        QCOMPARE(imQuery(e, Qt::ImFont).value<QFont>(), e.font());
+        QVERIFY(Qt::InputMethodHints(imQuery(e, Qt::ImHints).toInt()) & Qt::ImhMultiLine);
+        // The candidate window goes at the caret, in the editor's own coordinates.
+        const QRect at = imQuery(e, Qt::ImCursorRectangle).toRect();
+        QCOMPARE(at, e.cursorRect().translated(e.viewport()->geometry().topLeft()));
+        QVERIFY(e.rect().contains(at.center()));
+        e.setReadOnly(true);
+        QCOMPARE(imQuery(e, Qt::ImEnabled).toBool(), false);
+        QVERIFY(!e.testAttribute(Qt::WA_InputMethodEnabled));
+    }
+
+    // Reading only: no key, paste, drop nor input method changes the text; the
+    // contract's writes still do.
+    void readOnly()
+    {
+        Shown s(QStringLiteral("abc"), false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        e.setReadOnly(true);
+        e.setSelStart(1);
+        QTest::keyClicks(&e, QStringLiteral("xy"));
+        QTest::keyClick(&e, Qt::Key_Backspace);
+        QTest::keyClick(&e, Qt::Key_Return);
+        QApplication::clipboard()->setText(QStringLiteral("clip"));
+        QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("仮"));
+        QApplication::sendEvent(&e, &commit);
+        QMimeData data;
+        data.setText(QStringLiteral("dropped"));
+        const QPoint at = e.viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.viewport(), &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.viewport(), &dropped);
+        QVERIFY(!dropped.isAccepted());
+        QCOMPARE(e.Text(), QStringLiteral("abc"));
+        e.setSelText(QStringLiteral("Z"));
+        QCOMPARE(e.Text(), QStringLiteral("aZbc"));
+        e.setReadOnly(false);
+        QApplication::sendEvent(e.viewport(), &enter);
+        QDropEvent again(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.viewport(), &again);
+        QVERIFY(again.isAccepted());
+        QVERIFY(e.Text().contains(QStringLiteral("dropped")));
+    }
+
+    // The context menu is Qt's plain text edit's own, each item's state the editor's.
+    void contextMenu()
+    {
+        Shown s(QStringLiteral("abc def"), false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        e.setSelStart(0);
+        e.setSelLength(3);
+        QApplication::clipboard()->setText(QStringLiteral("clip"));
+        const QPoint at = e.cursorRect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, e.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(e.viewport(), &event);
+        QMenu *menu = e.findChild<QMenu *>();
+        QVERIFY(menu);
+        QStringList items;
+        QStringList enabled;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            items << a->objectName();
+            if (a->isEnabled())
+                enabled << a->objectName();
+        }
+        QCOMPARE(items, (QStringList{"edit-undo", "edit-redo", "edit-cut", "edit-copy", "edit-paste", "edit-delete", "select-all"}));
+        QCOMPARE(enabled, (QStringList{"edit-undo", "edit-cut", "edit-copy", "edit-paste", "edit-delete", "select-all"}));
+        menu->findChild<QAction *>(QStringLiteral("edit-cut"))->trigger();
+        QCOMPARE(e.Text(), QStringLiteral(" def"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc"));
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!e.findChild<QMenu *>());
+    }
+
+    // A drag that leaves the view below scrolls it on and selects on, until the
+    // button is let go.
+    void dragPastTheEdgeScrolls()
+    {
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += QStringLiteral("<p>%1</p>\r\n").arg(i);
+        Shown s(text, false);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        const QPoint from = e.cursorRect(0).center();
+        QTest::mousePress(e.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        const QPoint below(from.x(), e.viewport()->height() + 20);
+        QMouseEvent move(QEvent::MouseMove, below, e.viewport()->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(e.viewport(), &move);
+        // The wait is what is checked: the view's own timer scrolls it.
+        QTRY_VERIFY(e.firstShownLine() >= 3);
+        QTest::mouseRelease(e.viewport(), Qt::LeftButton, Qt::NoModifier, below);
+        const int first = e.firstShownLine();
+        QCOMPARE(e.SelStart(), qsizetype(0));
+        QVERIFY(e.textDocument().lineColumn(e.SelLength()).line > first);
+    }
+
+    // A 10 MB line (a minified page) opens, shows, takes keys in its middle and at its
+    // end, and is saved as typed; the scroll bar counts its segments.
+    void tenMegabyteLine()
+    {
+        const QString line = longLine(10 * 1024 * 1024, QStringLiteral("cell"));
+        Shown s(line, true);
+        QVERIFY(s.exposed);
+        EditorControl &e = s.e;
+        QCOMPARE(e.TextLength(), line.size());
+        QVERIFY(e.verticalScrollBar()->maximum() >= line.size() / EditorControl::kSegment - 2);
+        const qsizetype middle = line.size() / 2;
+        e.setSelStart(middle);
+        QTest::keyClicks(&e, QStringLiteral("xy"));
+        QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(&e, QStringLiteral("z"));
+        QString expected = line;
+        expected.insert(middle, QStringLiteral("xy"));
+        expected += QLatin1Char('z');
+        QCOMPARE(e.TextLength(), expected.size());
+        QCOMPARE(e.textRange(middle - 5, middle + 7), expected.mid(middle - 5, 12));
+        QVERIFY(e.viewport()->rect().contains(e.cursorRect().center()));
+        QCOMPARE(e.verticalScrollBar()->value(), e.verticalScrollBar()->maximum());
+        e.SaveFile(s.path);
+        QByteArray bytes;
+        Cp932::instance().encode(expected, bytes, false);
+        QCOMPARE(s.bytes(), bytes);
     }
 
     // The caret's line and column, checked against a fresh count at every stop of a

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QtTest>
 
 using namespace vorni;
@@ -21,13 +20,14 @@ QString longLine(int length)
 }
 
 // lines lines, each starting with its own number ("L12 ..."); every step-th of them
-// (counting from 1) is a long line held in pieces, when step is above 0. '\n' breaks.
+// (counting from 1) is a long line laid out in segments, when step is above 0. '\n'
+// breaks.
 QString numberedLines(int lines, int step = 0)
 {
     QString text;
     for (int i = 1; i <= lines; ++i) {
         text += QStringLiteral("L%1 ").arg(i);
-        text += step > 0 && i % step == 0 ? longLine(3 * EditorControl::kPiece) : QStringLiteral("<p>行</p>");
+        text += step > 0 && i % step == 0 ? longLine(3 * EditorControl::kSegment) : QStringLiteral("<p>行</p>");
         if (i < lines)
             text += QLatin1Char('\n');
     }
@@ -56,7 +56,7 @@ struct Shown
         e.setSelStart(0);
         QCoreApplication::processEvents();
     }
-    // As a file is read: '\n' breaks, long lines cut into pieces.
+    // As a file is read: '\n' breaks.
     void load(const QString &text)
     {
         e.textDocument().setText(text);
@@ -77,11 +77,22 @@ struct Shown
             out << p.line;
         return out;
     }
-    void scrollToBlock(int number)
+    // The scroll bar's value that puts a line's segment at the top: a unit a segment.
+    int unitOf(int line, int seg = 0) const
     {
-        e.verticalScrollBar()->setValue(e.document()->findBlockByNumber(number).firstLineNumber());
+        const TextBuffer &b = e.textDocument().buffer();
+        int unit = seg;
+        for (int l = 0; l < line; ++l)
+            unit += int(std::max<qsizetype>(1, (b.lineLength(l) + EditorControl::kSegment - 1) / EditorControl::kSegment));
+        return unit;
+    }
+    void scrollTo(int line, int seg = 0)
+    {
+        e.verticalScrollBar()->setValue(unitOf(line, seg));
         QCoreApplication::processEvents();
     }
+    // Where line's first row stands in the viewport.
+    int topOf(int line) const { return e.cursorRect(e.textDocument().buffer().lineStart(line)).top(); }
 };
 
 struct PaintCounter : QObject
@@ -95,9 +106,9 @@ struct PaintCounter : QObject
 };
 
 // The number a line written by numberedLines carries in its text.
-qsizetype writtenNumber(const QTextBlock &block)
+qsizetype writtenNumber(const EditorControl &e, int line)
 {
-    const QString text = block.text();
+    const QString text = e.textDocument().buffer().line(line);
     if (!text.startsWith(QLatin1Char('L')))
         return -1;
     return text.mid(1, text.indexOf(QLatin1Char(' ')) - 1).toLongLong();
@@ -134,8 +145,8 @@ private slots:
         QTest::newRow("the last line ended") << "a\r\nb\r\n" << L{1, 2, 3};
         QTest::newRow("CR, LF and CR LF") << "a\rb\nc\r\nd" << L{1, 2, 3, 4};
         QTest::newRow("empty lines") << "\r\n\r\n" << L{1, 2, 3};
-        QTest::newRow("a long line in pieces") << "x\r\n" + longLine(3 * EditorControl::kPiece) + "\r\ny" << L{1, 2, 3};
-        QTest::newRow("a long line in pieces, last") << "x\r\n" + longLine(3 * EditorControl::kPiece) << L{1, 2};
+        QTest::newRow("a long line in segments") << "x\r\n" + longLine(3 * EditorControl::kSegment) + "\r\ny" << L{1, 2, 3};
+        QTest::newRow("a long line in segments, last") << "x\r\n" + longLine(3 * EditorControl::kSegment) << L{1, 2};
     }
     void numbers()
     {
@@ -149,25 +160,21 @@ private slots:
         QList<qsizetype> lines;
         for (const LineNumberMargin::Painted &p : painted) {
             lines << p.line;
-            // Each at the top of its line's first block.
-            const QTextBlock block = s.e.document()->findBlockByNumber(p.block);
-            QVERIFY(!s.e.continuesLine(p.block));
-            QCOMPARE(p.top, s.e.cursorRect(QTextCursor(block)).top());
+            // Each at the top of its line's first row.
+            QCOMPARE(p.top, s.topOf(int(p.line) - 1));
         }
         QCOMPARE(lines, expected);
-        if (text.size() > EditorControl::kLongestPiece)
-            QVERIFY(s.e.document()->blockCount() > expected.size());
     }
 
     // Scrolled down a large document, the numbers start at the first line shown and
-    // only the lines shown are painted; lines in pieces above count once each.
+    // only the lines shown are painted; long lines above count once each.
     void scrolled_data()
     {
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("line");
         QTest::newRow("short lines") << 0 << 50000;
-        QTest::newRow("below lines in pieces") << 100 << 5012;
-        QTest::newRow("at a line in pieces") << 100 << 5000;
+        QTest::newRow("below long lines") << 100 << 5012;
+        QTest::newRow("at a long line") << 100 << 5000;
     }
     void scrolled()
     {
@@ -176,54 +183,49 @@ private slots:
         Shown s;
         QVERIFY(s.exposed);
         s.load(numberedLines(step > 0 ? 10000 : 100000, step));
-        // The block where the line starts.
-        int block = 0;
-        for (QTextBlock b = s.e.document()->begin(); b.isValid(); b = b.next()) {
-            if (writtenNumber(b) == line) {
-                block = b.blockNumber();
-                break;
-            }
-        }
-        QVERIFY(step == 0 || block > line);
-        s.scrollToBlock(block);
+        // Long lines above take a scroll unit a segment.
+        QVERIFY(step == 0 || s.unitOf(line - 1) > line);
+        s.scrollTo(line - 1);
         const QList<LineNumberMargin::Painted> painted = s.paint();
         QVERIFY(!painted.isEmpty());
         QCOMPARE(painted.constFirst().line, qsizetype(line));
-        QCOMPARE(painted.constFirst().block, block);
-        for (const LineNumberMargin::Painted &p : painted)
-            QCOMPARE(p.line, writtenNumber(s.e.document()->findBlockByNumber(p.block)));
+        QCOMPARE(painted.constFirst().top, 0);
+        for (const LineNumberMargin::Painted &p : painted) {
+            QCOMPARE(p.line, writtenNumber(s.e, int(p.line) - 1));
+            QCOMPARE(p.top, s.topOf(int(p.line) - 1));
+        }
         const int rows = s.e.viewport()->height() / s.e.fontMetrics().lineSpacing() + 1;
         QVERIFY2(painted.size() <= rows, qPrintable(QString::number(painted.size())));
     }
 
-    // A line's second piece at the top of the view: its number stands on the first
-    // piece, above, so the first number shown is the next line's.
-    void pieceAtTheTop()
+    // A line's second segment at the top of the view: its number stands on the first
+    // segment, above, so the first number shown is the next line's.
+    void segmentAtTheTop()
     {
         Shown s(QSize(400, 300));
         QVERIFY(s.exposed);
-        s.load(QStringLiteral("x\n") + longLine(3 * EditorControl::kPiece) + QStringLiteral("\ny\nz"));
-        QVERIFY(s.e.continuesLine(2));
-        s.scrollToBlock(2);
+        s.load(QStringLiteral("x\n") + longLine(3 * EditorControl::kSegment) + QStringLiteral("\ny\nz"));
+        s.scrollTo(1, 1);
+        QCOMPARE(s.e.firstShownLine(), 1);
         const QList<LineNumberMargin::Painted> painted = s.paint();
-        // The narrow view shows the piece's rows only, or the next line below them.
+        // The narrow view shows the segment's rows only, or the next line below them.
         for (const LineNumberMargin::Painted &p : painted)
             QVERIFY(p.line >= 3);
-        // The last row of the last piece at the top: the lines after it below.
-        const QTextBlock last = s.e.document()->findBlockByNumber(s.e.document()->blockCount() - 3);
-        QVERIFY(s.e.continuesLine(last.blockNumber()));
-        s.e.verticalScrollBar()->setValue(last.firstLineNumber() + last.lineCount() - 1);
+        // Scrolled as far as it goes, the long line's last rows at the top: the lines
+        // after it below.
+        s.e.verticalScrollBar()->setValue(s.e.verticalScrollBar()->maximum());
         QCoreApplication::processEvents();
+        QCOMPARE(s.e.firstShownLine(), 1);
         QCOMPARE(s.numbers(), (QList<qsizetype>{3, 4}));
     }
 
-    // The caret's line is marked, also from inside a later piece of its line, and the
-    // mark follows the caret.
+    // The caret's line is marked, also from inside a later segment of its line, and
+    // the mark follows the caret.
     void currentLine()
     {
         Shown s(QSize(1600, 1400));
         QVERIFY(s.exposed);
-        s.type(QStringLiteral("a\r\n") + longLine(3 * EditorControl::kPiece) + QStringLiteral("\r\nb\r\nc"));
+        s.type(QStringLiteral("a\r\n") + longLine(3 * EditorControl::kSegment) + QStringLiteral("\r\nb\r\nc"));
         const auto current = [&] {
             QList<qsizetype> out;
             for (const LineNumberMargin::Painted &p : s.paint())
@@ -232,8 +234,7 @@ private slots:
             return out;
         };
         QCOMPARE(current(), QList<qsizetype>{1});
-        s.e.setSelStart(3 + 2 * EditorControl::kPiece + 10);
-        QVERIFY(s.e.textCursor().block().blockNumber() >= 2);
+        s.e.setSelStart(3 + 2 * EditorControl::kSegment + 10);
         QCOMPARE(current(), QList<qsizetype>{2});
         s.e.setSelStart(s.e.TextLength());
         QCoreApplication::processEvents();
@@ -300,7 +301,8 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(text.paints > 0);
         QCOMPARE(margin.paints, 0);
-        while (s.e.document()->firstBlock().lineCount() < 2)
+        // Until the first line wraps to a second row.
+        while (s.e.rowBounds(0).end >= s.e.textDocument().buffer().lineLength(0))
             QTest::keyClick(&s.e, Qt::Key_X);
         QCoreApplication::processEvents();
         QVERIFY(margin.paints > 0);

@@ -6,7 +6,7 @@
 #include <QFontDatabase>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace vorni;
@@ -25,6 +25,27 @@ QVariant setting(const QTemporaryDir &folder, const QString &key)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorni"), QStringLiteral("Vorni")).value(key);
+}
+
+} // namespace
+
+namespace {
+
+// The height of the editor's first row, and of a row of text laid out in a font.
+int rowHeight(const EditorControl &e)
+{
+    return e.cursorRect(0).height();
+}
+
+int rowHeightIn(const QFont &font, const EditorControl &e)
+{
+    QTextLayout layout(QStringLiteral("x"), font, e.viewport());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    line.setLineWidth(1000);
+    layout.endLayout();
+    return QRectF(0, 0, 1, line.height()).toRect().height();
 }
 
 } // namespace
@@ -97,7 +118,7 @@ private slots:
             const int marginBefore = e.lineNumberMargin()->width();
             h.window().click(QStringLiteral("mnuEditorFont"));
             QCOMPARE(e.font(), picked);
-            QCOMPARE(e.document()->defaultFont(), picked);
+            QCOMPARE(rowHeight(e), rowHeightIn(picked, e));
             QCOMPARE(e.lineNumberMargin()->font(), picked);
             QVERIFY(e.lineNumberMargin()->width() > marginBefore);
         }
@@ -105,7 +126,7 @@ private slots:
         Harness h(keptIn(settings));
         h.start();
         QCOMPARE(h.editor().font(), picked);
-        QCOMPARE(h.editor().document()->defaultFont(), picked);
+        QCOMPARE(rowHeight(h.editor()), rowHeightIn(picked, h.editor()));
         // The font kept is offered next time.
         h.window().click(QStringLiteral("mnuEditorFont"));
         QCOMPARE(h.fakes().pickers->calls.constLast().initialFont, picked);

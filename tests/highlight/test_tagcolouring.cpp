@@ -5,10 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QScreen>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSettings>
-#include <QSignalSpy>
-#include <QTextBlock>
 #include <QtTest>
 #include <cmath>
 
@@ -23,6 +22,16 @@ TagColouring &colouring(Harness &h)
     if (!c)
         throw std::runtime_error("no tag colouring on the editor");
     return *c;
+}
+
+const TextBuffer &buffer(Harness &h)
+{
+    return h.editor().textDocument().buffer();
+}
+
+int lineCount(Harness &h)
+{
+    return buffer(h).lineCount();
 }
 
 QByteArray cp932(const QString &text)
@@ -48,30 +57,33 @@ void paint(Harness &h)
     h.editor().viewport()->repaint();
 }
 
-// The colours in a block's layout read back as a kind string ('.' uncoloured, '?' a
-// colour of no kind).
-QString shownKinds(EditorControl &editor, const QTextBlock &block)
+// The editor contract's position of a line's start.
+qsizetype lineStart(Harness &h, int line)
+{
+    return h.editor().textDocument().fromFlat(buffer(h).lineStart(line));
+}
+
+// Colour ranges read back as a kind string ('.' uncoloured, '?' a colour of no kind).
+QString kindsOf(const QList<QTextLayout::FormatRange> &ranges, qsizetype length, const QPalette &palette)
 {
     const QString letters = QStringLiteral("TNVCRD");
-    QString kinds(block.length() - 1, u'.');
-    for (const QTextLayout::FormatRange &r : block.layout()->formats()) {
+    QString kinds(length, u'.');
+    for (const QTextLayout::FormatRange &r : ranges) {
         QChar letter = u'?';
         for (int k = 0; k < 6; ++k) {
-            if (TagColouring::formatFor(TagSpanKind(k), editor.palette()).foreground() == r.format.foreground())
+            if (TagColouring::formatFor(TagSpanKind(k), palette).foreground() == r.format.foreground())
                 letter = letters[k];
         }
-        for (int i = r.start; i < r.start + r.length && i < kinds.size(); ++i)
+        for (qsizetype i = r.start; i < r.start + r.length && i < kinds.size(); ++i)
             kinds[i] = letter;
     }
     return kinds;
 }
 
-int colouredBlocks(EditorControl &editor)
+// The colours the colouring hands the view for a line.
+QString shownKinds(Harness &h, int line)
 {
-    int n = 0;
-    for (QTextBlock b = editor.document()->begin(); b.isValid(); b = b.next())
-        n += b.layout() && !b.layout()->formats().isEmpty() ? 1 : 0;
-    return n;
+    return kindsOf(colouring(h).formats(line), buffer(h).lineLength(line), h.editor().palette());
 }
 
 QString repeatLines(const QString &line, int count)
@@ -83,16 +95,16 @@ QString repeatLines(const QString &line, int count)
 }
 
 // The kinds a fresh scan of the whole text gives each line, for comparing with what
-// the view carries after edits.
-QStringList freshKinds(EditorControl &editor)
+// the view is handed after edits.
+QStringList freshKinds(Harness &h)
 {
     const QString letters = QStringLiteral("TNVCRD");
     QStringList out;
     TagScanState state = TagScanState::Text;
-    for (QTextBlock b = editor.document()->begin(); b.isValid(); b = b.next()) {
+    for (int line = 0; line < lineCount(h); ++line) {
         QList<TagSpan> spans;
-        const QString text = b.text();
-        state = scanTags(text, state, blockEndsLine(b), &spans);
+        const QStringView text = buffer(h).lineView(line);
+        state = scanTags(text, state, true, &spans);
         QString kinds(text.size(), u'.');
         for (const TagSpan &s : spans)
             for (int i = s.start; i < s.start + s.length; ++i)
@@ -102,18 +114,63 @@ QStringList freshKinds(EditorControl &editor)
     return out;
 }
 
-// Every line in sight carries the colours a fresh scan gives it.
-void checkShownAgainstFresh(EditorControl &e)
+QList<int> shownLines(Harness &h)
 {
-    const QStringList fresh = freshKinds(e);
-    const QTextBlock top = e.cursorForPosition(QPoint(0, 0)).block();
-    const QTextBlock bottom = e.cursorForPosition(QPoint(0, e.viewport()->height() - 1)).block();
-    QVERIFY(bottom.blockNumber() > top.blockNumber() + 5 || bottom == e.document()->lastBlock());
-    for (QTextBlock b = top; b.isValid(); b = b.next()) {
-        QCOMPARE(shownKinds(e, b), fresh[b.blockNumber()]);
-        if (b == bottom)
-            break;
-    }
+    QList<int> lines;
+    h.editor().forEachShownLine([&](int line, qreal, qreal) { lines << line; });
+    return lines;
+}
+
+QImage picture(Harness &h)
+{
+    return h.editor().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The view as painted without any colours: the decorator taken away for the picture.
+QImage plainPicture(Harness &h)
+{
+    EditorControl &e = h.editor();
+    e.setLineDecorator(nullptr);
+    e.repaintLines(0, lineCount(h) - 1);
+    const QImage plain = picture(h);
+    e.setLineDecorator(&colouring(h));
+    e.repaintLines(0, lineCount(h) - 1);
+    return plain;
+}
+
+// Whether what the view paints now differs from the plain text.
+bool paintsColours(Harness &h)
+{
+    paint(h);
+    return picture(h) != plainPicture(h);
+}
+
+// What the view paints now is what it paints once every colour is made anew: no line
+// kept colours an edit took from it.
+void checkPaintedAgainstFresh(Harness &h)
+{
+    paint(h);
+    const QImage painted = picture(h);
+    TagColouring &c = colouring(h);
+    c.setEnabled(false);
+    c.setEnabled(true);
+    paint(h);
+    QVERIFY2(picture(h) == painted, "the view painted colours a fresh colouring does not give");
+}
+
+// Every line in sight is handed the colours a fresh scan gives it, and painted with them.
+void checkShownAgainstFresh(Harness &h)
+{
+    const QStringList fresh = freshKinds(h);
+    const QList<int> shown = shownLines(h);
+    QVERIFY(!shown.isEmpty());
+    // The lines compared fill the view, or reach the end of the text.
+    qreal bottom = 0;
+    h.editor().forEachShownLine([&](int, qreal top, qreal height) { bottom = top + height; });
+    QVERIFY(bottom >= h.editor().viewport()->height() || shown.last() == lineCount(h) - 1);
+    for (int line : shown)
+        QCOMPARE(shownKinds(h, line), fresh[line]);
+    checkPaintedAgainstFresh(h);
 }
 
 double luminance(const QColor &c)
@@ -134,8 +191,9 @@ struct Observed
     QString text;
     qsizetype selStart = 0, selLength = 0;
     bool modified = false, canUndo = false;
-    int undoSteps = 0, redoSteps = 0, contentChanges = 0;
-    QList<QList<QVariant>> changeRanges; // position, removed, added of each change notice
+    QStringList undone, redone; // the text after each undo step, then each redo step
+    int contentChanges = 0;
+    QList<QList<qsizetype>> changeRanges; // position, removed, added, line, lines removed, lines added
     QByteArray saved;
     int coloured = 0;
 };
@@ -150,8 +208,13 @@ Observed runActions(bool colourOn, const QString &typed, qsizetype caret, int ba
     h.start(h.path(QStringLiteral("page.htm")));
     colouring(h).setEnabled(colourOn);
     showAndPaint(h);
-    QSignalSpy changes(h.editor().document(), &QTextDocument::contentsChanged);
-    QSignalSpy ranges(h.editor().document(), &QTextDocument::contentsChange);
+    Observed o;
+    Document &doc = h.editor().textDocument();
+    const QMetaObject::Connection counting =
+        QObject::connect(&doc, &Document::textChanged, [&o] { ++o.contentChanges; });
+    const QMetaObject::Connection noting = QObject::connect(&doc, &Document::contentsChange, [&o](const TextBuffer::Change &c) {
+        o.changeRanges << QList<qsizetype>{c.position, c.removed, c.added, c.line, c.linesRemoved, c.linesAdded};
+    });
     h.editor().setSelStart(caret);
     for (QChar c : typed) {
         QTest::keyClick(&h.editor(), c.toLatin1() ? c.toLatin1() : 'x');
@@ -165,19 +228,25 @@ Observed runActions(bool colourOn, const QString &typed, qsizetype caret, int ba
         h.editor().Undo();
         paint(h);
     }
-    Observed o;
+    QObject::disconnect(counting);
+    QObject::disconnect(noting);
     o.text = h.editor().Text();
     o.selStart = h.editor().SelStart();
     o.selLength = h.editor().SelLength();
     o.modified = h.editor().isModifiedFlag();
     o.canUndo = h.editor().CanUndo();
-    o.undoSteps = h.editor().document()->availableUndoSteps();
-    o.redoSteps = h.editor().document()->availableRedoSteps();
-    o.contentChanges = int(changes.count());
-    o.changeRanges = ranges;
     h.editor().SaveFile(h.path(QStringLiteral("out.htm")));
     o.saved = h.readFile(QStringLiteral("out.htm"));
-    o.coloured = colouredBlocks(h.editor());
+    o.coloured = colouring(h).colouredLines();
+    // The undo record, step by step, and back.
+    for (int i = 0; i < 100 && h.editor().CanUndo(); ++i) {
+        h.editor().Undo();
+        o.undone << h.editor().Text();
+    }
+    for (int i = 0; i < 100 && doc.canRedo(); ++i) {
+        h.editor().Redo();
+        o.redone << h.editor().Text();
+    }
     h.window().hide();
     return o;
 }
@@ -195,6 +264,8 @@ private slots:
         // Never the real user's settings.
         QVERIFY(m_settings.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        // A caret that blinks would make two pictures of one view differ by itself.
+        QApplication::setCursorFlashTime(0);
     }
     void cleanup()
     {
@@ -233,8 +304,8 @@ private slots:
         QCOMPARE(on.selLength, off.selLength);
         QCOMPARE(on.modified, off.modified);
         QCOMPARE(on.canUndo, off.canUndo);
-        QCOMPARE(on.undoSteps, off.undoSteps);
-        QCOMPARE(on.redoSteps, off.redoSteps);
+        QCOMPARE(on.undone, off.undone);
+        QCOMPARE(on.redone, off.redone);
         QCOMPARE(on.contentChanges, off.contentChanges);
         QCOMPARE(on.changeRanges, off.changeRanges);
         QCOMPARE(on.saved, off.saved);
@@ -251,8 +322,8 @@ private slots:
         h.start(h.path(QStringLiteral("page.htm")));
         showAndPaint(h);
         QStringList shown;
-        for (QTextBlock b = h.editor().document()->begin(); b.isValid() && b.blockNumber() < 8; b = b.next())
-            shown << shownKinds(h.editor(), b);
+        for (int line = 0; line < 8; ++line)
+            shown << shownKinds(h, line);
         const QStringList expected{
             QStringLiteral("DDDDDDDDDDDDDDD"),
             QStringLiteral("TTTTTT"),
@@ -264,6 +335,7 @@ private slots:
             QStringLiteral("TTTTTTT"),
         };
         QCOMPARE(shown, expected);
+        QVERIFY(paintsColours(h));
         h.window().hide();
     }
 
@@ -276,15 +348,26 @@ private slots:
         h.start(h.path(QStringLiteral("big.htm")));
         showAndPaint(h);
         EditorControl &e = h.editor();
-        QVERIFY(colouring(h).knownBlocks() < 100);
-        QVERIFY(colouredBlocks(e) > 10);
-        QVERIFY(colouredBlocks(e) < 100);
-        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(19999)), QString(30, u'.'));
+        QVERIFY(colouring(h).knownLines() < 100);
+        QVERIFY(colouring(h).colouredLines() > 10);
+        QVERIFY(colouring(h).colouredLines() < 100);
+        QVERIFY(!colouring(h).holdsColours(19999));
         QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier);
         paint(h);
-        QCOMPARE(colouring(h).knownBlocks(), e.document()->blockCount());
-        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(19999)), QStringLiteral("TT.NNNNN.VVVT...RRRRR.....TTTT"));
-        QVERIFY(colouredBlocks(e) < 200);
+        QCOMPARE(colouring(h).knownLines(), lineCount(h));
+        QVERIFY(colouring(h).holdsColours(19999));
+        QVERIFY(!colouring(h).holdsColours(10));
+        QCOMPARE(shownKinds(h, 19999), QStringLiteral("TT.NNNNN.VVVT...RRRRR.....TTTT"));
+        QVERIFY(colouring(h).colouredLines() < 200);
+        // Back at the top, an edit at the end has the view measure the last screen
+        // again: measured, not shown, it keeps no colours.
+        QTest::keyClick(&e, Qt::Key_Home, Qt::ControlModifier);
+        paint(h);
+        e.replaceRange(e.TextLength(), e.TextLength(), QStringLiteral("<b>"));
+        paint(h);
+        QCOMPARE(e.firstShownLine(), 0);
+        QVERIFY(!colouring(h).holdsColours(19999));
+        QVERIFY(colouring(h).colouredLines() < 100);
         h.window().hide();
     }
 
@@ -313,8 +396,43 @@ private slots:
         showAndPaint(h);
         QTest::keyClick(&h.editor(), Qt::Key_End, Qt::ControlModifier);
         paint(h);
-        const QTextBlock last = h.editor().document()->lastBlock().previous();
-        QCOMPARE(shownKinds(h.editor(), last), lastLine);
+        QCOMPARE(shownKinds(h, lineCount(h) - 2), lastLine);
+        checkPaintedAgainstFresh(h);
+        h.window().hide();
+    }
+
+    // A jump far down a page too long to walk at once at a key shows colours at once,
+    // made from a guess, and walks down between events; where the guess was wrong the
+    // lines shown are painted again once the walk arrives.
+    void farJumpGuessesThenWalks_data()
+    {
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("guessed right") << QStringLiteral("<!-- x -->") << QStringLiteral("TTT.TTTT");
+        QTest::newRow("guessed wrong: a comment left open at the top") << QStringLiteral("<!-- x") << QStringLiteral("CCCCCCCC");
+    }
+    void farJumpGuessesThenWalks()
+    {
+        QFETCH(QString, top);
+        QFETCH(QString, lastLine);
+        const QString line = QStringLiteral("<b>x</b>");
+        const int lines = int(TagColouring::kLongestWalkAtOnce / (line.size() + 1)) + 1000;
+        Harness h;
+        h.writeFile(QStringLiteral("big.htm"), cp932(top + QStringLiteral("\r\n") + repeatLines(line, lines)));
+        h.start(h.path(QStringLiteral("big.htm")));
+        showAndPaint(h);
+        TagColouring &c = colouring(h);
+        QTest::keyClick(&h.editor(), Qt::Key_End, Qt::ControlModifier);
+        h.editor().viewport()->repaint();
+        const int last = lineCount(h) - 2;
+        QVERIFY(shownLines(h).contains(last));
+        QVERIFY(c.knownLines() < last);
+        QCOMPARE(kindsOf(c.formats(last), line.size(), h.editor().palette()), QStringLiteral("TTT.TTTT"));
+        // A hang guard, not a measure: the walk ends within a few event loop turns.
+        QTRY_VERIFY_WITH_TIMEOUT(c.knownLines() == lineCount(h), 60000);
+        paint(h);
+        QCOMPARE(shownKinds(h, last), lastLine);
+        checkShownAgainstFresh(h);
         h.window().hide();
     }
 
@@ -333,8 +451,8 @@ private slots:
         // Opened every seventh line and closed six lines on, over lines that neither
         // open nor close anything: nearly every meeting place falls inside one.
         const QString neutral = QStringLiteral("本文 x y");
-        // Just opened, the walk reads the text as it was loaded; once anything is
-        // typed, a copy of the document's.
+        // Just opened, the walk starts at the top; typed into first, from the states
+        // the edit left known.
         for (const bool typed : {false, true}) {
             const auto row = [typed](const char *name) {
                 return &QTest::newRow(qPrintable(QString::fromLatin1(name) + (typed ? QStringLiteral(", typed into first") : QString())));
@@ -378,11 +496,11 @@ private slots:
         }
         QTest::keyClick(&h.editor(), Qt::Key_End, Qt::ControlModifier);
         paint(h);
-        QCOMPARE(colouring(h).knownBlocks(), h.editor().document()->blockCount());
+        QCOMPARE(colouring(h).knownLines(), lineCount(h));
         TagScanState expected = TagScanState::Text;
-        for (QTextBlock b = h.editor().document()->begin(); b.isValid(); b = b.next()) {
-            QCOMPARE(int(colouring(h).stateAt(b)), int(expected));
-            expected = scanTags(b.text(), expected, true);
+        for (int line = 0; line < lineCount(h); ++line) {
+            QCOMPARE(int(colouring(h).stateAt(line)), int(expected));
+            expected = scanTags(buffer(h).lineView(line), expected, true);
         }
         h.window().hide();
     }
@@ -396,17 +514,18 @@ private slots:
         h.start(h.path(QStringLiteral("page.htm")));
         showAndPaint(h);
         EditorControl &e = h.editor();
-        const QTextBlock tenth = e.document()->findBlockByNumber(10);
-        QCOMPARE(shownKinds(e, tenth), QStringLiteral("TTT.TTTT"));
+        QCOMPARE(shownKinds(h, 10), QStringLiteral("TTT.TTTT"));
         e.setSelStart(0);
         QTest::keyClicks(&e, QStringLiteral("<!--"));
         paint(h);
-        QCOMPARE(shownKinds(e, tenth), QStringLiteral("CCCCCCCC"));
-        QCOMPARE(shownKinds(e, e.document()->firstBlock()), QStringLiteral("CCCCCCCCCCCC"));
+        QCOMPARE(shownKinds(h, 10), QStringLiteral("CCCCCCCC"));
+        QCOMPARE(shownKinds(h, 0), QStringLiteral("CCCCCCCCCCCC"));
+        checkPaintedAgainstFresh(h);
         for (int i = 0; i < 4; ++i)
             QTest::keyClick(&e, Qt::Key_Backspace);
         paint(h);
-        QCOMPARE(shownKinds(e, tenth), QStringLiteral("TTT.TTTT"));
+        QCOMPARE(shownKinds(h, 10), QStringLiteral("TTT.TTTT"));
+        checkPaintedAgainstFresh(h);
         // A quote typed inside the fifth line's tag opens a value down to the next quote.
         e.setSelStart(5 * 10 + 2);
         QTest::keyClick(&e, ' ');
@@ -414,8 +533,9 @@ private slots:
         QTest::keyClick(&e, '=');
         QTest::keyClick(&e, '"');
         paint(h);
-        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(5)), QStringLiteral("TT.N.VVVVVVV"));
-        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(6)), QStringLiteral("VVVVVVVV"));
+        QCOMPARE(shownKinds(h, 5), QStringLiteral("TT.N.VVVVVVV"));
+        QCOMPARE(shownKinds(h, 6), QStringLiteral("VVVVVVVV"));
+        checkPaintedAgainstFresh(h);
         h.window().hide();
     }
 
@@ -465,15 +585,60 @@ private slots:
                 e.setSelText(QStringList(parts.mid(2)).join(QLatin1Char(',')));
             }
             paint(h);
-            checkShownAgainstFresh(e);
+            checkShownAgainstFresh(h);
             if (QTest::currentTestFailed())
                 return;
         }
         h.window().hide();
     }
 
-    // Minified lines, held in pieces: a state opened in one piece reaches the later
-    // pieces of its line and the lines after, each as it comes into sight.
+    // Edits of every kind in and around the lines shown, with scrolls between them: after
+    // each the view shows what a fresh colouring gives.
+    void mixedEditsKeepColoursRight_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("first run") << 11u;
+        QTest::newRow("second run") << 12u;
+    }
+    void mixedEditsKeepColoursRight()
+    {
+        QFETCH(quint32, seed);
+        const QStringList pieces{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("'"),
+                                 QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("&amp;"),
+                                 QStringLiteral("\r\n"), QStringLiteral("x\r\ny"), QStringLiteral(" a=\""),
+                                 QStringLiteral("</"), QStringLiteral("<b>"), QString()};
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += i % 7 == 3 ? QStringLiteral("<a title=\"x\r\ny\">z\r\n") : QStringLiteral("<b class=x>t</b> &amp;\r\n");
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"), cp932(text));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        QRandomGenerator random(seed);
+        for (int step = 0; step < 120; ++step) {
+            const int top = e.firstShownLine();
+            const int where = random.bounded(10);
+            int line = where < 6 ? top + random.bounded(30) : where < 8 ? random.bounded(std::max(1, top)) : top + 30 + random.bounded(100);
+            line = std::min(line, lineCount(h) - 1);
+            const qsizetype start = lineStart(h, line) + random.bounded(int(buffer(h).lineLength(line)) + 1);
+            e.replaceRange(start, std::min(e.TextLength(), start + random.bounded(20)), pieces[random.bounded(int(pieces.size()))]);
+            if (random.bounded(10) == 0)
+                e.Undo();
+            if (random.bounded(6) == 0)
+                e.verticalScrollBar()->setValue(random.bounded(e.verticalScrollBar()->maximum() + 1));
+            paint(h);
+            checkShownAgainstFresh(h);
+            if (QTest::currentTestFailed()) {
+                qWarning("after step %d", step);
+                return;
+            }
+        }
+        h.window().hide();
+    }
+
+    // Minified lines, laid out in segments: a state opened in one segment reaches the
+    // later segments of its line and the lines after, each as it comes into sight.
     void editsInLongLinesKeepColoursRight_data()
     {
         QTest::addColumn<QStringList>("steps"); // as in editsKeepColoursRight
@@ -483,8 +648,9 @@ private slots:
             << QStringList{QStringLiteral("5001,0, title=\""), QStringLiteral("undo")};
         QTest::newRow("comment closed in the next long line")
             << QStringList{QStringLiteral("9000,0,<!--"), QStringLiteral("12000,0,-->")};
-        QTest::newRow("tag cut open at a piece's end")
-            << QStringList{QStringLiteral("2045,0,<a href='"), QStringLiteral("2045,9,<")};
+        const QString segmentEnd = QString::number(EditorControl::kSegment - 3);
+        QTest::newRow("tag cut open at a segment's end")
+            << QStringList{segmentEnd + QStringLiteral(",0,<a href='"), segmentEnd + QStringLiteral(",9,<")};
     }
     void editsInLongLinesKeepColoursRight()
     {
@@ -494,7 +660,7 @@ private slots:
         h.start(h.path(QStringLiteral("page.htm")));
         showAndPaint(h);
         EditorControl &e = h.editor();
-        QVERIFY(e.continuesLine(1));
+        QVERIFY(buffer(h).lineLength(0) > 2 * EditorControl::kSegment);
         for (const QString &step : steps) {
             if (step == QStringLiteral("undo")) {
                 e.Undo();
@@ -505,14 +671,182 @@ private slots:
                 e.setSelText(QStringList(parts.mid(2)).join(QLatin1Char(',')));
             }
             paint(h);
-            const QStringList fresh = freshKinds(e);
-            for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
-                QTextCursor at(b);
-                e.setTextCursor(at);
-                e.ensureCursorVisible();
-                paint(h);
-                QCOMPARE(shownKinds(e, b), fresh[b.blockNumber()]);
+            // Each part of each line brought into sight in turn.
+            for (int line = 0; line < lineCount(h); ++line) {
+                for (qsizetype at = 0; at <= buffer(h).lineLength(line); at += EditorControl::kSegment / 2) {
+                    const qsizetype flat = buffer(h).lineStart(line) + at;
+                    e.selectFlat(flat, flat);
+                    e.ensureCaretVisible();
+                    paint(h);
+                    QVERIFY(shownLines(h).contains(line));
+                    checkShownAgainstFresh(h);
+                    if (QTest::currentTestFailed())
+                        return;
+                }
             }
+        }
+        h.window().hide();
+    }
+
+    // A key typed just past a segment's start, both segments in sight, turns the "<!"
+    // ending the segment before into a comment's start: the segment before keeps its
+    // text, not its colours.
+    void editPastASegmentRecoloursTheOneBefore()
+    {
+        const int k = EditorControl::kSegment;
+        Harness h;
+        h.writeFile(QStringLiteral("page.htm"),
+                    cp932(QString(k - 2, QLatin1Char('x')) + QStringLiteral("<!-") + QStringLiteral("<b>x</b>").repeated(600)));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        e.selectFlat(k + 1, k + 1);
+        e.ensureCaretVisible();
+        paint(h);
+        QVERIFY(paintsColours(h));
+        e.setSelText(QStringLiteral("-"));
+        paint(h);
+        checkShownAgainstFresh(h);
+        h.window().hide();
+    }
+
+    // Typing into a long line mends its colours where the edit reached them: after
+    // every edit they are those of a scan of the whole line, and so is the state it
+    // leaves to the next line.
+    void longLineMendedAsScannedWhole_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("longestRemoval");
+        QTest::newRow("typing") << 1u << 0;
+        QTest::newRow("typing and deleting") << 2u << 8;
+        QTest::newRow("deleting across marks") << 3u << 9000;
+        QTest::newRow("mixed") << 4u << 40;
+    }
+    void longLineMendedAsScannedWhole()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, longestRemoval);
+        const QStringList pieces{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("'"),
+                                 QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("&amp;"),
+                                 QStringLiteral("&"), QStringLiteral("x"), QStringLiteral(" a="), QStringLiteral("-"),
+                                 QStringLiteral("<!DOCTYPE "), QStringLiteral("</"), QStringLiteral("<b>"), QString()};
+        Harness h;
+        const QString longLine =
+            QStringLiteral("<p class=\"a\">x &amp; y</p><!-- c --><a href='q'>本文</a><br/>").repeated(1500);
+        h.writeFile(QStringLiteral("page.htm"), cp932(longLine + QStringLiteral("\r\n<b>x</b>\r\n")));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        TagColouring &c = colouring(h);
+        QVERIFY(c.holdsColours(0));
+        QRandomGenerator random(seed);
+        for (int step = 0; step < 150; ++step) {
+            const qsizetype length = buffer(h).lineLength(0);
+            const qsizetype at = random.bounded(int(length) + 1);
+            const qsizetype removed = std::min<qsizetype>(length - at, random.bounded(longestRemoval + 1));
+            const QString put = pieces[random.bounded(int(pieces.size()))];
+            e.setSelStart(at);
+            e.setSelLength(removed);
+            e.setSelText(put);
+            TagScanState end;
+            const QList<QTextLayout::FormatRange> whole = c.rangesFor(buffer(h).lineView(0), TagScanState::Text, true, &end);
+            QVERIFY2(c.formats(0) == whole, qPrintable(QStringLiteral("step %1: %2 at %3, %4 removed").arg(step).arg(put).arg(at).arg(removed)));
+            QCOMPARE(int(c.stateAt(1)), int(end));
+        }
+        paint(h);
+        checkShownAgainstFresh(h);
+        h.window().hide();
+    }
+
+    // A run of edits in one long line inside a bulk edit (Replace All in a minified
+    // page): once the run ends, or when something asks within it, the line's colours
+    // are those of a scan of the whole line and its end state reaches the lines below.
+    void bulkEditsInALongLine_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<QString>("then"); // after the run, still within the bulk edit
+        QTest::newRow("run alone") << 1u << QString();
+        QTest::newRow("asked within the run") << 2u << QStringLiteral("ask");
+        QTest::newRow("another line edited after it") << 3u << QStringLiteral("line");
+        QTest::newRow("lines added after it") << 4u << QStringLiteral("break");
+    }
+    void bulkEditsInALongLine()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(QString, then);
+        const QStringList pieces{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("<!--"),
+                                 QStringLiteral("-->"), QStringLiteral("&amp;"), QStringLiteral("x"),
+                                 QStringLiteral(" a="), QStringLiteral("<b>"), QString()};
+        Harness h;
+        const QString longLine =
+            QStringLiteral("<p class=\"a\">x &amp; y</p><!-- c --><a href='q'>本文</a><br/>").repeated(1500);
+        h.writeFile(QStringLiteral("page.htm"), cp932(longLine + QStringLiteral("\r\n<b>x</b>\r\n<i>y</i>\r\n")));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        TagColouring &c = colouring(h);
+        QVERIFY(c.holdsColours(0));
+        QRandomGenerator random(seed);
+        {
+            EditorControl::BulkEdit bulk(e);
+            for (int step = 0; step < 200; ++step) {
+                const qsizetype length = buffer(h).lineLength(0);
+                const qsizetype at = random.bounded(int(length) + 1);
+                const qsizetype removed = std::min<qsizetype>(length - at, random.bounded(6));
+                e.setSelStart(at);
+                e.setSelLength(removed);
+                e.setSelText(pieces[random.bounded(int(pieces.size()))]);
+            }
+            // Left open at its end: the lines below change their states.
+            e.setSelStart(buffer(h).lineLength(0));
+            e.setSelLength(0);
+            e.setSelText(QStringLiteral("<!-- "));
+            TagScanState end;
+            const QList<QTextLayout::FormatRange> whole = c.rangesFor(buffer(h).lineView(0), TagScanState::Text, true, &end);
+            QCOMPARE(int(end), int(TagScanState::Comment));
+            if (then == QStringLiteral("ask")) {
+                QVERIFY(c.formats(0) == whole);
+                QCOMPARE(int(c.stateAt(1)), int(end));
+            } else if (then == QStringLiteral("line")) {
+                e.setSelStart(buffer(h).lineLength(0) + 2);
+                e.setSelLength(3);
+                e.setSelText(QStringLiteral("<s>"));
+            } else if (then == QStringLiteral("break")) {
+                e.setSelStart(buffer(h).lineLength(0) + 2);
+                e.setSelLength(0);
+                e.setSelText(QStringLiteral("<u>\r\n"));
+            }
+        }
+        TagScanState state;
+        QVERIFY(c.formats(0) == c.rangesFor(buffer(h).lineView(0), TagScanState::Text, true, &state));
+        for (int line = 1; line < lineCount(h); ++line) {
+            QCOMPARE(int(c.stateAt(line)), int(state));
+            state = scanTags(buffer(h).lineView(line), state, true);
+        }
+        paint(h);
+        checkShownAgainstFresh(h);
+        h.window().hide();
+    }
+
+    // A "-" typed right after "<!-" makes a comment of it: the colours before the
+    // edit change too, wherever in a long line it falls.
+    void editAfterAnOpenerInALongLine()
+    {
+        Harness h;
+        const QString longLine = QStringLiteral("xx") + QStringLiteral("<!-<b>").repeated(6000);
+        h.writeFile(QStringLiteral("page.htm"), cp932(longLine + QStringLiteral("\r\n<b>x</b>\r\n")));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        Document &doc = h.editor().textDocument();
+        TagColouring &c = colouring(h);
+        QVERIFY(c.holdsColours(0));
+        for (qsizetype at = 5; at < longLine.size(); at += 6) {
+            doc.replace(at, at, QStringLiteral("-"));
+            QVERIFY2(c.formats(0) == c.rangesFor(buffer(h).lineView(0), TagScanState::Text, true),
+                     qPrintable(QStringLiteral("typed at %1").arg(at)));
+            doc.undo();
+            QVERIFY2(c.formats(0) == c.rangesFor(buffer(h).lineView(0), TagScanState::Text, true),
+                     qPrintable(QStringLiteral("undone at %1").arg(at)));
         }
         h.window().hide();
     }
@@ -536,14 +870,14 @@ private slots:
             e.setSelText(QStringLiteral("<!--"));
         }
         paint(h);
-        QCOMPARE(shownKinds(e, e.document()->findBlockByNumber(3)), QStringLiteral("CCCCCCCC"));
-        checkShownAgainstFresh(e);
+        QCOMPARE(shownKinds(h, 3), QStringLiteral("CCCCCCCC"));
+        checkShownAgainstFresh(h);
         h.window().hide();
     }
 
-    // A minified line is held in pieces: each shown piece is coloured as a part of its
-    // line, and the state the line leaves (here an open comment) reaches the lines after.
-    void longLineColouredInPiecesCarriesItsState()
+    // A minified line is one line however long: it is coloured as a whole, and the
+    // state it leaves (here an open comment) reaches the lines after.
+    void longLineCarriesItsState()
     {
         Harness h;
         const QString longLine = QStringLiteral("<!-- ") + QString(70000, u'x');
@@ -551,14 +885,37 @@ private slots:
         h.start(h.path(QStringLiteral("page.htm")));
         showAndPaint(h);
         EditorControl &e = h.editor();
-        QVERIFY(e.continuesLine(1));
+        QCOMPARE(lineCount(h), 3);
         QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier);
         paint(h);
-        const QTextBlock after = e.document()->lastBlock().previous();
-        QCOMPARE(after.text(), QStringLiteral("<b>x</b>"));
-        QCOMPARE(shownKinds(e, after), QStringLiteral("CCCCCCCC"));
-        QCOMPARE(shownKinds(e, after.previous()), QString(after.previous().text().size(), u'C'));
-        checkShownAgainstFresh(e);
+        QCOMPARE(buffer(h).line(1), QStringLiteral("<b>x</b>"));
+        QCOMPARE(shownKinds(h, 1), QStringLiteral("CCCCCCCC"));
+        QCOMPARE(colouring(h).formats(0).size(), 1);
+        QCOMPARE(shownKinds(h, 0), QString(longLine.size(), u'C'));
+        checkShownAgainstFresh(h);
+        h.window().hide();
+    }
+
+    // A line too long to colour is shown plain; the state it leaves still reaches the
+    // lines after it, also once it is typed into.
+    void lineTooLongToColourIsPlain()
+    {
+        Harness h;
+        const QString longLine = QStringLiteral("<!-- ") + QString(TagColouring::kLongestColoured, u'x');
+        h.writeFile(QStringLiteral("page.htm"), cp932(longLine + QStringLiteral("\r\n<b>x</b>\r\n")));
+        h.start(h.path(QStringLiteral("page.htm")));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        TagColouring &c = colouring(h);
+        QCOMPARE(buffer(h).lineLength(0), longLine.size());
+        QVERIFY(c.formats(0).isEmpty());
+        QCOMPARE(shownKinds(h, 1), QStringLiteral("CCCCCCCC"));
+        e.setSelStart(longLine.size());
+        e.setSelText(QStringLiteral("-->"));
+        paint(h);
+        QVERIFY(c.formats(0).isEmpty());
+        QCOMPARE(shownKinds(h, 1), QStringLiteral("TTT.TTTT"));
+        checkPaintedAgainstFresh(h);
         h.window().hide();
     }
 
@@ -576,12 +933,12 @@ private slots:
             QVERIFY(item->isCheckable());
             QVERIFY(item->isChecked());
             showAndPaint(h);
-            QVERIFY(colouredBlocks(h.editor()) > 0);
+            QVERIFY(paintsColours(h));
             item->trigger();
             QVERIFY(!item->isChecked());
-            QCOMPARE(colouredBlocks(h.editor()), 0);
-            paint(h);
-            QCOMPARE(colouredBlocks(h.editor()), 0);
+            QCOMPARE(colouring(h).colouredLines(), 0);
+            QVERIFY(colouring(h).formats(0).isEmpty());
+            QVERIFY(!paintsColours(h));
             QVERIFY(!h.editor().isModifiedFlag());
             h.window().hide();
         }
@@ -594,11 +951,10 @@ private slots:
             QAction *item = h.window().action(QStringLiteral("mnuTagColour"));
             QVERIFY(!item->isChecked());
             showAndPaint(h);
-            QCOMPARE(colouredBlocks(h.editor()), 0);
+            QVERIFY(!paintsColours(h));
             item->trigger();
             QVERIFY(item->isChecked());
-            paint(h);
-            QVERIFY(colouredBlocks(h.editor()) > 0);
+            QVERIFY(paintsColours(h));
             h.window().hide();
         }
         Harness h;
@@ -626,7 +982,7 @@ private slots:
         Harness h(options);
         h.start();
         showAndPaint(h);
-        QVERIFY(colouredBlocks(h.editor()) > 0);
+        QVERIFY(paintsColours(h));
         if (how.startsWith(QStringLiteral("mnu"))) {
             h.window().click(how);
             if (how == QStringLiteral("mnuNewTEXT"))
@@ -637,7 +993,8 @@ private slots:
         }
         paint(h);
         QCOMPARE(h.editor().Text(), QString::fromUtf8(kPage));
-        QCOMPARE(colouredBlocks(h.editor()) > 0, coloured);
+        QCOMPARE(paintsColours(h), coloured);
+        QCOMPARE(colouring(h).colouredLines() > 0, coloured);
         h.window().hide();
     }
 
@@ -674,9 +1031,9 @@ private slots:
         showAndPaint(h);
         h.editor().setPalette(palette);
         paint(h);
-        const QTextBlock first = h.editor().document()->firstBlock();
-        QCOMPARE(first.layout()->formats().value(0).format.foreground().color(),
+        QCOMPARE(colouring(h).formats(0).value(0).format.foreground().color(),
                  TagColouring::formatFor(TagSpanKind::Doctype, palette).foreground().color());
+        checkPaintedAgainstFresh(h);
         h.window().hide();
     }
 
@@ -697,16 +1054,14 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, typed);
         QFETCH(bool, wraps);
-        const int flashTime = QApplication::cursorFlashTime();
-        QApplication::setCursorFlashTime(0); // a caret that blinks would differ by itself
         Harness h;
         h.start();
         h.setText(repeatLines(QStringLiteral("<p class=\"本文\" id=p1>本文&amp;です</p>"), 40));
         showAndPaint(h);
         EditorControl &e = h.editor();
         QWidget *view = e.viewport();
-        const QTextBlock third = e.document()->findBlockByNumber(3);
-        e.setSelStart(third.position() + column);
+        const qsizetype third = lineStart(h, 3);
+        e.setSelStart(third + column);
         QApplication::processEvents();
         const auto onScreen = [&] {
             const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
@@ -720,12 +1075,81 @@ private slots:
             QApplication::processEvents();
             const QImage shown = onScreen();
             const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            QVERIFY2(shown == fresh, qPrintable(QStringLiteral("after %1 keys").arg(e.SelStart() - third.position() - column)));
+            QVERIFY2(shown == fresh, qPrintable(QStringLiteral("after %1 keys").arg(e.SelStart() - third - column)));
         }
-        QCOMPARE(third.layout()->lineCount() > 1, wraps);
-        checkShownAgainstFresh(e);
-        QApplication::setCursorFlashTime(flashTime);
+        QHash<int, qreal> heights;
+        e.forEachShownLine([&](int line, qreal, qreal height) { heights[line] = height; });
+        QCOMPARE(heights.value(3) > heights.value(2), wraps);
+        checkShownAgainstFresh(h);
         h.window().hide();
+    }
+
+    // A key repaints what the view repaints for it uncoloured, and besides only the
+    // lines whose colours it changed: all of them, and no others.
+    void keysRepaintOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QString>("line"); // the document: this line over and over
+        QTest::addColumn<int>("at");       // where in the fourth line the keys go
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("letters in the text") << QStringLiteral("<p title=x>text</p>") << 13 << QStringLiteral("abc");
+        QTest::newRow("letters in a value") << QStringLiteral("<p title=x>text</p>") << 9 << QStringLiteral("yz");
+        QTest::newRow("a quote left open") << QStringLiteral("<p title=x>text</p>") << 9 << QStringLiteral("\"");
+        QTest::newRow("a comment opened") << QStringLiteral("<b>x</b> y") << 0 << QStringLiteral("<!--");
+    }
+    void keysRepaintOnlyWhatChanged()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, at);
+        QFETCH(QString, typed);
+        struct Painted : QObject
+        {
+            QRegion region;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    region += static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+        };
+        Harness on;
+        Harness off;
+        Painted paintedOn;
+        Painted paintedOff;
+        for (Harness *h : {&on, &off}) {
+            h->writeFile(QStringLiteral("page.htm"), cp932(repeatLines(line, 60)));
+            h->start(h->path(QStringLiteral("page.htm")));
+            colouring(*h).setEnabled(h == &on);
+            showAndPaint(*h);
+            h->editor().setSelStart(lineStart(*h, 3) + at);
+            paint(*h);
+        }
+        on.editor().viewport()->installEventFilter(&paintedOn);
+        off.editor().viewport()->installEventFilter(&paintedOff);
+        for (QChar c : typed) {
+            const QStringList before = freshKinds(on);
+            paintedOn.region = QRegion();
+            paintedOff.region = QRegion();
+            for (Harness *h : {&on, &off}) {
+                QTest::keyClick(&h->editor(), c.toLatin1());
+                QApplication::processEvents();
+            }
+            const QStringList after = freshKinds(on);
+            QCOMPARE(after.size(), before.size());
+            QRegion changed;
+            on.editor().forEachShownLine([&](int shown, qreal top, qreal height) {
+                if (shown != 3 && after[shown] != before[shown])
+                    changed += QRect(0, int(top), on.editor().viewport()->width(), int(std::ceil(height)));
+            });
+            changed &= on.editor().viewport()->rect();
+            const QString key = QStringLiteral("key %1").arg(c);
+            QVERIFY2((changed - paintedOn.region).isEmpty(), qPrintable(key + QStringLiteral(": a line with new colours not repainted")));
+            QVERIFY2((paintedOn.region - paintedOff.region - changed).isEmpty(),
+                     qPrintable(key + QStringLiteral(": lines repainted whose colours stayed")));
+            checkPaintedAgainstFresh(on);
+        }
+        QVERIFY(on.editor().Text() == off.editor().Text());
+        on.window().hide();
+        off.window().hide();
     }
 
     // The colours reach the screen: markup looks different coloured, plain text does not.

@@ -261,10 +261,10 @@ private slots:
         Harness h;
         const QString path = h.path(QStringLiteral("huge.htm"));
         {
-            // Sparse: a gigabyte of size without a gigabyte of disk.
+            // Sparse: a byte over a gigabyte of size without a gigabyte of disk.
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.resize(1024LL * 1024 * 1024));
+            QVERIFY(f.resize(1024LL * 1024 * 1024 + 1));
         }
         if (fromCommandLine) {
             h.start(path);
@@ -278,7 +278,7 @@ private slots:
             QCOMPARE(h.window().windowTitle(), QStringLiteral("Vorni - NoName.htm"));
         }
         QCOMPARE(h.fakes().messages->texts(),
-                 QStringList{QStringLiteral("ファイル") + path + QStringLiteral("は大きすぎるため、開けません\r\n(256 MB まで)")});
+                 QStringList{QStringLiteral("ファイル") + path + QStringLiteral("は大きすぎるため、開けません\r\n(1024 MB まで)")});
         QVERIFY(h.window().recentFiles().isEmpty());
     }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
 #include <stdexcept>
 
 namespace vorni::test {
@@ -47,6 +48,8 @@ Harness::~Harness()
 void Harness::start(const QString &argumentText)
 {
     m_window->startup(argumentText);
+    // A guard against a hang only: a read ends, or the test fails on what it finds.
+    (void)QTest::qWaitFor([this] { return !m_window->isLoading(); }, 120000);
 }
 
 void Harness::writeFile(const QString &name, const QByteArray &bytes) const

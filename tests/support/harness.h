@@ -33,7 +33,9 @@ public:
     explicit Harness(const Options &options);
     ~Harness();
 
-    // Main's steps without showing the window.
+    // Main's steps without showing the window. A large file, read in the background
+    // (app/backgroundload.h), is waited for: the whole text is there afterwards, as it
+    // is for a small one. (Tests of the wait itself call Quon3::startup.)
     void start(const QString &argumentText = QString());
 
     Quon3 &window() { return *m_window; }

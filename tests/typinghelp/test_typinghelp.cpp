@@ -10,7 +10,6 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QStatusBar>
-#include <QTextBlock>
 #include <QtTest>
 
 using namespace vorni;
@@ -106,12 +105,14 @@ struct Fixture
     QString shown() { return list().isVisible() ? list().entries().join(QLatin1Char(',')) : QString(); }
 };
 
-// The contract position where the first block that continues a line starts, or -1.
-qsizetype firstPieceBoundary(EditorControl &e)
+// The contract position where the view starts the second segment of the first line
+// long enough to have one, or -1.
+qsizetype firstSegmentBoundary(EditorControl &e)
 {
-    for (int n = 1; n < e.document()->blockCount(); ++n) {
-        if (e.continuesLine(n))
-            return e.fromQt(e.document()->findBlockByNumber(n).position());
+    const Document &d = e.textDocument();
+    for (int line = 0; line < d.lineCount(); ++line) {
+        if (d.buffer().lineLength(line) > EditorControl::kSegment)
+            return d.fromFlat(d.buffer().lineStart(line) + EditorControl::kSegment);
     }
     return -1;
 }
@@ -448,8 +449,9 @@ private slots:
         }
     }
 
-    // A long line held in pieces: keys typed across a piece boundary, and their undo.
-    void longLineInPieces_data()
+    // A long line laid out in segments: keys typed across a segment boundary, and
+    // their undo.
+    void longLineInSegments_data()
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("keyed");   // what the keys alone put in
@@ -460,7 +462,7 @@ private slots:
         QTest::newRow("list") << "<di{Down}{Enter}" << "<di" << "<div" << "";
         QTest::newRow("attribute list") << "<a h{Enter}" << "<a h" << "<a href=\"" << "\"";
     }
-    void longLineInPieces()
+    void longLineInSegments()
     {
         QFETCH(QString, keys);
         QFETCH(QString, keyed);
@@ -471,7 +473,7 @@ private slots:
         Fixture f(text);
         EditorControl &e = f.editor();
         // The caret one character before the boundary: the keys run across it.
-        const qsizetype boundary = firstPieceBoundary(e);
+        const qsizetype boundary = firstSegmentBoundary(e);
         QVERIFY(boundary > qsizetype(kDoctype.size()) && boundary < qsizetype(kDoctype.size() + line.size()));
         const qsizetype caret = boundary - 1;
         e.setSelStart(caret);
@@ -481,7 +483,7 @@ private slots:
         QCOMPARE(e.Text().mid(caret - 4, 20), expected.mid(caret - 4, 20));
         QCOMPARE(e.Text(), expected);
         QCOMPARE(e.SelStart(), caret + typed.size());
-        QVERIFY(firstPieceBoundary(e) > 0);
+        QVERIFY(firstSegmentBoundary(e) > 0);
         // The typing after, what the help wrote, the typing before: a step each.
         typeKeys(&e, QStringLiteral("z"));
         e.Undo();
@@ -493,13 +495,13 @@ private slots:
     }
 
     // The contract's part of the text the help reads is Text()'s, across line breaks
-    // and piece boundaries; a CR LF cut by either end comes whole.
+    // and segment boundaries; a CR LF cut by either end comes whole.
     void textRangeIsPartOfText_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("step");
         QTest::newRow("lines") << "<p>a\r\n\r\nbc\r\n<b>d</b>\r\n" << 1;
-        QTest::newRow("a line in pieces") << QStringLiteral("ab\r\n") + QString(9000, QLatin1Char('x')) + QStringLiteral("\r\ncd\r\n") << 997;
+        QTest::newRow("a line in segments") << QStringLiteral("ab\r\n") + QString(9000, QLatin1Char('x')) + QStringLiteral("\r\ncd\r\n") << 997;
     }
     void textRangeIsPartOfText()
     {
@@ -514,10 +516,18 @@ private slots:
         QList<qsizetype> at;
         for (qsizetype p = 0; p <= n; p += step)
             at << p;
-        // Around every piece boundary and line break.
-        for (int b = 1; b < e.document()->blockCount(); ++b) {
-            const qsizetype p = e.fromQt(e.document()->findBlockByNumber(b).position());
-            at << p - 2 << p - 1 << p << p + 1;
+        // Around every segment boundary and line break.
+        const Document &d = e.textDocument();
+        for (int line = 0; line < d.lineCount(); ++line) {
+            const qsizetype start = d.buffer().lineStart(line);
+            for (qsizetype off = EditorControl::kSegment; off < d.buffer().lineLength(line); off += EditorControl::kSegment) {
+                const qsizetype p = d.fromFlat(start + off);
+                at << p - 2 << p - 1 << p << p + 1;
+            }
+            if (line > 0) {
+                const qsizetype p = d.fromFlat(start);
+                at << p - 2 << p - 1 << p << p + 1;
+            }
         }
         at << n;
         const auto inCrLf = [&](qsizetype p) { return p > 0 && p < n && text[p - 1] == u'\r' && text[p] == u'\n'; };

@@ -1,14 +1,11 @@
-// The piece map against a naive model: the contract text as one string with CR LF
-// line ends. Whatever the edits, across piece boundaries and line breaks alike, the
-// document's text, length, positions and flat text agree with the model's.
+// The document's positions against a naive model: the contract text as one string with
+// CR LF line ends. Whatever the edits, undos and redos, over long lines and line
+// breaks alike, the document's text, length, positions, lines and columns agree with
+// the model's.
 
-#include "document/blockstate.h"
 #include "document/document.h"
 
 #include <QRandomGenerator>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QtTest>
 
 using namespace vorni;
@@ -25,29 +22,27 @@ QString disagreement(const Document &d, const QString &model)
         return QStringLiteral("TextLength() %1, model %2").arg(d.TextLength()).arg(model.size());
     QString flat = model;
     flat.replace(QStringLiteral("\r\n"), QString(QChar(0x2029)));
-    const PieceMap &pieces = d.pieces();
-    if (pieces.flatText(0, pieces.flatEnd(), QString(QChar(0x2029))) != flat)
+    if (d.flatText() != flat)
         return QStringLiteral("the flat text differs");
-    const QTextDocument *doc = d.document();
+    const QString invariants = d.buffer().checkInvariants();
+    if (!invariants.isEmpty())
+        return QStringLiteral("the buffer: ") + invariants;
     qsizetype line = 1;
     qsizetype column = 1;
     for (qsizetype pos = 0; pos <= model.size(); ++pos) {
         const bool inLineEnd = pos > 0 && model[pos - 1] == QLatin1Char('\r');
-        const int q = d.toQt(pos);
+        const qsizetype f = d.toFlat(pos);
         if (!inLineEnd) {
-            if (d.fromQt(q) != pos)
-                return QStringLiteral("fromQt(toQt(%1)) is %2").arg(pos).arg(d.fromQt(q));
-            // The character there is the model's (a line break is one separator).
-            if (pos < model.size() && model[pos] != QLatin1Char('\r')) {
-                const QChar at = pieces.flatCharAt(pieces.toFlat(q));
-                if (at != model[pos])
-                    return QStringLiteral("the character at %1 differs").arg(pos);
-            }
+            if (d.fromFlat(f) != pos)
+                return QStringLiteral("fromFlat(toFlat(%1)) is %2").arg(pos).arg(d.fromFlat(f));
+            // The character there is the model's (a line break is one '\n').
+            if (pos < model.size() && model[pos] != QLatin1Char('\r') && d.buffer().at(f) != model[pos])
+                return QStringLiteral("the character at %1 differs").arg(pos);
             const Document::LineColumn lc = d.lineColumn(pos);
             if (lc.line != line || lc.column != column)
                 return QStringLiteral("lineColumn(%1) is %2:%3, model %4:%5").arg(pos).arg(lc.line).arg(lc.column).arg(line).arg(column);
-        } else if (d.toQt(pos, true) != d.toQt(pos) + 1) {
-            return QStringLiteral("toQt(%1, true) does not round up past the CR").arg(pos);
+        } else if (d.toFlat(pos, true) != f + 1) {
+            return QStringLiteral("toFlat(%1, true) does not round up past the CR").arg(pos);
         }
         if (pos < model.size()) {
             if (model[pos] == QLatin1Char('\n')) {
@@ -58,19 +53,8 @@ QString disagreement(const Document &d, const QString &model)
             }
         }
     }
-    // No block is too long, no line starts with a piece mark, and the pieces known
-    // are the marked blocks.
-    std::vector<int> marked;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b.length() - 1 > PieceMap::kLongestPiece)
-            return QStringLiteral("block %1 holds %2 characters").arg(b.blockNumber()).arg(b.length() - 1);
-        if (b.blockNumber() > 0 && blockstate::continuesLine(b))
-            marked.push_back(b.blockNumber());
-    }
-    if (blockstate::continuesLine(doc->begin()))
-        return QStringLiteral("the first block continues nothing");
-    if (marked != pieces.pieceBlocks())
-        return QStringLiteral("the pieces known are not the marked blocks");
+    if (d.lineCount() != line)
+        return QStringLiteral("lineCount() %1, model %2").arg(d.lineCount()).arg(line);
     return QString();
 }
 
@@ -82,10 +66,7 @@ QString crLf(QString text)
 
 void replace(Document &d, QString &model, qsizetype from, qsizetype to, const QString &text)
 {
-    QTextCursor c(d.document());
-    c.setPosition(d.toQt(from));
-    c.setPosition(d.toQt(to, true), QTextCursor::KeepAnchor);
-    d.replace(c, text, false);
+    d.replace(d.toFlat(from), d.toFlat(to, true), text);
     model = model.left(from) + crLf(text) + model.mid(to);
 }
 
@@ -100,39 +81,35 @@ qsizetype whole(const QString &model, qsizetype pos)
 
 } // namespace
 
-class PieceMapTest : public QObject
+class PositionsTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void heldAsLoaded_data()
+    void heldAsSet_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("pieces");
-        QTest::newRow("empty") << QString() << false;
-        QTest::newRow("short lines") << QStringLiteral("a\nbc\n\nd") << false;
-        QTest::newRow("one long line") << QString(10000, QLatin1Char('x')) << true;
+        QTest::newRow("empty") << QString();
+        QTest::newRow("short lines") << QStringLiteral("a\nbc\n\nd");
+        QTest::newRow("one long line") << QString(10000, QLatin1Char('x'));
         QTest::newRow("long lines between short ones")
             << QStringLiteral("a\n") + QStringLiteral("<p>word</p> ").repeated(900) + QStringLiteral("\nb\n")
-                   + QString(5000, QLatin1Char('y')) + QStringLiteral("\n")
-            << true;
-        QTest::newRow("surrogates at the cuts") << QStringLiteral("😀").repeated(5000) << true;
-        QTest::newRow("just too long") << QString(PieceMap::kLongestPiece + 1, QLatin1Char('z')) << true;
-        QTest::newRow("just short enough") << QString(PieceMap::kLongestPiece, QLatin1Char('z')) << false;
+                   + QString(5000, QLatin1Char('y')) + QStringLiteral("\n");
+        QTest::newRow("surrogates all along a long line") << QStringLiteral("😀").repeated(5000);
+        QTest::newRow("only line breaks") << QStringLiteral("\n\n\n");
+        QTest::newRow("many short lines") << QStringLiteral("<td>x</td>\n").repeated(3000);
     }
-    void heldAsLoaded()
+    void heldAsSet()
     {
         QFETCH(QString, text);
-        QFETCH(bool, pieces);
         Document d;
         d.setText(text);
-        QCOMPARE(d.holdsPieces(), pieces);
         QVERIFY(!d.isModified());
         const QString why = disagreement(d, crLf(text));
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
-    // Edits at random places, many across piece boundaries: inserted text with line
-    // breaks of every kind and long runs, deletions over several pieces and lines.
+    // Edits at random places, many over long lines: inserted text with line breaks of
+    // every kind and long runs, deletions over several lines; undone and redone.
     void editsAgreeWithTheModel_data()
     {
         QTest::addColumn<quint32>("seed");
@@ -148,6 +125,7 @@ private slots:
         Document d;
         d.setText(start);
         QString model = crLf(start);
+        QStringList before;
         const QStringList inserts{QString(),
                                   QStringLiteral("x"),
                                   QStringLiteral("\r\n"),
@@ -161,16 +139,36 @@ private slots:
             if (random.bounded(2) == 0)
                 to = whole(model, at + random.bounded(6000));
             const QString text = inserts[random.bounded(int(inserts.size()))];
+            const QString was = model;
             replace(d, model, at, to, text);
+            if (at != to || !text.isEmpty())
+                before << was;
             const QString why = disagreement(d, model);
             QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("step %1 (%2..%3, %4 characters): %5")
                                                    .arg(step).arg(at).arg(to).arg(text.size()).arg(why)));
         }
-        QVERIFY(d.holdsPieces());
+        // Every step undone gives the text before it, and redone the text after it.
+        QStringList after;
+        while (!before.isEmpty()) {
+            after.prepend(model);
+            QVERIFY(d.canUndo());
+            d.undo();
+            model = before.takeLast();
+            const QString why = disagreement(d, model);
+            QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("undo to %1 steps: %2").arg(before.size()).arg(why)));
+        }
+        QVERIFY(!d.canUndo());
+        QVERIFY(!d.isModified());
+        for (const QString &next : std::as_const(after)) {
+            d.redo();
+            QVERIFY2(d.Text() == next, "redo");
+        }
+        const QString why = disagreement(d, after.last());
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
-    // An undo is a change like any other: what was worked out for the text before it
-    // (the pieces, the column counted along a long line) does not outlive it.
+    // An undo is a change like any other: the column counted along a long line does
+    // not outlive it.
     void undoneEditsAgree()
     {
         Document d;
@@ -179,32 +177,32 @@ private slots:
         const QString before = model;
         replace(d, model, 16350, 16350, QString(20303, QLatin1Char('~')));
         QCOMPARE(d.lineColumn(28837).column, 28838);
-        d.document()->undo();
-        d.pieces().forget();
+        d.undo();
         QCOMPARE(d.Text(), before);
         QCOMPARE(d.lineColumn(16350).column, 16351);
         const QString why = disagreement(d, before);
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
-    // A selection that begins or ends on a piece boundary covers what the contract
-    // positions say, and its text has no trace of the boundary.
-    void selectionOverABoundary()
+    // A selection deep inside a long line covers what the positions say, also where it
+    // runs over a line break into the next line.
+    void selectionInsideALongLine()
     {
         Document d;
-        d.setText(QString(PieceMap::kPiece * 3, QLatin1Char('a')));
-        QVERIFY(d.continuesLine(1));
-        const int boundary = d.document()->findBlockByNumber(1).position();
-        const qsizetype contract = d.fromQt(boundary);
-        QCOMPARE(d.fromQt(boundary - 1), contract);
-        QCOMPARE(d.textBetween(boundary - 3, boundary + 2), QStringLiteral("aaaa"));
+        d.setText(QString(6144, QLatin1Char('a')) + QStringLiteral("\nbc"));
+        QCOMPARE(d.textBetween(2045, 2050), QStringLiteral("aaaaa"));
+        QCOMPARE(d.textBetween(6142, 6147), QStringLiteral("aa\r\nbc"));
+        QCOMPARE(d.textBetween(6147, 6142), QStringLiteral("aa\r\nbc"));
+        QCOMPARE(d.textBetween(6144, 6145), QStringLiteral("\r\n"));
+        QCOMPARE(d.textBetween(-4, 3), QStringLiteral("aaa"));
+        QCOMPARE(d.textBetween(6146, 9999), QStringLiteral("c"));
         QString model = d.Text();
-        replace(d, model, contract - 1, contract + 1, QStringLiteral("XY"));
+        replace(d, model, 2047, 2049, QStringLiteral("XY"));
         QVERIFY(d.Text().contains(QStringLiteral("aXYa")));
         const QString why = disagreement(d, model);
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 };
 
-QTEST_MAIN(PieceMapTest)
-#include "test_piecemap.moc"
+QTEST_MAIN(PositionsTest)
+#include "test_positions.moc"
