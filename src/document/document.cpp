@@ -67,10 +67,28 @@ Document::~Document() = default;
 void Document::listen()
 {
     m_buffer.setListener([this](const TextBuffer::Change &change) {
-        m_columnMark = {};
+        followColumnMark(change);
         ++m_changes;
         emit contentsChange(change);
     });
+}
+
+void Document::followColumnMark(const TextBuffer::Change &change)
+{
+    // A change at or after the mark leaves the characters before it as they were (so
+    // typing along a long line never counts it again); one before it drops it.
+    ColumnMark &mark = m_columnMark;
+    if (mark.line < 0)
+        return;
+    if (change.line > mark.line)
+        return;
+    if (change.line == mark.line && change.position >= m_buffer.lineStart(mark.line) + mark.offset)
+        return;
+    if (change.line + change.linesRemoved < mark.line) {
+        mark.line += change.linesAdded - change.linesRemoved;
+        return;
+    }
+    mark = {};
 }
 
 void Document::noteModified()

@@ -196,7 +196,7 @@ private:
     FileStamp m_fileStamp;
 
     // The characters before a point of one line, so that a caret moving along a very
-    // long line counts only what it passed. Dropped on every change of the text.
+    // long line counts only what it passed. Kept through the changes after it.
     struct ColumnMark
     {
         int line = -1;
@@ -204,6 +204,7 @@ private:
         qsizetype count = 0;  // characters before offset
     };
     mutable ColumnMark m_columnMark;
+    void followColumnMark(const TextBuffer::Change &change);
 };
 
 } // namespace vorni

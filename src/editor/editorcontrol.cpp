@@ -309,6 +309,17 @@ int EditorControl::firstShownLine() const
     return m_view->firstShownLine();
 }
 
+QList<qsizetype> EditorControl::segmentStarts(int line) const
+{
+    const TextBuffer &b = m_document->buffer();
+    QList<qsizetype> out;
+    if (line < 0 || line >= b.lineCount())
+        return out;
+    for (int seg = 1; seg < m_view->segments(line); ++seg)
+        out << b.lineStart(line) + m_view->segmentStart(line, seg);
+    return out;
+}
+
 void EditorControl::selectFlat(qsizetype anchor, qsizetype caret)
 {
     const qsizetype length = m_document->buffer().length();

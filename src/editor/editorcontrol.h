@@ -174,6 +174,9 @@ public:
     // Lines longer than this are laid out in segments of it: a row on the screen ends
     // where a segment does, so that no layout ever holds a whole megabyte line.
     static constexpr int kSegment = 4096;
+    // Where the segments of a line after its first start, as flat positions: every
+    // kSegment characters as read, then moving with the edits.
+    QList<qsizetype> segmentStarts(int line) const;
 
     // Groups every edit made while it lives into one undo step, which typing before
     // or after it never joins. Every write of SelText outside a group is a group too.

@@ -48,19 +48,78 @@ int EditorView::segmentCount(qsizetype length)
     return length <= K ? 1 : int((length + K - 1) / K);
 }
 
+namespace {
+
+bool splitsPair(QStringView text, qsizetype at)
+{
+    return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
+}
+
+// A segment typed into is laid out again at every key: one that outgrows K is cut into
+// pieces of about this, which stay quick to lay out while they grow back to K. One
+// that shrinks below kJoinBelow joins a neighbour.
+constexpr qsizetype kPiece = K / 4;
+constexpr qsizetype kJoinBelow = K / 16;
+// How far back from a piece's end a cut looks for a tag's end or a space, so that the
+// row ending there ends where a wrap might have.
+constexpr qsizetype kCutReach = 64;
+
+// Where segments start in [from, to) of a line: every K characters (as read), or in
+// even pieces of about kPiece (a segment that outgrew K). Never between the halves of
+// a surrogate pair: the pair goes to the later segment.
+void cutSegments(QStringView text, qsizetype from, qsizetype to, bool even, std::vector<qsizetype> &starts)
+{
+    const qsizetype length = to - from;
+    if (length <= 0)
+        return;
+    const qsizetype size = even && length > K ? kPiece : K;
+    const qsizetype pieces = (length + size - 1) / size;
+    starts.push_back(from);
+    for (qsizetype i = 1; i < pieces; ++i) {
+        qsizetype at = from + (even ? length * i / pieces : i * K);
+        if (even) {
+            for (qsizetype back = at; back > at - kCutReach && back > starts.back() + 1; --back) {
+                const QChar c = text[back - 1];
+                if (c == QLatin1Char('>') || c == QLatin1Char(' ')) {
+                    at = back;
+                    break;
+                }
+            }
+        }
+        if (splitsPair(text, at))
+            --at;
+        if (at > starts.back())
+            starts.push_back(at);
+    }
+}
+
+} // namespace
+
+const EditorView::LongLine *EditorView::longLine(int line) const
+{
+    const auto it = std::lower_bound(m_long.begin(), m_long.end(), line,
+                                     [](const LongLine &l, int n) { return l.line < n; });
+    return it != m_long.end() && it->line == line ? &*it : nullptr;
+}
+
 int EditorView::segments(int line) const
 {
-    return segmentCount(buffer().lineLength(line));
+    if (m_longDirty)
+        return segmentCount(buffer().lineLength(line));
+    const LongLine *l = longLine(line);
+    return l ? int(l->starts.size()) : 1;
 }
 
 qsizetype EditorView::segmentStart(int line, int seg) const
 {
     if (seg <= 0)
         return 0;
+    if (!m_longDirty) {
+        const LongLine *l = longLine(line);
+        return l ? l->starts[std::min<size_t>(seg, l->starts.size() - 1)] : 0;
+    }
     qsizetype at = qsizetype(seg) * K;
-    const QStringView text = buffer().lineView(line);
-    // Never between the halves of a surrogate pair: the pair goes to the later segment.
-    if (at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate())
+    if (splitsPair(buffer().lineView(line), at))
         --at;
     return at;
 }
@@ -72,6 +131,13 @@ qsizetype EditorView::segmentEnd(int line, int seg) const
 
 int EditorView::segmentOf(int line, qsizetype offset) const
 {
+    if (!m_longDirty) {
+        const LongLine *l = longLine(line);
+        if (!l)
+            return 0;
+        const auto it = std::upper_bound(l->starts.begin(), l->starts.end(), offset);
+        return std::max(0, int(it - l->starts.begin()) - 1);
+    }
     const int count = segments(line);
     int seg = int(std::min<qsizetype>(offset / K, count - 1));
     if (seg > 0 && offset < segmentStart(line, seg))
@@ -274,6 +340,7 @@ EditorView::Laid &EditorView::laid(int line, int seg, bool decorated) const
     l.height = height;
     l.rows = std::max(1, l.layout->lineCount());
     l.used = ++m_use;
+    l.made = ++m_made;
     return m_laid.emplace(Key{line, seg}, std::move(l)).first->second;
 }
 
@@ -500,11 +567,12 @@ EditorView::Row EditorView::maxTop() const
         if (all)
             fit = Row{};
         m_tailLinesFromEnd = buffer().lineCount() - 1 - fit.line;
-        m_tailSeg = fit.seg;
+        m_tailSegsFromEnd = segments(fit.line) - 1 - fit.seg;
         m_tailRow = fit.row;
         m_tailKnown = true;
     }
-    return {buffer().lineCount() - 1 - m_tailLinesFromEnd, m_tailSeg, m_tailRow};
+    const int line = buffer().lineCount() - 1 - m_tailLinesFromEnd;
+    return {line, std::max(0, segments(line) - 1 - m_tailSegsFromEnd), m_tailRow};
 }
 
 EditorView::Row EditorView::clampTop(Row r) const
@@ -552,7 +620,9 @@ void EditorView::scrolledTo(int value)
     int acc = 0;
     int line = value;
     int seg = 0;
-    for (const auto &[longLine, extra] : m_long) {
+    for (const LongLine &l : m_long) {
+        const int longLine = l.line;
+        const int extra = int(l.starts.size()) - 1;
         if (value < longLine + acc)
             break;
         if (value <= longLine + acc + extra) {
@@ -581,10 +651,10 @@ void EditorView::scrollRows(int rows)
 int EditorView::unitOf(int line, int seg) const
 {
     int extra = 0;
-    for (const auto &[longLine, e] : m_long) {
-        if (longLine >= line)
+    for (const LongLine &l : m_long) {
+        if (l.line >= line)
             break;
-        extra += e;
+        extra += int(l.starts.size()) - 1;
     }
     return line + extra + seg;
 }
@@ -617,50 +687,136 @@ void EditorView::rebuildLongLines()
     const TextBuffer &b = buffer();
     if (b.length() <= K)
         return;
+    std::vector<std::pair<int, qsizetype>> longOnes;
     int line = 0;
     qsizetype length = 0;
     b.forEachRun(0, [&](qsizetype, QStringView run, bool endsLine) {
         length += run.size();
         if (endsLine) {
-            if (length > K) {
-                const int extra = segmentCount(length) - 1;
-                m_long.emplace_back(line, extra);
-                m_extra += extra;
-            }
+            if (length > K)
+                longOnes.emplace_back(line, length);
             ++line;
             length = 0;
         }
         return true;
     });
-    if (length > K) {
-        const int extra = segmentCount(length) - 1;
-        m_long.emplace_back(line, extra);
-        m_extra += extra;
+    if (length > K)
+        longOnes.emplace_back(line, length);
+    m_long.reserve(longOnes.size());
+    for (const auto &[l, n] : longOnes) {
+        LongLine entry{l, {}};
+        entry.starts.reserve(segmentCount(n));
+        cutSegments(b.lineView(l), 0, n, false, entry.starts);
+        m_extra += qsizetype(entry.starts.size()) - 1;
+        m_long.push_back(std::move(entry));
     }
 }
 
-void EditorView::followLongLines(const TextBuffer::Change &change)
+void EditorView::dropLongLines()
 {
+    // Until rebuilt, lines are cut as read: the layouts cut otherwise go, and the top
+    // keeps about the same place in its line.
+    if (m_top.seg > 0)
+        m_top.seg = int(segmentStart(m_top.line, m_top.seg) / K);
+    for (const LongLine &l : m_long) {
+        for (auto it = m_laid.lower_bound({l.line, 0}); it != m_laid.end() && it->first.first == l.line;)
+            it = m_laid.erase(it);
+    }
+    m_long.clear();
+    m_extra = 0;
+    m_longDirty = true;
+    m_tailKnown = false;
+}
+
+EditorView::SegmentsFollowed EditorView::followLongLines(const TextBuffer::Change &change)
+{
+    SegmentsFollowed out;
+    const TextBuffer &b = buffer();
     const int first = change.line;
     const int removedLast = change.line + change.linesRemoved;
     const int moved = change.linesAdded - change.linesRemoved;
-    auto from = std::lower_bound(m_long.begin(), m_long.end(), std::pair(first, INT_MIN));
-    auto to = std::upper_bound(from, m_long.end(), std::pair(removedLast, INT_MAX));
+    auto from = std::lower_bound(m_long.begin(), m_long.end(), first,
+                                 [](const LongLine &l, int n) { return l.line < n; });
+    auto to = std::find_if(from, m_long.end(), [removedLast](const LongLine &l) { return l.line > removedLast; });
+    // The first line's segments as they were.
+    std::vector<qsizetype> old;
+    if (from != to && from->line == first)
+        old = std::move(from->starts);
+    else
+        old = {0};
     for (auto it = from; it != to; ++it)
-        m_extra -= it->second;
-    std::vector<std::pair<int, int>> added;
-    const TextBuffer &b = buffer();
-    for (int line = first; line <= first + change.linesAdded; ++line) {
-        const qsizetype length = b.lineLength(line);
-        if (length > K)
-            added.emplace_back(line, segmentCount(length) - 1);
+        m_extra -= qsizetype(it->starts.size()) - 1;
+
+    std::vector<LongLine> added;
+    const QStringView text = b.lineView(first);
+    const qsizetype length = text.size();
+    const qsizetype at = change.position - b.lineStart(first);
+    if (length > K) {
+        LongLine entry{first, {}};
+        const int m = int(old.size());
+        if (change.linesRemoved == 0 && change.linesAdded == 0 && m > 1) {
+            // Within one long line: only the segments the edit touches are cut anew.
+            const qsizetype delta = change.added - change.removed;
+            const qsizetype oldLength = length - delta;
+            const auto segOf = [&old](qsizetype offset) {
+                return int(std::upper_bound(old.begin(), old.end(), offset) - old.begin()) - 1;
+            };
+            int firstSeg = segOf(at);
+            int after = (change.removed > 0 ? segOf(at + change.removed - 1) : firstSeg) + 1;
+            const auto oldEnd = [&](int seg) { return seg + 1 < m ? old[seg + 1] : oldLength; };
+            while (firstSeg > 0 && splitsPair(text, old[firstSeg]))
+                --firstSeg;
+            while (after < m && splitsPair(text, old[after] + delta))
+                ++after;
+            qsizetype start = old[firstSeg];
+            qsizetype end = (after < m ? old[after] : oldLength) + delta;
+            // What shrank to little joins a neighbour, so that segments stay few.
+            if (end - start < kJoinBelow) {
+                if (after < m && end - start + oldEnd(after) - old[after] <= K) {
+                    end = oldEnd(after) + delta;
+                    ++after;
+                } else if (firstSeg > 0 && end - start + old[firstSeg] - old[firstSeg - 1] <= K) {
+                    --firstSeg;
+                    start = old[firstSeg];
+                }
+            }
+            entry.starts.assign(old.begin(), old.begin() + firstSeg);
+            cutSegments(text, start, end, true, entry.starts);
+            out.keep = firstSeg;
+            out.after = after;
+            out.shift = int(entry.starts.size()) - after;
+            out.delta = delta;
+            for (int i = after; i < m; ++i)
+                entry.starts.push_back(old[i] + delta);
+        } else {
+            // The segments wholly before the change stay; the rest of the line is cut
+            // as read.
+            int keep = 0;
+            while (keep + 1 < m && old[keep + 1] <= at)
+                ++keep;
+            while (keep > 0 && splitsPair(text, old[keep]))
+                --keep;
+            entry.starts.assign(old.begin(), old.begin() + keep);
+            cutSegments(text, old[keep], length, false, entry.starts);
+            out.keep = keep;
+        }
+        m_extra += qsizetype(entry.starts.size()) - 1;
+        added.push_back(std::move(entry));
+    }
+    for (int line = first + 1; line <= first + change.linesAdded; ++line) {
+        const QStringView lineText = b.lineView(line);
+        if (lineText.size() > K) {
+            LongLine entry{line, {}};
+            cutSegments(lineText, 0, lineText.size(), false, entry.starts);
+            m_extra += qsizetype(entry.starts.size()) - 1;
+            added.push_back(std::move(entry));
+        }
     }
     for (auto it = to; moved && it != m_long.end(); ++it)
-        it->first += moved;
-    const auto at = m_long.erase(from, to);
-    for (const auto &entry : added)
-        m_extra += entry.second;
-    m_long.insert(at, added.begin(), added.end());
+        it->line += moved;
+    const auto where = m_long.erase(from, to);
+    m_long.insert(where, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    return out;
 }
 
 void EditorView::followChange(const TextBuffer::Change &change)
@@ -687,19 +843,41 @@ void EditorView::followChange(const TextBuffer::Change &change)
     m_lineSelected.reset();
     m_mightDrag = false;
 
-    // The layouts of the lines changed go; those below move along.
-    // In the line changed, the segments wholly before the change keep their text (and
-    // their ends: a segment's end looks at the characters around it), so their layouts
-    // stay, their colours looked at again when next painted.
-    const qsizetype changedAt = change.position - buffer().lineStart(line);
+    // The segments of the lines changed: cut anew where the change touched them.
+    const bool tailWasKnown = m_tailKnown;
+    const int tailLine = oldLines - 1 - m_tailLinesFromEnd;
+    int oldTailSeg = 0;
+    if (tailWasKnown && line == tailLine && removed == 0 && added == 0)
+        oldTailSeg = segments(line) - 1 - m_tailSegsFromEnd;
+    SegmentsFollowed segs;
+    if (m_editor.m_bulk || m_longDirty) {
+        if (!m_longDirty)
+            dropLongLines();
+    } else {
+        segs = followLongLines(change);
+    }
+    const bool oneLine = removed == 0 && added == 0;
+
+    // The layouts of the lines changed go; those below move along. In the changed
+    // line, the segments before the change, and in a change within one line those
+    // after it, keep their text and their layouts, their colours looked at again when
+    // next painted.
     std::map<Key, Laid> below;
     for (auto it = m_laid.lower_bound({line, 0}); it != m_laid.end();) {
         const int l = it->first.first;
-        if (l == line && it->second.preeditAt < 0 && qsizetype(it->first.second + 1) * K < changedAt) {
+        const int seg = it->first.second;
+        if (l == line && it->second.preeditAt < 0 && seg < segs.keep) {
             it->second.recheck = true;
             ++it;
+        } else if (l == line && it->second.preeditAt < 0 && seg >= segs.after) {
+            auto node = m_laid.extract(it++);
+            node.key().second += segs.shift;
+            node.mapped().start += segs.delta;
+            node.mapped().end += segs.delta;
+            node.mapped().recheck = true;
+            below.insert(std::move(node));
         } else if (l <= line + removed) {
-            if (removed == 0 && added == 0)
+            if (oneLine && segs.shift == 0)
                 m_oldHeights.emplace(it->first, std::make_pair(it->second.height, it->second.decorated));
             it = m_laid.erase(it);
         } else if (moved == 0) {
@@ -719,11 +897,20 @@ void EditorView::followChange(const TextBuffer::Change &change)
         m_top.line += moved;
     else if (m_top.line > line)
         m_top = {line, 0, 0};
-    else if (m_top.line == line && m_top.seg >= segments(line))
+    else if (m_top.line == line && m_top.seg >= segs.after)
+        m_top.seg += segs.shift;
+    if (m_top.line == line && m_top.seg >= segments(line))
         m_top = {line, segments(line) - 1, 0};
 
-    // What to repaint.
-    if (moved != 0) {
+    // What to repaint: after one change within a long line, the segments it touched.
+    if (m_dirtyFirst < 0 && oneLine && segs.after != INT_MAX) {
+        m_touchedLine = line;
+        m_touchedFirst = segs.keep;
+        m_touchedLast = segs.after + segs.shift - 1;
+    } else {
+        m_touchedLine = -1;
+    }
+    if (moved != 0 || segs.shift != 0) {
         m_oldHeights.clear();
         m_dirtyBelow = true;
     }
@@ -737,14 +924,15 @@ void EditorView::followChange(const TextBuffer::Change &change)
         m_dirtyLast = std::max(m_dirtyLast, line + added);
     }
 
-    // The end of the text is what the view scrolls down to.
-    if (m_tailKnown && line + removed >= oldLines - 1 - m_tailLinesFromEnd)
-        m_tailKnown = false;
-
-    if (m_editor.m_bulk || m_longDirty)
-        m_longDirty = true;
-    else
-        followLongLines(change);
+    // The end of the text is what the view scrolls down to: it stands while the change
+    // is before it and before the row above it (whose height told where it starts).
+    if (m_tailKnown) {
+        bool stands = line + removed < tailLine - 1;
+        if (!stands && oneLine && line == tailLine && segs.after != INT_MAX)
+            stands = segs.after < oldTailSeg;
+        if (!stands)
+            m_tailKnown = false;
+    }
 }
 
 void EditorView::followReset()
@@ -754,8 +942,11 @@ void EditorView::followReset()
     m_top = {};
     m_editor.m_caret = 0;
     m_editor.m_anchor = 0;
+    m_long.clear();
+    m_extra = 0;
     m_longDirty = true;
     m_tailKnown = false;
+    m_touchedLine = -1;
     m_dirtyFirst = -1;
     m_dirtyLast = -1;
     m_dirtyBelow = false;
@@ -794,9 +985,12 @@ void EditorView::catchUp()
         }
         if (below)
             updateFrom(m_dirtyFirst);
+        else if (m_touchedLine >= 0 && m_dirtyFirst == m_touchedLine && m_dirtyLast == m_touchedLine)
+            updateTouched(m_touchedLine, m_touchedFirst, m_touchedLast);
         else
             updateRows(m_dirtyFirst, m_dirtyLast);
     }
+    m_touchedLine = -1;
     m_dirtyFirst = -1;
     m_dirtyLast = -1;
     m_dirtyBelow = false;
@@ -889,6 +1083,39 @@ void EditorView::updateRows(int firstLine, int lastLine)
             area |= QRectF(0, y, viewport->width(), l.height);
         y += l.height;
         if (!nextSegment(line, seg))
+            break;
+    }
+    if (!area.isEmpty())
+        viewport->update(area.toAlignedRect().adjusted(0, -1, 0, 1));
+}
+
+void EditorView::updateTouched(int line, int first, int last)
+{
+    // The segments an edit cut anew, and those of its line whose colours it changed
+    // (looked at again now rather than when painted): the rest of the screen stands.
+    QWidget *viewport = m_editor.viewport();
+    if (!viewport->isVisible() || line < m_top.line)
+        return;
+    const qreal bottom = viewHeight();
+    const Laid &t = laid(m_top.line, m_top.seg);
+    qreal y = topPad() - (t.layout->lineCount() ? t.layout->lineAt(std::min(m_top.row, t.rows - 1)).y() : 0);
+    int l = m_top.line;
+    int seg = m_top.seg;
+    QRectF area;
+    while (y <= bottom && l <= line) {
+        qreal height = 0;
+        if (l == line) {
+            const auto kept = m_laid.find({l, seg});
+            const quint64 before = kept != m_laid.end() && kept->second.decorated ? kept->second.made : 0;
+            const Laid &now = laid(l, seg, true);
+            height = now.height;
+            if ((seg >= first && seg <= last) || now.made != before)
+                area |= QRectF(0, y, viewport->width(), height);
+        } else {
+            height = laid(l, seg).height;
+        }
+        y += height;
+        if (!nextSegment(l, seg))
             break;
     }
     if (!area.isEmpty())

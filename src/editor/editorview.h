@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QTextLayout>
+#include <climits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,7 +36,12 @@ class EditorControl;
 // them. A line is shown as segments of at most EditorControl::kSegment characters
 // (cut between characters, never inside a surrogate pair), each laid out alone and
 // wrapped at the viewport's width, so a row on the screen ends where a segment does.
-// Only segments around the view are laid out, kept while their lines stay unchanged.
+// Only segments around the view are laid out, kept while their text stays unchanged.
+//
+// A line as read is cut every kSegment characters. After that a segment's edges move
+// with the edits around them: an edit inside a long line changes the segments it
+// touches (cut in quarters when one grows past kSegment, joined to a neighbour when
+// it shrinks to little), and the segments after it keep their text and their layouts.
 //
 // The view's top is a row: a line, a segment of it and a row of that segment. The
 // vertical scroll bar counts segments (a short line is one, a long line one a
@@ -57,9 +63,11 @@ public:
         auto operator<=>(const Row &) const = default;
     };
 
-    // Segments: how many a line of length characters has, where one starts in its line
-    // and which holds an offset (a segment's end belongs to the next one).
+    // Segments: how many a line of length characters has as read, how many a line has
+    // now, where one starts in its line and which holds an offset (a segment's end
+    // belongs to the next one).
     static int segmentCount(qsizetype length);
+    int segments(int line) const;
     qsizetype segmentStart(int line, int seg) const;
     qsizetype segmentEnd(int line, int seg) const;
     int segmentOf(int line, qsizetype offset) const;
@@ -139,6 +147,7 @@ private:
         bool decorated = false; // with the decorator's colours (laid out to be painted)
         bool recheck = false; // its line changed after it: are its colours still right?
         quint64 used = 0;
+        quint64 made = 0; // which layout this is, of all made
     };
     using Key = std::pair<int, int>; // line, segment
 
@@ -146,7 +155,6 @@ private:
     Document &document() const;
     qreal textWidth() const;
     qreal viewHeight() const;
-    int segments(int line) const;
     bool nextSegment(int &line, int &seg) const;
     bool previousSegment(int &line, int &seg) const;
     bool nextRow(Row &r) const;
@@ -181,12 +189,30 @@ private:
     void followedByMargin();
     void updateRows(int firstLine, int lastLine);
     void updateFrom(int line);
+    void updateTouched(int line, int first, int last);
     void updateCaret();
     void updateSelectionSpan(qsizetype a, qsizetype b);
     QRectF rowRect(const Row &r) const;
-    // The long-line index behind the scroll bar's units.
+    // The long lines' segments, behind the scroll bar's units too.
+    struct LongLine
+    {
+        int line = 0;
+        std::vector<qsizetype> starts; // of its segments, the first at 0
+    };
+    const LongLine *longLine(int line) const;
     void rebuildLongLines();
-    void followLongLines(const TextBuffer::Change &change);
+    // What a change did to the segments of its first line: those before keep stays as
+    // they were; in a change within one line, those from after on (old numbering) keep
+    // their text, now shift places on and delta characters further.
+    struct SegmentsFollowed
+    {
+        int keep = 0;
+        int after = INT_MAX;
+        int shift = 0;
+        qsizetype delta = 0;
+    };
+    SegmentsFollowed followLongLines(const TextBuffer::Change &change);
+    void dropLongLines();
 
     // Moves for the keys.
     enum class Move { Left, Right, WordLeft, WordRight, Up, Down, RowStart, RowEnd, LineStart, LineEnd, Start, End };
@@ -215,6 +241,7 @@ private:
     // Layouts of the segments around the view.
     mutable std::map<Key, Laid> m_laid;
     mutable quint64 m_use = 0;
+    mutable quint64 m_made = 0;
     mutable int m_preparedFirst = 0;
     mutable int m_preparedLast = -1;
 
@@ -224,14 +251,17 @@ private:
     bool m_typing = false; // a key is typing: the caret's move keeps the run
     // The last rows of the text that fit the view, as lines from the end: the most the
     // view may scroll down. Valid until the end of the text or the view's size changes.
+    // Kept as lines from the end and segments from the end of that line, so that edits
+    // before it leave it standing.
     mutable bool m_tailKnown = false;
     mutable int m_tailLinesFromEnd = 0;
-    mutable int m_tailSeg = 0;
+    mutable int m_tailSegsFromEnd = 0;
     mutable int m_tailRow = 0;
 
-    // Lines longer than a segment, with their segments beyond the first.
-    std::vector<std::pair<int, int>> m_long;
-    qsizetype m_extra = 0;
+    // Lines longer than a segment, in order. While dirty (in a bulk edit, after a
+    // reset) the list is empty and every line is cut as read, until it is rebuilt.
+    std::vector<LongLine> m_long;
+    qsizetype m_extra = 0; // segments beyond each long line's first
     bool m_longDirty = true;
 
     // What changed since the last catchUp: lines to repaint, and whether rows below
@@ -239,6 +269,11 @@ private:
     int m_dirtyFirst = -1;
     int m_dirtyLast = -1;
     bool m_dirtyBelow = false;
+    // After a single change within a long line: its line and the segments it cut anew
+    // (a line of -1 when there is no such change).
+    int m_touchedLine = -1;
+    int m_touchedFirst = 0;
+    int m_touchedLast = -1;
     // The heights of segments laid out before a change, and whether they had colours.
     std::map<Key, std::pair<qreal, bool>> m_oldHeights;
 

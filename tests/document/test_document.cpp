@@ -569,7 +569,8 @@ private slots:
     }
 
     // Along a line of a million characters the column is counted from the last one
-    // asked, both ways; an edit or a jump to another line counts afresh.
+    // asked, both ways, and through edits after it or in lines before; an edit before
+    // it or a jump to another line counts afresh.
     void lineColumnAlongAMegabyteLine()
     {
         const QString line = QStringLiteral("abc😀").repeated(200000);
@@ -594,6 +595,18 @@ private slots:
         QCOMPARE(d.lineColumn(lineStart + 900003).column, columnAt(900000) + 2);
         d.undo();
         QCOMPARE(d.lineColumn(lineStart + 900000).column, columnAt(900000));
+        // Typed at the point counted, then a line put before it and taken away.
+        d.replace(d.toFlat(lineStart + 900000), d.toFlat(lineStart + 900000), QStringLiteral("😀"));
+        QCOMPARE(d.lineColumn(lineStart + 900002).column, columnAt(900000) + 1);
+        d.replace(0, 0, QStringLiteral("new\n"));
+        const Document::LineColumn moved = d.lineColumn(lineStart + 5 + 900002);
+        QCOMPARE(moved.line, qsizetype(3));
+        QCOMPARE(moved.column, columnAt(900000) + 1);
+        d.replace(0, 4, QString());
+        QCOMPARE(d.lineColumn(lineStart + 900003).column, columnAt(900000) + 2);
+        // A character taken from before the point counted.
+        d.replace(d.toFlat(lineStart), d.toFlat(lineStart) + 1, QString());
+        QCOMPARE(d.lineColumn(lineStart + 900002).column, columnAt(900000) + 1);
     }
 
     // Inserted text holds '\n' line breaks only, whatever it came with.

@@ -47,9 +47,9 @@ QString longLine(int length, const QString &cellText = QStringLiteral("セル"))
     return line;
 }
 
-// The contract positions where the view starts a segment of a long line: every
-// kSegment characters, one earlier where that would part a surrogate pair.
-QList<qsizetype> segmentBoundaries(const EditorControl &e)
+// The contract positions where a text as read is cut into segments: every kSegment
+// characters of a long line, one earlier where that would part a surrogate pair.
+QList<qsizetype> asReadBoundaries(const EditorControl &e)
 {
     QList<qsizetype> out;
     const Document &d = e.textDocument();
@@ -60,6 +60,18 @@ QList<qsizetype> segmentBoundaries(const EditorControl &e)
             const qsizetype cut = text[at - 1].isHighSurrogate() && text[at].isLowSurrogate() ? at - 1 : at;
             out << d.fromFlat(b.lineStart(line) + cut);
         }
+    }
+    return out;
+}
+
+// The contract positions where the view starts a segment of a long line now.
+QList<qsizetype> segmentBoundaries(const EditorControl &e)
+{
+    QList<qsizetype> out;
+    const Document &d = e.textDocument();
+    for (int line = 0; line < d.buffer().lineCount(); ++line) {
+        for (qsizetype flat : e.segmentStarts(line))
+            out << d.fromFlat(flat);
     }
     return out;
 }
@@ -77,6 +89,41 @@ bool rowsMeetAt(const EditorControl &e, qsizetype pos)
 {
     const qsizetype flat = e.textDocument().toFlat(pos);
     return e.rowBounds(flat - 1).end == flat && e.rowBounds(flat).start == flat;
+}
+
+// Whether the view's segments cut each long line soundly: in order, none empty or
+// longer than kSegment (one more where a surrogate pair moved into it), none between
+// the halves of a pair, a short line not cut, and rows meeting at every boundary.
+bool segmentsSound(const EditorControl &e)
+{
+    const TextBuffer &b = e.textDocument().buffer();
+    for (int line = 0; line < b.lineCount(); ++line) {
+        const QStringView text = b.lineView(line);
+        const qsizetype start = b.lineStart(line);
+        const QList<qsizetype> starts = e.segmentStarts(line);
+        if (text.size() <= EditorControl::kSegment && !starts.isEmpty())
+            return false;
+        qsizetype last = start;
+        for (int i = 0; i <= starts.size(); ++i) {
+            const qsizetype next = i < starts.size() ? starts[i] : start + text.size();
+            if (next <= last || next - last > EditorControl::kSegment + 1) {
+                qWarning("line %d: a segment [%lld, %lld)", line, qlonglong(last - start), qlonglong(next - start));
+                return false;
+            }
+            if (i < starts.size()) {
+                const qsizetype at = next - start;
+                if (text[at - 1].isHighSurrogate() && text[at].isLowSurrogate())
+                    return false;
+                const qsizetype pos = e.textDocument().fromFlat(next);
+                if (!rowsMeetAt(e, pos)) {
+                    qWarning("line %d: rows do not meet at %lld", line, qlonglong(at));
+                    return false;
+                }
+            }
+            last = next;
+        }
+    }
+    return true;
 }
 
 // An editor shown with text in it, loaded from a CP932 file or written as SelText.
@@ -466,6 +513,7 @@ private slots:
         EditorControl &e = s.e;
         const QList<qsizetype> cuts = segmentBoundaries(e);
         QVERIFY2(cuts.size() >= 2, "the line should be laid out in segments");
+        QCOMPARE(cuts, asReadBoundaries(e));
         // An opened file is unmodified, with nothing to undo.
         QCOMPARE(e.isModifiedFlag(), !fromFile);
         QCOMPARE(e.CanUndo(), !fromFile);
@@ -712,14 +760,16 @@ private slots:
         e.Undo();
         QCOMPARE(e.Text(), text);
     }
-    // Typing moves the text across the segment boundaries after it (they stay every
-    // kSegment characters of the line); Enter breaks the line for real.
+    // Typing grows the segment it types into, which is cut in pieces once it outgrows
+    // kSegment; the segments after it keep their text, their boundaries moving along.
+    // Enter breaks the line for real.
     void typingIntoSegments()
     {
         const QString text = longLine(20000);
         Shown s(text, true);
         EditorControl &e = s.e;
-        const qsizetype cut = segmentBoundaries(e).value(0);
+        const QList<qsizetype> before = segmentBoundaries(e);
+        const qsizetype cut = before.value(0);
         e.setSelStart(cut - 2);
         QString expected = text;
         const int keys = 300;
@@ -728,13 +778,21 @@ private slots:
         expected.insert(cut - 2, QString(keys, QLatin1Char('a')));
         QCOMPARE(e.Text(), expected);
         QCOMPARE(e.SelStart(), cut - 2 + keys);
+        QVERIFY(segmentsSound(e));
+        const QList<qsizetype> after = segmentBoundaries(e);
+        // The first segment was cut in pieces; every boundary after it moved along.
+        const qsizetype cutAnew = after.size() - before.size();
+        QVERIFY(cutAnew >= 1);
+        QVERIFY(after[cutAnew - 1] < cut + keys);
+        for (int i = 0; i < before.size(); ++i)
+            QCOMPARE(after[cutAnew + i], before[i] + keys);
         // One run of typing, one undo step, across the boundary.
         e.Undo();
         QCOMPARE(e.Text(), text);
+        QVERIFY(segmentsSound(e));
         e.Redo();
         QCOMPARE(e.Text(), expected);
-        for (qsizetype b : segmentBoundaries(e))
-            QVERIFY(rowsMeetAt(e, b));
+        QVERIFY(segmentsSound(e));
 
         e.setSelStart(cut - 2 + keys);
         QTest::keyClick(&e, Qt::Key_Return);
@@ -749,6 +807,95 @@ private slots:
         QByteArray bytes;
         Cp932::instance().encode(expected, bytes, false);
         QCOMPARE(s.bytes(), bytes);
+    }
+    // An edit in a long line cuts anew only the segments it touches (and a neighbour a
+    // shrunk one joins): the boundaries further off keep their text, those after it
+    // moving by what the edit added. Lines an edit breaks off are cut as read.
+    void segmentsFollowEdits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("at");
+        QTest::addColumn<qsizetype>("removed");
+        QTest::addColumn<QString>("put");
+        QTest::addColumn<bool>("typed");
+        const int k = EditorControl::kSegment;
+        const QString line = longLine(8 * k);
+        const QString pairs = longLine(8 * k, QStringLiteral("😀😀"));
+        // A lone high half just before the first boundary, no low half after it.
+        const QString loneHigh = QString(k - 1, QLatin1Char('a')) + QChar(0xD83D) + longLine(4 * k);
+        QTest::newRow("a key inside a segment") << line << qsizetype(2 * k + 100) << qsizetype(0) << "a" << true;
+        QTest::newRow("a key at a boundary") << line << qsizetype(2 * k) << qsizetype(0) << "a" << true;
+        QTest::newRow("Backspace after a boundary") << line << qsizetype(2 * k) << qsizetype(1) << "" << false;
+        QTest::newRow("a paste that outgrows two segments") << line << qsizetype(k + 10) << qsizetype(0)
+                                                             << QString(2 * k + 7, QLatin1Char('x')) << false;
+        QTest::newRow("a deletion across a boundary") << line << qsizetype(k - 50) << qsizetype(100) << "" << false;
+        QTest::newRow("a deletion of more than a segment") << line << qsizetype(k - 10) << qsizetype(k + 20) << "" << false;
+        QTest::newRow("most of a segment deleted") << line << qsizetype(3 * k + 5) << qsizetype(k - 20) << "" << false;
+        QTest::newRow("the last segment deleted") << line << qsizetype(7 * k + 1) << qsizetype(line.size() - 7 * k - 1)
+                                                  << "" << false;
+        QTest::newRow("a replacement across boundaries") << line << qsizetype(2 * k - 3) << qsizetype(k + 6)
+                                                         << QStringLiteral("置き換え") << false;
+        QTest::newRow("typed at the end") << line << qsizetype(line.size()) << qsizetype(0) << "z" << true;
+        QTest::newRow("a pair typed at a boundary") << pairs << qsizetype(4 * k) << qsizetype(0) << "😀" << false;
+        QTest::newRow("a low half joining a high half across a boundary")
+            << loneHigh << qsizetype(k) << qsizetype(0) << QString(QChar(0xDE00)) << false;
+        QTest::newRow("the line shrunk to one segment") << line << qsizetype(100) << qsizetype(line.size() - 200) << ""
+                                                        << false;
+        QTest::newRow("a line break in the middle") << line << qsizetype(3 * k + 100) << qsizetype(0) << "\r\n" << false;
+        QTest::newRow("lines pasted in the middle") << line << qsizetype(3 * k + 100) << qsizetype(10)
+                                                    << "a\r\n" + longLine(2 * k) + "\r\nb" << false;
+    }
+    void segmentsFollowEdits()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, at);
+        QFETCH(qsizetype, removed);
+        QFETCH(QString, put);
+        QFETCH(bool, typed);
+        const int k = EditorControl::kSegment;
+        // Written rather than read: the page holds what CP932 cannot.
+        Shown s(text, false);
+        EditorControl &e = s.e;
+        const QList<qsizetype> before = segmentBoundaries(e);
+        QVERIFY(!before.isEmpty());
+        e.setSelStart(at);
+        e.setSelLength(removed);
+        if (typed)
+            QTest::keyClicks(&e, put);
+        else
+            e.setSelText(put);
+        QCoreApplication::processEvents();
+        QString expected = text;
+        expected.replace(at, removed, put);
+        QCOMPARE(e.Text(), expected);
+        QVERIFY(segmentsSound(e));
+
+        const QList<qsizetype> after = segmentBoundaries(e);
+        const qsizetype delta = put.size() - removed;
+        const bool oneLine = !put.contains(QLatin1Char('\n'));
+        for (qsizetype b : before) {
+            if (b < at - 2 * k - 2)
+                QVERIFY2(after.contains(b), qPrintable(QStringLiteral("%1 before the edit").arg(b)));
+            else if (oneLine && b > at + removed + 2 * k + 2)
+                QVERIFY2(after.contains(b + delta), qPrintable(QStringLiteral("%1 after the edit").arg(b)));
+        }
+        if (!oneLine) {
+            const Document &d = e.textDocument();
+            const int first = d.buffer().lineAt(d.toFlat(at));
+            QList<qsizetype> later;
+            for (int line = first + 1; line < d.buffer().lineCount(); ++line)
+                later += e.segmentStarts(line);
+            QList<qsizetype> asRead;
+            for (qsizetype b : asReadBoundaries(e)) {
+                if (d.buffer().lineAt(d.toFlat(b)) > first)
+                    asRead << d.toFlat(b);
+            }
+            QCOMPARE(later, asRead);
+        }
+        // And back.
+        e.Undo();
+        QCOMPARE(e.Text(), text);
+        QVERIFY(segmentsSound(e));
     }
     void events()
     {

@@ -1084,6 +1084,63 @@ private slots:
         h.window().hide();
     }
 
+    // In a long line a key repaints the segment it typed into, and besides only the
+    // segments of the line whose colours it changed: after each key the window shows
+    // what a fresh paint of the view shows, also when the segment outgrows its length
+    // and is cut in pieces, and when the key changes the colours of segments after it.
+    void keysInALongLineReachTheScreen_data()
+    {
+        QTest::addColumn<int>("at"); // into the second segment
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("letters in the text") << 40 << QStringLiteral("ab");
+        QTest::newRow("a quote left open") << 9 << QStringLiteral("\"");
+        QTest::newRow("a comment opened") << 0 << QStringLiteral("<!--");
+        QTest::newRow("a comment opened, then closed") << 0 << QStringLiteral("<!-- -->");
+    }
+    void keysInALongLineReachTheScreen()
+    {
+        QFETCH(int, at);
+        QFETCH(QString, typed);
+        const int k = EditorControl::kSegment;
+        QString line;
+        for (int i = 0; line.size() < 3 * k; ++i)
+            line += QStringLiteral("<td title=x%1>セル</td>").arg(i, 5, 10, QLatin1Char('0'));
+        // The start of a cell just inside the second segment, shown mid-view, and
+        // the end of a comment in the text further on: a comment opened there ends in a
+        // later segment, and the line ends as it did.
+        const qsizetype cell = line.indexOf(QLatin1String("<td"), k + 200);
+        line.insert(line.indexOf(QLatin1String("<td"), cell + 1500), QLatin1String("-->"));
+        Harness h;
+        h.start();
+        h.setText(line + QStringLiteral("\r\n<p>end</p>"));
+        showAndPaint(h);
+        EditorControl &e = h.editor();
+        QWidget *view = e.viewport();
+        e.setSelStart(cell + at);
+        e.ensureCaretVisible(true);
+        QApplication::processEvents();
+        QVERIFY(e.segmentStarts(0).size() >= 2);
+        // A first key cuts the full segment as read in pieces.
+        QTest::keyClick(&e, 'z');
+        QApplication::processEvents();
+        const auto onScreen = [&] {
+            const QPoint p = view->mapTo(view->window(), QPoint(0, 0));
+            return view->screen()
+                ->grabWindow(view->window()->winId(), p.x(), p.y(), view->width(), view->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        for (QChar c : typed) {
+            QTest::keyClick(&e, c.toLatin1());
+            QApplication::processEvents();
+            const QImage shown = onScreen();
+            const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(shown == fresh, qPrintable(QStringLiteral("after %1 keys").arg(e.SelStart() - cell - at - 1)));
+        }
+        checkShownAgainstFresh(h);
+        h.window().hide();
+    }
+
     // A key repaints what the view repaints for it uncoloured, and besides only the
     // lines whose colours it changed: all of them, and no others.
     void keysRepaintOnlyWhatChanged_data()
