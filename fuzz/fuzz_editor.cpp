@@ -363,11 +363,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const Document &d = e.textDocument();
             const TextBuffer &b = d.buffer();
             for (int line = 0; line < b.lineCount(); ++line) {
-                const QStringView text = b.lineView(line);
-                for (qsizetype at = EditorControl::kSegment; at < text.size(); at += EditorControl::kSegment) {
-                    const qsizetype cut = text[at - 1].isHighSurrogate() && text[at].isLowSurrogate() ? at - 1 : at;
-                    cuts.push_back(d.fromFlat(b.lineStart(line) + cut));
-                }
+                for (qsizetype flat : e.segmentStarts(line))
+                    cuts.push_back(d.fromFlat(flat));
             }
             const uint8_t which = in.ConsumeIntegral<uint8_t>();
             const int offset = in.ConsumeIntegralInRange<int>(-2, 2);
@@ -457,6 +454,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qsizetype probe = in.ConsumeIntegralInRange<qsizetype>(0, model.size());
         FUZZ_CHECK(d.fromFlat(d.toFlat(probe)) == (insideLineEnd(model, probe) ? probe - 1 : probe), detail() + QStringLiteral("\nprobe %1").arg(probe));
         FUZZ_CHECK(d.fromFlat(d.toFlat(probe, true)) == (insideLineEnd(model, probe) ? probe + 1 : probe), detail() + QStringLiteral("\nprobe up %1").arg(probe));
+        // The long lines' segments, however the edits moved them: in order, none empty
+        // or much longer than a segment, none between the halves of a surrogate pair.
+        if (groups.empty()) {
+            const TextBuffer &b = d.buffer();
+            for (int line = 0; line < b.lineCount(); ++line) {
+                const QList<qsizetype> starts = e.segmentStarts(line);
+                const QStringView text = b.lineView(line);
+                if (starts.isEmpty())
+                    continue;
+                FUZZ_CHECK(text.size() > EditorControl::kSegment, detail() + QStringLiteral("\nline %1: a short line cut").arg(line));
+                qsizetype last = b.lineStart(line);
+                for (int i = 0; i <= starts.size(); ++i) {
+                    const qsizetype next = i < starts.size() ? starts[i] : b.lineStart(line) + text.size();
+                    FUZZ_CHECK(next > last && next - last <= EditorControl::kSegment + 1,
+                               detail() + QStringLiteral("
+line %1: a segment [%2, %3)").arg(line).arg(last).arg(next));
+                    if (i < starts.size()) {
+                        const qsizetype cut = next - b.lineStart(line);
+                        FUZZ_CHECK(!(text[cut - 1].isHighSurrogate() && text[cut].isLowSurrogate()),
+                                   detail() + QStringLiteral("
+line %1: a pair cut at %2").arg(line).arg(cut));
+                    }
+                    last = next;
+                }
+            }
+        }
         const QRect at = e.cursorRect(d.toFlat(probe));
         // (Right-to-left text puts two positions at one place where directions meet.)
         if (e.viewport()->rect().contains(at.center()) && at.top() >= 0 && !rightToLeftIn(model))

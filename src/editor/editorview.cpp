@@ -228,6 +228,12 @@ qreal EditorView::topPad() const
     return m_top == Row{} ? kMargin : 0;
 }
 
+qreal EditorView::topSegmentY() const
+{
+    const Laid &t = laid(m_top.line, m_top.seg);
+    return topPad() - (t.layout->lineCount() ? t.layout->lineAt(std::min(m_top.row, t.rows - 1)).y() : 0);
+}
+
 void EditorView::prepareLines(int first, int last) const
 {
     LineDecorator *decorator = m_editor.m_decorator;
@@ -505,10 +511,9 @@ QRect EditorView::cursorRect(qsizetype flat) const
 
 qsizetype EditorView::positionAt(QPointF point) const
 {
-    const Laid &t = laid(m_top.line, m_top.seg);
     int line = m_top.line;
     int seg = m_top.seg;
-    qreal y = topPad() - (t.layout->lineCount() ? t.layout->lineAt(std::min(m_top.row, t.rows - 1)).y() : 0);
+    qreal y = topSegmentY();
     if (point.y() >= y) {
         for (int steps = 0; steps < 20000; ++steps) {
             const Laid &l = laid(line, seg);
@@ -899,6 +904,8 @@ void EditorView::followChange(const TextBuffer::Change &change)
         m_top = {line, 0, 0};
     else if (m_top.line == line && m_top.seg >= segs.after)
         m_top.seg += segs.shift;
+    else if (m_top.line == line && m_top.seg >= segs.keep && segs.after != INT_MAX)
+        m_top = {line, std::clamp(m_top.seg, segs.keep, std::max(segs.keep, segs.after + segs.shift - 1)), m_top.row};
     if (m_top.line == line && m_top.seg >= segments(line))
         m_top = {line, segments(line) - 1, 0};
 
@@ -1066,22 +1073,22 @@ QRectF EditorView::rowRect(const Row &r) const
     return QRectF(0, y, m_editor.viewport()->width(), rowHeight(r));
 }
 
-void EditorView::updateRows(int firstLine, int lastLine)
+void EditorView::updateSegments(int lastLine, const std::function<bool(int, int)> &changed)
 {
     QWidget *viewport = m_editor.viewport();
     if (!viewport->isVisible() || lastLine < m_top.line)
         return;
     const qreal bottom = viewHeight();
-    const Laid &t = laid(m_top.line, m_top.seg);
-    qreal y = topPad() - (t.layout->lineCount() ? t.layout->lineAt(std::min(m_top.row, t.rows - 1)).y() : 0);
+    qreal y = topSegmentY();
     int line = m_top.line;
     int seg = m_top.seg;
     QRectF area;
     while (y <= bottom && line <= lastLine) {
-        const Laid &l = laid(line, seg);
-        if (line >= firstLine)
-            area |= QRectF(0, y, viewport->width(), l.height);
-        y += l.height;
+        const bool repaint = changed(line, seg);
+        const qreal height = laid(line, seg).height;
+        if (repaint)
+            area |= QRectF(0, y, viewport->width(), height);
+        y += height;
         if (!nextSegment(line, seg))
             break;
     }
@@ -1089,37 +1096,22 @@ void EditorView::updateRows(int firstLine, int lastLine)
         viewport->update(area.toAlignedRect().adjusted(0, -1, 0, 1));
 }
 
+void EditorView::updateRows(int firstLine, int lastLine)
+{
+    updateSegments(lastLine, [firstLine](int line, int) { return line >= firstLine; });
+}
+
 void EditorView::updateTouched(int line, int first, int last)
 {
     // The segments an edit cut anew, and those of its line whose colours it changed
     // (looked at again now rather than when painted): the rest of the screen stands.
-    QWidget *viewport = m_editor.viewport();
-    if (!viewport->isVisible() || line < m_top.line)
-        return;
-    const qreal bottom = viewHeight();
-    const Laid &t = laid(m_top.line, m_top.seg);
-    qreal y = topPad() - (t.layout->lineCount() ? t.layout->lineAt(std::min(m_top.row, t.rows - 1)).y() : 0);
-    int l = m_top.line;
-    int seg = m_top.seg;
-    QRectF area;
-    while (y <= bottom && l <= line) {
-        qreal height = 0;
-        if (l == line) {
-            const auto kept = m_laid.find({l, seg});
-            const quint64 before = kept != m_laid.end() && kept->second.decorated ? kept->second.made : 0;
-            const Laid &now = laid(l, seg, true);
-            height = now.height;
-            if ((seg >= first && seg <= last) || now.made != before)
-                area |= QRectF(0, y, viewport->width(), height);
-        } else {
-            height = laid(l, seg).height;
-        }
-        y += height;
-        if (!nextSegment(l, seg))
-            break;
-    }
-    if (!area.isEmpty())
-        viewport->update(area.toAlignedRect().adjusted(0, -1, 0, 1));
+    updateSegments(line, [&](int l, int seg) {
+        if (l != line)
+            return false;
+        const auto kept = m_laid.find({l, seg});
+        const quint64 before = kept != m_laid.end() && kept->second.decorated ? kept->second.made : 0;
+        return (seg >= first && seg <= last) || laid(l, seg, true).made != before;
+    });
 }
 
 void EditorView::updateFrom(int line)
@@ -1132,8 +1124,7 @@ void EditorView::updateFrom(int line)
         return;
     }
     const qreal bottom = viewHeight();
-    const Laid &t = laid(m_top.line, m_top.seg);
-    qreal y = topPad() - (t.layout->lineCount() ? t.layout->lineAt(std::min(m_top.row, t.rows - 1)).y() : 0);
+    qreal y = topSegmentY();
     int l = m_top.line;
     int seg = m_top.seg;
     while (y <= bottom && l < line) {
@@ -1275,8 +1266,7 @@ void EditorView::forEachShownLine(const std::function<void(int, qreal, qreal)> &
         const qsizetype length = segmentEnd(line, seg) - segmentStart(line, seg);
         return rowHeightGuess * std::max<qreal>(1, std::ceil(length * charWidth / textWidth()));
     };
-    const Laid &t = laid(m_top.line, m_top.seg);
-    qreal y = topPad() - (t.layout->lineCount() ? t.layout->lineAt(std::min(m_top.row, t.rows - 1)).y() : 0);
+    qreal y = topSegmentY();
     int line = m_top.line;
     int seg = m_top.seg;
     qreal lineTop = y;
@@ -1346,8 +1336,7 @@ void EditorView::paint(QPaintEvent *event)
     const int cursorWidth = m_editor.style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, &m_editor);
     const Place dropAt = m_dropCaret >= 0 ? placeOf(m_dropCaret) : Place{-1, -1, 0};
 
-    const Laid &t = laid(m_top.line, m_top.seg);
-    qreal y = topPad() - (t.layout->lineCount() ? t.layout->lineAt(std::min(m_top.row, t.rows - 1)).y() : 0);
+    qreal y = topSegmentY();
     int line = m_top.line;
     int seg = m_top.seg;
     const int lines = b.lineCount();

@@ -169,6 +169,9 @@ private:
     QList<QTextLayout::FormatRange> segmentFormats(int line, qsizetype start, qsizetype end) const;
     void trimCache() const;
     qreal topPad() const;
+    // Where the top's segment's layout starts in the viewport (above it when the top is
+    // a later row of it).
+    qreal topSegmentY() const;
     // The top of a segment's layout in the viewport, looked for within a few
     // viewports of the top; nothing when it lies further.
     std::optional<qreal> segmentTop(int line, int seg) const;
@@ -187,6 +190,8 @@ private:
     Row clampTop(Row r) const;
     Row maxTop() const;
     void followedByMargin();
+    // Repaints the segments shown, down to lastLine, for which changed says so.
+    void updateSegments(int lastLine, const std::function<bool(int, int)> &changed);
     void updateRows(int firstLine, int lastLine);
     void updateFrom(int line);
     void updateTouched(int line, int first, int last);

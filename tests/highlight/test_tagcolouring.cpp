@@ -173,6 +173,33 @@ void checkShownAgainstFresh(Harness &h)
     checkPaintedAgainstFresh(h);
 }
 
+// What the window shows of a widget: its backing store, with only what was repainted
+// since painted anew (where a fresh grab paints it all).
+QImage onScreen(QWidget *view)
+{
+    const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
+    return view->screen()
+        ->grabWindow(view->window()->winId(), at.x(), at.y(), view->width(), view->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Types the keys one by one: after each the window shows what a fresh paint of the
+// view shows.
+bool keysReachTheScreen(EditorControl &e, const QString &typed)
+{
+    QWidget *view = e.viewport();
+    for (int i = 0; i < typed.size(); ++i) {
+        QTest::keyClick(&e, typed[i].toLatin1());
+        QApplication::processEvents();
+        if (onScreen(view) != view->grab().toImage().convertToFormat(QImage::Format_RGB32)) {
+            qWarning("the screen differs from a fresh paint after %d keys", i + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
 double luminance(const QColor &c)
 {
     const auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -1059,24 +1086,10 @@ private slots:
         h.setText(repeatLines(QStringLiteral("<p class=\"本文\" id=p1>本文&amp;です</p>"), 40));
         showAndPaint(h);
         EditorControl &e = h.editor();
-        QWidget *view = e.viewport();
         const qsizetype third = lineStart(h, 3);
         e.setSelStart(third + column);
         QApplication::processEvents();
-        const auto onScreen = [&] {
-            const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
-            return view->screen()
-                ->grabWindow(view->window()->winId(), at.x(), at.y(), view->width(), view->height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
-        };
-        for (QChar c : typed) {
-            QTest::keyClick(&e, c.toLatin1());
-            QApplication::processEvents();
-            const QImage shown = onScreen();
-            const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            QVERIFY2(shown == fresh, qPrintable(QStringLiteral("after %1 keys").arg(e.SelStart() - third - column)));
-        }
+        QVERIFY(keysReachTheScreen(e, typed));
         QHash<int, qreal> heights;
         e.forEachShownLine([&](int line, qreal, qreal height) { heights[line] = height; });
         QCOMPARE(heights.value(3) > heights.value(2), wraps);
@@ -1115,7 +1128,6 @@ private slots:
         h.setText(line + QStringLiteral("\r\n<p>end</p>"));
         showAndPaint(h);
         EditorControl &e = h.editor();
-        QWidget *view = e.viewport();
         e.setSelStart(cell + at);
         e.ensureCaretVisible(true);
         QApplication::processEvents();
@@ -1123,20 +1135,7 @@ private slots:
         // A first key cuts the full segment as read in pieces.
         QTest::keyClick(&e, 'z');
         QApplication::processEvents();
-        const auto onScreen = [&] {
-            const QPoint p = view->mapTo(view->window(), QPoint(0, 0));
-            return view->screen()
-                ->grabWindow(view->window()->winId(), p.x(), p.y(), view->width(), view->height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
-        };
-        for (QChar c : typed) {
-            QTest::keyClick(&e, c.toLatin1());
-            QApplication::processEvents();
-            const QImage shown = onScreen();
-            const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            QVERIFY2(shown == fresh, qPrintable(QStringLiteral("after %1 keys").arg(e.SelStart() - cell - at - 1)));
-        }
+        QVERIFY(keysReachTheScreen(e, typed));
         checkShownAgainstFresh(h);
         h.window().hide();
     }
