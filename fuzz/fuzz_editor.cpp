@@ -468,13 +468,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 for (int i = 0; i <= starts.size(); ++i) {
                     const qsizetype next = i < starts.size() ? starts[i] : b.lineStart(line) + text.size();
                     FUZZ_CHECK(next > last && next - last <= EditorControl::kSegment + 1,
-                               detail() + QStringLiteral("
-line %1: a segment [%2, %3)").arg(line).arg(last).arg(next));
+                               detail() + QStringLiteral("\nline %1: a segment [%2, %3)").arg(line).arg(last).arg(next));
                     if (i < starts.size()) {
                         const qsizetype cut = next - b.lineStart(line);
                         FUZZ_CHECK(!(text[cut - 1].isHighSurrogate() && text[cut].isLowSurrogate()),
-                                   detail() + QStringLiteral("
-line %1: a pair cut at %2").arg(line).arg(cut));
+                                   detail() + QStringLiteral("\nline %1: a pair cut at %2").arg(line).arg(cut));
                     }
                     last = next;
                 }
