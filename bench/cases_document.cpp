@@ -141,6 +141,9 @@ bench::Result saveCase()
         file.flush();
         file.close();
     });
+    // Named as what it wrote, as ファイル名を付けて保存 leaves it: the window's watch on its
+    // file must not ask about the opened one in the cases that follow.
+    f.window->mainModule().SetCurrentFileName(f.target);
     QFile a(f.target), b(f.source);
     a.open(QIODevice::ReadOnly);
     b.open(QIODevice::ReadOnly);
@@ -175,6 +178,7 @@ bench::Result saveEditedCase()
         file.flush();
         file.close();
     });
+    f.window->mainModule().SetCurrentFileName(f.target); // as above
     QFile a(f.target);
     a.open(QIODevice::ReadOnly);
     const qsizetype at = lineBytes * (kLines / 2) + 5;
@@ -206,9 +210,10 @@ bool resetPeak()
 }
 
 // A 200 MB page (makePage's lines, 2,400,000 of them) opened into a Document alone, no
-// view: the time, and the process's peak memory per MB of file, which must stay within
-// 3. The floor reads and decodes the same bytes into one string (readTextFile), the
-// least any open does; its peak is printed beside.
+// view: the time, and the growth of the process's peak memory over what it held before,
+// per MB of file, which must stay within 3 (the cases run before in this process hold
+// what they hold). The floor reads and decodes the same bytes into one string
+// (readTextFile), the least any open does; its growth is printed beside.
 bench::Result open200Case()
 {
     QTemporaryDir dir;
@@ -231,22 +236,24 @@ bench::Result open200Case()
     for (int run = 0; run < 3; ++run) {
         {
             resetPeak();
+            const qint64 heldKb = statusKb("VmRSS");
             DecodedText decoded;
             r.floorMs = std::min(r.floorMs, bench::timeMs([&] { decoded = readTextFile(path, true); }));
-            floorPeakKb = std::max(floorPeakKb, statusKb("VmHWM"));
+            floorPeakKb = std::max(floorPeakKb, statusKb("VmHWM") - heldKb);
             floorLength = decoded.text.size();
         }
         {
             resetPeak();
+            const qint64 heldKb = statusKb("VmRSS");
             Document d;
             r.ms = std::min(r.ms, bench::timeMs([&] { d.load(path); }));
-            ownPeakKb = std::max(ownPeakKb, statusKb("VmHWM"));
+            ownPeakKb = std::max(ownPeakKb, statusKb("VmHWM") - heldKb);
             loadedLength = d.buffer().length();
         }
     }
     const double perMb = double(ownPeakKb) / 1024 / fileMb;
-    std::printf("open-200mb-document: %.0f MB file, peak %.0f MB (%.2f MB per MB of file), the floor's %.0f MB (%.2f), "
-                "%.0f MB before\n",
+    std::printf("open-200mb-document: %.0f MB file, peak growth %.0f MB (%.2f MB per MB of file), the floor's %.0f MB (%.2f), "
+                "%.0f MB held before\n",
                 fileMb, double(ownPeakKb) / 1024, perMb, double(floorPeakKb) / 1024, double(floorPeakKb) / 1024 / fileMb,
                 double(baseKb) / 1024);
     if (loadedLength != floorLength || perMb > 3.0)
