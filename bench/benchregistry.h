@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace vorni::bench {
 
@@ -22,15 +23,21 @@ using Case = std::function<Result()>;
 std::map<std::string, Case> &cases();
 // Cases run only when named: they need more memory or disk than a default run may take.
 std::set<std::string> &namedOnly();
+// Cases run before all others, in the order registered: they measure a start of the
+// program, which the cases before them would have warmed (the preview's engine loaded,
+// the process's peak of memory raised).
+std::vector<std::string> &runFirst();
 
 struct Register
 {
-    enum When { Always, WhenNamed };
+    enum When { Always, WhenNamed, First };
     Register(const char *name, Case c, When when = Always)
     {
         cases().emplace(name, std::move(c));
         if (when == WhenNamed)
             namedOnly().insert(name);
+        if (when == First)
+            runFirst().push_back(name);
     }
 };
 

@@ -348,7 +348,7 @@ bench::Result startupCase()
     }
     std::fprintf(stderr, "startup: resident memory %+.1f MB over five window starts, pane never shown\n",
                  residentMb() - before);
-    // Run alone (vorni-bench startup), the peak is that of a start, the floor's bare
+    // Run first (before any other case), the peak is that of a start, the floor's bare
     // windows included; its limit is 45 MB (a bare QPlainTextEdit starts in about 33 MB).
     const bool gl = glDriverMapped();
     std::fprintf(stderr, "startup: peak resident memory %.1f MB, GL driver %s\n", peakResidentMb(),
@@ -379,7 +379,7 @@ bench::Result startupShownCase()
 
 bench::Register typingReg("type-20mb-preview", typingCase);
 bench::Register updateReg("preview-update-1mb", updateCase);
-bench::Register startupReg("startup", startupCase);
-bench::Register startupShownReg("startup-preview-shown", startupShownCase);
+bench::Register startupReg("startup", startupCase, bench::Register::First);
+bench::Register startupShownReg("startup-preview-shown", startupShownCase, bench::Register::First);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -19,6 +20,12 @@ std::map<std::string, Case> &cases()
 std::set<std::string> &namedOnly()
 {
     static std::set<std::string> all;
+    return all;
+}
+
+std::vector<std::string> &runFirst()
+{
+    static std::vector<std::string> all;
     return all;
 }
 
@@ -82,10 +89,15 @@ int main(int argc, char *argv[])
             }
         }
     }
-    for (auto &[name, run] : all) {
+    std::vector<std::string> order = vorni::bench::runFirst();
+    for (const auto &[name, run] : all) {
+        if (std::find(order.begin(), order.end(), name) == order.end())
+            order.push_back(name);
+    }
+    for (const std::string &name : order) {
         if (wanted.isEmpty() ? vorni::bench::namedOnly().count(name) != 0 : !wanted.contains(QString::fromStdString(name)))
             continue;
-        const vorni::bench::Result r = run();
+        const vorni::bench::Result r = all.at(name)();
         // Figures below 10 (a key's milliseconds) keep two decimals.
         const auto digits = [](double v) { return std::abs(v) < 10 ? 2 : 0; };
         std::printf("%s: %.*f %s (floor %.*f %s, ratio %.2f)\n", name.c_str(), digits(r.ms), r.ms, r.unit,

@@ -2,10 +2,10 @@
 // X server: focus, the keys the view handles itself, selecting by dragging, the X11
 // selection pasted with the middle button, a drag of the selection, the wheel.
 #include "harness.h"
+#include "xkeys.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QProcess>
 #include <QtTest>
 
 using namespace vorni;
@@ -13,16 +13,9 @@ using namespace vorni::test;
 
 namespace {
 
-void xdotool(const QStringList &arguments)
-{
-    if (QProcess::execute(QStringLiteral("xdotool"), arguments) != 0)
-        throw std::runtime_error("xdotool failed");
-}
-
-// Keys through the X server, as a keyboard types them (xdotool's key names).
 void press(const QString &keys)
 {
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")} + keys.split(QLatin1Char(' ')));
+    pressKeys(keys, 20);
 }
 
 // The text with the caret as '|' and a selection in brackets.
@@ -49,11 +42,7 @@ struct Fixture
         h.setText(text);
         h.editor().setSelStart(caret < 0 ? h.editor().TextLength() : caret);
         h.window().resize(700, 500);
-        h.window().show();
-        h.window().activateWindow();
-        if (!QTest::qWaitForWindowActive(&h.window()))
-            throw std::runtime_error("the main window did not become active");
-        h.editor().setFocus();
+        showActive(h);
         QCoreApplication::processEvents();
     }
     ~Fixture() { h.window().hide(); }

@@ -2,9 +2,9 @@
 #include "harness.h"
 #include "typinghelp/completionpopup.h"
 #include "typinghelp/typinghelp.h"
+#include "xkeys.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QtTest>
 
 using namespace vorni;
@@ -14,14 +14,9 @@ namespace {
 
 const QString kDoctype = QStringLiteral("<!DOCTYPE html>\r\n");
 
-// Keys through the X server, as a keyboard types them (xdotool's key names).
 void press(const QString &keys)
 {
-    const int rc = QProcess::execute(QStringLiteral("xdotool"),
-                                     QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")}
-                                         + keys.split(QLatin1Char(' ')));
-    if (rc != 0)
-        throw std::runtime_error("xdotool failed");
+    pressKeys(keys, 30);
 }
 
 QString withCaret(EditorControl &e)
@@ -40,11 +35,7 @@ struct Fixture
         h.start();
         h.setText(kDoctype + text);
         h.editor().setSelStart(h.editor().TextLength());
-        h.window().show();
-        h.window().activateWindow();
-        if (!QTest::qWaitForWindowActive(&h.window()))
-            throw std::runtime_error("the main window did not become active");
-        h.editor().setFocus();
+        showActive(h);
     }
     ~Fixture() { h.window().hide(); }
     CompletionPopup &list() { return h.editor().findChild<TypingHelp *>()->popup(); }
