@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString story;
 
     const auto replace = [&](qsizetype from, qsizetype to, const QString &text) {
-        const UndoStack::Kind kind = in.ConsumeBool() ? UndoStack::Kind::Typing : UndoStack::Kind::Command;
+        constexpr UndoStack::Kind kinds[] = {UndoStack::Kind::Command, UndoStack::Kind::Typing, UndoStack::Kind::Deleting};
+        const UndoStack::Kind kind = kinds[in.ConsumeIntegralInRange<int>(0, 2)];
         const qsizetype after = d.replace(d.toFlat(from), d.toFlat(to, true), text, kind);
         model = model.left(from) + asInserted(text) + model.mid(to);
         FUZZ_CHECK(d.fromFlat(after) == from + asInserted(text).size(), story + QStringLiteral("\nthe position after"));

@@ -444,7 +444,7 @@ void EditorView::typeText(const QString &text, bool overwrite)
     m_typing = false;
 }
 
-void EditorView::deleteRange(qsizetype from, qsizetype to)
+void EditorView::deleteRange(qsizetype from, qsizetype to, bool run)
 {
     if (from > to)
         std::swap(from, to);
@@ -453,7 +453,7 @@ void EditorView::deleteRange(qsizetype from, qsizetype to)
     if (from >= to || m_editor.m_readOnly)
         return;
     m_typing = true;
-    document().replace(from, to, QString());
+    document().replace(from, to, QString(), run ? UndoStack::Kind::Deleting : UndoStack::Kind::Command);
     moveCaret(from, false);
     selectionMoved(false);
     m_typing = false;
@@ -573,8 +573,10 @@ void EditorView::keyPress(QKeyEvent *e)
     const qsizetype lo = std::min(ed.m_caret, ed.m_anchor);
     const qsizetype hi = std::max(ed.m_caret, ed.m_anchor);
     const bool selection = hi > lo;
+    // A run of deletions without a selection is one undo step, as a run of typing is.
+    const bool run = !selection;
     if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier)) {
-        deleteRange(selection ? lo : previousCodePoint(ed.m_caret), selection ? hi : ed.m_caret);
+        deleteRange(selection ? lo : previousCodePoint(ed.m_caret), selection ? hi : ed.m_caret, run);
     } else if (e == QKeySequence::InsertParagraphSeparator || e == QKeySequence::InsertLineSeparator) {
         // Qt types Shift+Enter as a line separator inside the line; here it breaks the
         // line as Enter does.
@@ -593,14 +595,14 @@ void EditorView::keyPress(QKeyEvent *e)
         if (const QMimeData *data = QGuiApplication::clipboard()->mimeData(mode))
             ed.insertFromMimeData(data);
     } else if (e == QKeySequence::Delete) {
-        deleteRange(selection ? lo : ed.m_caret, selection ? hi : nextGrapheme(ed.m_caret));
+        deleteRange(selection ? lo : ed.m_caret, selection ? hi : nextGrapheme(ed.m_caret), run);
     } else if (e == QKeySequence::Backspace) {
-        deleteRange(selection ? lo : previousCodePoint(ed.m_caret), selection ? hi : ed.m_caret);
+        deleteRange(selection ? lo : previousCodePoint(ed.m_caret), selection ? hi : ed.m_caret, run);
     } else if (e == QKeySequence::DeleteEndOfWord) {
         deleteRange(ed.m_anchor == ed.m_caret ? ed.m_caret : ed.m_anchor,
-                    ed.m_anchor == ed.m_caret ? nextWord(ed.m_caret) : ed.m_caret);
+                    ed.m_anchor == ed.m_caret ? nextWord(ed.m_caret) : ed.m_caret, run);
     } else if (e == QKeySequence::DeleteStartOfWord) {
-        deleteRange(ed.m_anchor == ed.m_caret ? previousWord(ed.m_caret) : ed.m_anchor, ed.m_caret);
+        deleteRange(ed.m_anchor == ed.m_caret ? previousWord(ed.m_caret) : ed.m_anchor, ed.m_caret, run);
     } else if (e == QKeySequence::DeleteEndOfLine) {
         const TextBuffer &b = buffer();
         const int line = b.lineAt(ed.m_caret);

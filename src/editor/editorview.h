@@ -233,7 +233,8 @@ private:
     void moveCaret(qsizetype to, bool keepAnchor, bool keepX = false);
     void pageUpDown(bool down, bool keepAnchor);
     void typeText(const QString &text, bool overwrite);
-    void deleteRange(qsizetype from, qsizetype to);
+    // run: a deletion without a selection, which joins a run of them in one undo step.
+    void deleteRange(qsizetype from, qsizetype to, bool run = false);
     void startDrag();
     void extendByMouse(qsizetype pos);
 

@@ -84,19 +84,36 @@ void UndoStack::replace(qsizetype position, qsizetype removed, QStringView text,
     const bool wasClean = isClean();
     Edit edit{position, m_buffer.text(position, removed), text.toString()};
 
+    const bool deleting = kind == Kind::Deleting && text.isEmpty() && !edit.removed.contains(u'\n');
+    const bool runGoesOn = m_typingOpen && m_done == int(m_steps.size()) && m_done > 0 && m_clean != m_done;
     Step *step = nullptr;
+    bool deletedNext = false;
     if (m_depth > 0) {
         step = &openStep();
-    } else if (kind == Kind::Typing && m_typingOpen && removed == 0 && position == m_typedEnd
-               && m_done == int(m_steps.size()) && m_done > 0 && m_clean != m_done && m_steps.back().typing) {
+    } else if (kind == Kind::Typing && runGoesOn && removed == 0 && position == m_typedEnd && m_steps.back().typing) {
         step = &m_steps.back();
+    } else if (deleting && runGoesOn && m_steps.back().deleting
+               && (position == m_deletedAt || position + removed == m_deletedAt)) {
+        step = &m_steps.back();
+        deletedNext = true;
     } else {
         step = &openStep();
         step->typing = kind == Kind::Typing;
+        step->deleting = deleting;
     }
     // An insertion right after the last edit's text widens that edit (a run of typing is
-    // one edit however long).
-    if (!step->edits.empty() && removed == 0) {
+    // one edit however long); so does a deletion next to the last one (Delete takes the
+    // text after it, Backspace the text before).
+    if (deletedNext) {
+        Edit &last = step->edits.back();
+        if (position == last.position) {
+            last.removed += edit.removed;
+        } else {
+            last.removed.prepend(edit.removed);
+            last.position = position;
+        }
+        edit.removed.clear();
+    } else if (!step->edits.empty() && removed == 0) {
         Edit &last = step->edits.back();
         if (last.position + last.added.size() == position) {
             last.added += edit.added;
@@ -109,6 +126,9 @@ void UndoStack::replace(qsizetype position, qsizetype removed, QStringView text,
     if (m_depth == 0 && kind == Kind::Typing) {
         m_typingOpen = !text.contains(u'\n');
         m_typedEnd = position + text.size();
+    } else if (m_depth == 0 && deleting) {
+        m_typingOpen = true;
+        m_deletedAt = position;
     } else {
         m_typingOpen = false;
     }

@@ -20,9 +20,11 @@ public:
     // How an edit joins the step before it. Typing: a character typed right after the
     // last typed one (no caret move, no other edit between) joins its step, as a run of
     // typing is one step; a line break typed ends the run after it, and typing that
-    // removes text (over a selection) starts one. Command: a step of its own unless a
-    // group is open. Inside a group both join the group's step.
-    enum class Kind { Command, Typing };
+    // removes text (over a selection) starts one. Deleting: a deletion (Backspace,
+    // Delete) next to the last deleted text, on either side, joins its step likewise;
+    // a line break deleted is a step of its own. Command: a step of its own unless a
+    // group is open. Inside a group all join the group's step.
+    enum class Kind { Command, Typing, Deleting };
 
     // Replaces removed characters from position with text ('\n' breaks) in the buffer
     // and records it; the redo record is dropped.
@@ -36,8 +38,8 @@ public:
     // on undo and on redo besides the text's edits: undo runs undo after the text is put
     // back, redo runs redo before the text is done again.
     void addAction(std::function<void()> undo, std::function<void()> redo);
-    // The next typed character starts a step of its own (the caret moved, the view
-    // changed the selection).
+    // The next typed character or deletion starts a step of its own (the caret moved,
+    // the view changed the selection).
     void breakTyping() { m_typingOpen = false; }
 
     bool canUndo() const;
@@ -78,6 +80,7 @@ private:
         std::vector<Edit> edits;
         std::vector<std::pair<std::function<void()>, std::function<void()>>> actions;
         bool typing = false;
+        bool deleting = false;
     };
     void pushStep(Step step);
     void noteClean(bool wasClean);
@@ -90,8 +93,9 @@ private:
     int m_clean = 0;           // m_done at the clean point; -1 when it was dropped
     int m_depth = 0;
     bool m_groupStep = false;  // the open group has its step at the top
-    bool m_typingOpen = false;
+    bool m_typingOpen = false; // a run of typing or of deleting goes on
     qsizetype m_typedEnd = -1;
+    qsizetype m_deletedAt = -1;
     std::function<void(bool)> m_cleanListener;
 };
 

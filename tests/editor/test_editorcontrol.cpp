@@ -1174,6 +1174,43 @@ private slots:
         QCOMPARE(e.SelLength(), qsizetype(0));
     }
 
+    // A run of Backspaces or Deletes is one undo step, as in Qt's plain text edit; a
+    // line break deleted, a caret move or typing ends the run.
+    void deletionRunsUndoAsOne_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("caret");
+        QTest::addColumn<QString>("keys"); // B backspace, D delete, b ctrl+backspace, L left, letters typed
+        QTest::addColumn<QString>("afterUndo");
+        QTest::newRow("Backspaces") << "abcdef" << qsizetype(6) << "BBB" << "abcdef";
+        QTest::newRow("Deletes") << "abcdef" << qsizetype(0) << "DDD" << "abcdef";
+        QTest::newRow("words by Ctrl+Backspace") << "one two three" << qsizetype(13) << "bb" << "one two three";
+        QTest::newRow("typing, then Backspaces") << "ab" << qsizetype(2) << "xyzBB" << "abxyz";
+        QTest::newRow("Backspaces across a line break") << "ab\r\ncd" << qsizetype(6) << "BBBB" << "ab";
+        QTest::newRow("a caret move ends the run") << "abcd" << qsizetype(4) << "BLB" << "abc";
+    }
+    void deletionRunsUndoAsOne()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, caret);
+        QFETCH(QString, keys);
+        QFETCH(QString, afterUndo);
+        EditorControl e;
+        setText(e, text);
+        e.setSelStart(caret);
+        for (const QChar k : keys) {
+            switch (k.unicode()) {
+            case 'B': QTest::keyClick(&e, Qt::Key_Backspace); break;
+            case 'D': QTest::keyClick(&e, Qt::Key_Delete); break;
+            case 'b': QTest::keyClick(&e, Qt::Key_Backspace, Qt::ControlModifier); break;
+            case 'L': QTest::keyClick(&e, Qt::Key_Left); break;
+            default: QTest::keyClicks(&e, QString(k)); break;
+            }
+        }
+        e.Undo();
+        QCOMPARE(e.Text(), afterUndo);
+    }
+
     // A double click selects a word, a third click its line with the break; the
     // wheel scrolls three rows a notch.
     void clicksAndWheel()

@@ -34,6 +34,7 @@ void TestUndoStack::script_data()
     QTest::addColumn<QString>("initial");
     // One operation a line:
     //   type P TEXT, cmd P R TEXT     an edit typed or a command (TEXT: \n a break, _ a space, - none)
+    //   del P R                       a deletion by a key (Backspace, Delete)
     //   undo S E, redo S E            the range expected
     //   break, begin, end, clean      breakTyping, beginGroup, endGroup, setClean
     //   text T, steps N, isclean B    checks on the way
@@ -77,6 +78,19 @@ void TestUndoStack::script_data()
         << QString() << QStringList{"cmd 0 0 a", "cmd 1 0 b", "undo 1 1", "clean", "redo 1 2", "isclean 0", "undo 1 1", "isclean 1", "undo 0 0", "isclean 0"} << "dcdcd";
     QTest::newRow("the clean point goes with the redo part")
         << QString() << QStringList{"cmd 0 0 a", "clean", "undo 0 0", "cmd 0 0 b", "isclean 0", "undo 0 0", "isclean 0", "redo 0 1", "isclean 0"} << "dcd";
+    QTest::newRow("Backspaces merge")
+        << "abcd" << QStringList{"del 3 1", "del 2 1", "del 1 1", "steps 1", "text a", "undo 1 4", "text abcd", "redo 1 1", "text a"} << "dcd";
+    QTest::newRow("Deletes merge")
+        << "abcd" << QStringList{"del 1 1", "del 1 1", "steps 1", "text ad", "undo 1 3", "text abcd"} << "dc";
+    QTest::newRow("Delete, then Backspace, merge")
+        << "abcd" << QStringList{"del 2 1", "del 1 1", "steps 1", "text ad", "undo 1 3"} << "dc";
+    QTest::newRow("a deleted break is a step of its own")
+        << "ab\ncd" << QStringList{"del 4 1", "del 3 1", "del 2 1", "del 1 1", "steps 3", "text a", "undo 1 2", "text ab", "undo 2 3", "text ab\n", "undo 3 5", "text ab\ncd"} << "dc";
+    QTest::newRow("deleting elsewhere, a caret move, typing or a save end a run of deletions")
+        << "abcdef" << QStringList{"del 5 1", "del 1 1", "steps 2", "break", "del 0 1", "steps 3", "type 0 x", "del 0 1", "steps 5",
+                                   "clean", "del 2 1", "steps 6", "text cd"} << "dcd";
+    QTest::newRow("deletions after typing are a step of their own")
+        << QString() << QStringList{"type 0 a", "type 1 b", "del 1 1", "del 0 1", "steps 2", "undo 0 2", "text ab", "undo 0 0", "text -"} << "dc";
     QTest::newRow("typing after a save is a step of its own")
         << QString() << QStringList{"type 0 a", "clean", "type 1 b", "steps 2", "undo 1 1", "isclean 1"} << "dcdc";
     QTest::newRow("a group after a save in it is cut there")
@@ -103,6 +117,8 @@ void TestUndoStack::script()
         auto text = [&](int i) { return w[i] == u"-" ? QString() : unescape(w[i]); };
         if (name == u"type") {
             undo.replace(w[1].toLongLong(), 0, text(2), UndoStack::Kind::Typing);
+        } else if (name == u"del") {
+            undo.replace(w[1].toLongLong(), w[2].toLongLong(), QString(), UndoStack::Kind::Deleting);
         } else if (name == u"cmd") {
             undo.replace(w[1].toLongLong(), w[2].toLongLong(), text(3));
         } else if (name == u"undo" || name == u"redo") {
