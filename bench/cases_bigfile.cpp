@@ -1,4 +1,6 @@
 #include "benchregistry.h"
+#include "benchwidgets.h"
+#include "procmemory.h"
 #include "bigpage.h"
 #include "ready.h"
 
@@ -13,7 +15,6 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <malloc.h>
 #include <cstdio>
 #include <vector>
 
@@ -25,26 +26,8 @@ namespace {
 
 using namespace vorni;
 
-struct NotedMessages : MessageBoxes
-{
-    QStringList texts;
-    MsgAnswer show(QWidget *, const QString &text, MsgIcon, MsgButtons) override
-    {
-        texts << text;
-        return MsgAnswer::Ok;
-    }
-};
-
-struct PaintCounter : QObject
-{
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using bench::NotedMessages;
+using bench::PaintCounter;
 
 double median(std::vector<double> v)
 {
@@ -164,29 +147,6 @@ void showCaret(EditorControl &e)
     QApplication::processEvents();
 }
 
-// This process's resident memory now and at its peak, in MB (0 where unknown).
-double statusMb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
-// From here on the peak counts from what is resident now, the memory freed by the cases
-// before given back first, so that the open cannot reuse it unseen.
-void resetPeak()
-{
-    malloc_trim(0);
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 // The bytes read and decoded as the open path must at least: the floor of opening.
 double readAndDecode(const bench::BigPage &page, bool *right)
 {
@@ -210,15 +170,15 @@ bench::Result openCase(int megabytes, const char *name, int runs)
         f.openSmall();
         bool decoded = false;
         floor.push_back(readAndDecode(page, &decoded));
-        resetPeak();
-        const double before = statusMb("VmRSS:");
+        bench::resetPeak();
+        const double before = bench::statusMb("VmRSS");
         const double ms = f.open(page, name);
         right = decoded && ms >= 0;
         own.push_back(ms);
         if (i == 0 && right)
             std::printf("%s: resident memory %+.0f MB at the peak of the open, %+.0f MB once ready, in a window "
                         "shown before the page\n",
-                        name, statusMb("VmHWM:") - before, statusMb("VmRSS:") - before);
+                        name, bench::statusMb("VmHWM") - before, bench::statusMb("VmRSS") - before);
     }
     std::printf("%s: %.1f MB, %lld lines; ready after", name, page.bytes / 1048576.0, qlonglong(page.lines));
     for (double ms : own)

@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "benchwidgets.h"
 #include "ready.h"
 
 #include "app/quon3.h"
@@ -19,27 +20,8 @@ namespace {
 
 using namespace vorni;
 
-struct NotedMessages : MessageBoxes
-{
-    QStringList texts;
-    MsgAnswer show(QWidget *, const QString &text, MsgIcon, MsgButtons) override
-    {
-        texts << text;
-        return MsgAnswer::Ok;
-    }
-};
-
-// Counts the view's paints, so that a figure is known to include painting.
-struct PaintCounter : QObject
-{
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using bench::NotedMessages;
+using bench::PaintCounter;
 
 // 20 MB of HTML of every kind the colouring knows, as CP932 with CR LF: a doctype, a
 // comment over two lines, then ~190,000 lines of tags, attributes, values,

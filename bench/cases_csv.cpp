@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "procmemory.h"
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
@@ -12,7 +13,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -40,27 +40,8 @@ QByteArray makeCsv()
     return bytes;
 }
 
-// The process's resident set and its high-water mark in kB, from /proc/self/status.
-qint64 statusKb(const char *field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line)) {
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stoll(line.substr(key.size()));
-    }
-    return -1;
-}
-
-// Resets VmHWM to the current VmRSS (Linux 4.0 and later).
-bool resetPeak()
-{
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return bool(out);
-}
+using bench::resetPeak;
+using bench::statusKb;
 
 // The same table built the plainest way, a line and a cell at a time, for the floor:
 // the builder has no more to do than this.

@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "procmemory.h"
 #include "ready.h"
 
 #include "app/quon3.h"
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -187,27 +187,8 @@ bench::Result saveEditedCase()
     return r;
 }
 
-// The process's resident set and its high-water mark in kB, from /proc/self/status.
-qint64 statusKb(const char *field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line)) {
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stoll(line.substr(key.size()));
-    }
-    return -1;
-}
-
-// Resets VmHWM to the current VmRSS (Linux 4.0 and later).
-bool resetPeak()
-{
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return bool(out);
-}
+using bench::resetPeak;
+using bench::statusKb;
 
 // A 200 MB page (makePage's lines, 2,400,000 of them) opened into a Document alone, no
 // view: the time, and the growth of the process's peak memory over what it held before,

@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "benchwidgets.h"
 #include "ready.h"
 #include "document/linebreaks.h"
 
@@ -28,16 +29,8 @@ namespace {
 
 using namespace vorni;
 
-// The dialog's reports are noted, not shown: a real box would wait for a click.
-struct NotedMessages : MessageBoxes
-{
-    QStringList texts;
-    MsgAnswer show(QWidget *, const QString &text, MsgIcon, MsgButtons) override
-    {
-        texts << text;
-        return MsgAnswer::Ok;
-    }
-};
+// The dialog's reports are noted, not shown.
+using bench::NotedMessages;
 
 const QString kWord = QStringLiteral("検索語");
 const QString kOtherWord = QStringLiteral("置換語");

@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "procmemory.h"
 #include "ready.h"
 
 #include "app/quon3.h"
@@ -64,18 +65,6 @@ bool glDriverMapped()
         if (maps.contains(name))
             return true;
     return false;
-}
-
-// The most this process has held resident so far (VmHWM).
-double peakResidentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
 }
 
 double residentMb()
@@ -351,7 +340,7 @@ bench::Result startupCase()
     // Run first (before any other case), the peak is that of a start, the floor's bare
     // windows included; its limit is 45 MB (a bare QPlainTextEdit starts in about 33 MB).
     const bool gl = glDriverMapped();
-    std::fprintf(stderr, "startup: peak resident memory %.1f MB, GL driver %s\n", peakResidentMb(),
+    std::fprintf(stderr, "startup: peak resident memory %.1f MB, GL driver %s\n", bench::statusMb("VmHWM"),
                  gl ? "loaded" : "not loaded");
     if (engineMapped() || gl)
         r.ms = -1; // the engine or its GL was loaded although nothing showed the pane

@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "procmemory.h"
 #include "bigpage.h"
 
 #include "codec/cp932.h"
@@ -76,18 +77,6 @@ Installed &installed()
     return *i;
 }
 
-double peakOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return -1;
-}
-
 // Starts program on page and waits for its lines; the peak is read once it is ready,
 // then the process is ended.
 Run runOnce(const QString &program, const QString &page, qsizetype length)
@@ -124,7 +113,7 @@ Run runOnce(const QString &program, const QString &page, qsizetype length)
         }
     }
     if (run.readyMs >= 0)
-        run.peakMb = peakOf(process.processId());
+        run.peakMb = vorni::bench::statusMb("VmHWM", process.processId());
     process.kill();
     process.waitForFinished();
     QDir(home).removeRecursively();

@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "procmemory.h"
 
 #include "codec/cp932.h"
 #include "file/textreader.h"
@@ -8,7 +9,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -40,25 +40,8 @@ QByteArray makePage(bool spelled)
     return bytes;
 }
 
-qint64 statusKb(const char *field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stoll(line.substr(key.size()));
-    return -1;
-}
-
-// Resets VmHWM to the current VmRSS (Linux 4.0 and later).
-bool resetPeak()
-{
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return bool(out);
-}
+using bench::resetPeak;
+using bench::statusKb;
 
 // What the user waits for is the file in lines. The floor reads the bytes and decodes
 // them on one thread, line ends normalised: the least any reader does.

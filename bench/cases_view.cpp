@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "benchwidgets.h"
 #include "ready.h"
 
 #include "app/quon3.h"
@@ -15,17 +16,7 @@ namespace {
 
 using namespace vorni;
 
-// Counts a widget's paints, so that a figure is known to include painting.
-struct PaintCounter : QObject
-{
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using bench::PaintCounter;
 
 // 20 MB of HTML as CP932 with CR LF: ~190,000 lines of tags and Japanese text.
 QString makePage()
