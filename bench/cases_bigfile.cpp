@@ -1,5 +1,5 @@
 #include "benchregistry.h"
-#include "benchwidgets.h"
+#include "benchwindow.h"
 #include "procmemory.h"
 #include "bigpage.h"
 #include "ready.h"
@@ -54,24 +54,14 @@ struct Fixture
     Fixture()
     {
         small = dir.filePath(QStringLiteral("small.htm"));
-        write(small, "<html>\r\n<body>\r\n</body>\r\n</html>\r\n");
-        write(dir.filePath(QStringLiteral("Autoload.htm")), "<html>\r\n</html>\r\n");
-        Platform platform = makeQtPlatform();
-        auto noted = std::make_unique<NotedMessages>();
-        messages = noted.get();
-        platform.messages = std::move(noted);
+        bench::writeFile(small, "<html>\r\n<body>\r\n</body>\r\n</html>\r\n");
+        bench::writeTemplate(dir.path());
+        Platform platform = bench::notedPlatform(messages);
         window = std::make_unique<Quon3>(std::move(platform), dir.path());
         window->startup(QString());
         window->show();
         editor().viewport()->installEventFilter(&paints);
         QApplication::processEvents();
-    }
-
-    static void write(const QString &path, const QByteArray &bytes)
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
     }
 
     EditorControl &editor() { return window->editor(); }
@@ -121,12 +111,7 @@ struct Fixture
 
 Fixture &fixture()
 {
-    static Fixture *f = nullptr;
-    if (!f) {
-        f = new Fixture;
-        bench::atExit([] { delete f; f = nullptr; });
-    }
-    return *f;
+    return bench::lasting<Fixture>();
 }
 
 // What the user waits for after a key: the key handled and its screen painted.

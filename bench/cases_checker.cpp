@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "benchwindow.h"
 #include "ready.h"
 
 #include "app/quon3.h"
@@ -59,10 +60,7 @@ struct PageWindow
     std::unique_ptr<Quon3> window;
     explicit PageWindow(int lines)
     {
-        QFile t(dir.filePath(QStringLiteral("Autoload.htm")));
-        t.open(QIODevice::WriteOnly);
-        t.write("<html>\r\n<body>\r\n</body>\r\n</html>\r\n");
-        t.close();
+        bench::writeTemplate(dir.path(), "<html>\r\n<body>\r\n</body>\r\n</html>\r\n");
         path = dir.filePath(QStringLiteral("page.htm"));
         QFile f(path);
         f.open(QIODevice::WriteOnly);

@@ -1,5 +1,5 @@
 #include "benchregistry.h"
-#include "benchwidgets.h"
+#include "benchwindow.h"
 #include "ready.h"
 
 #include "app/quon3.h"
@@ -69,11 +69,8 @@ struct Fixture
         replacePage = dir.filePath(QStringLiteral("replace.htm"));
         write(page, makePage());
         write(replacePage, makeReplaceText());
-        write(dir.filePath(QStringLiteral("Autoload.htm")), QStringLiteral("<html>\r\n</html>\r\n"));
-        Platform platform = makeQtPlatform();
-        auto noted = std::make_unique<NotedMessages>();
-        messages = noted.get();
-        platform.messages = std::move(noted);
+        bench::writeTemplate(dir.path());
+        Platform platform = bench::notedPlatform(messages);
         window = std::make_unique<Quon3>(std::move(platform), dir.path());
         window->startup(QString());
         window->show();
@@ -85,9 +82,7 @@ struct Fixture
     {
         QByteArray bytes;
         Cp932::instance().encode(text, bytes, false);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
+        bench::writeFile(path, bytes);
     }
 
     EditorControl &editor() { return window->editor(); }
@@ -112,12 +107,7 @@ struct Fixture
 
 Fixture &fixture()
 {
-    static Fixture *f = nullptr;
-    if (!f) {
-        f = new Fixture;
-        bench::atExit([] { delete f; f = nullptr; });
-    }
-    return *f;
+    return bench::lasting<Fixture>();
 }
 
 void key(QWidget *w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = QString())

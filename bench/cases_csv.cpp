@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "benchwindow.h"
 #include "procmemory.h"
 
 #include "app/quon3.h"
@@ -120,9 +121,7 @@ bench::Result csvCase()
     qsizetype floorLength = 0;
     QTemporaryDir home;
     {
-        QFile t(home.filePath(QStringLiteral("Autoload.htm")));
-        t.open(QIODevice::WriteOnly);
-        t.write("<html>\r\n</html>\r\n");
+        bench::writeTemplate(home.path());
     }
     Quon3 window(makeQtPlatform(), home.path());
     window.startup(QString());

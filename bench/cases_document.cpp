@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "benchwindow.h"
 #include "procmemory.h"
 #include "ready.h"
 
@@ -66,10 +67,7 @@ struct Fixture
         s.open(QIODevice::WriteOnly);
         s.write(makePage(true));
         s.close();
-        QFile t(dir.filePath(QStringLiteral("Autoload.htm")));
-        t.open(QIODevice::WriteOnly);
-        t.write("<html>\r\n</html>\r\n");
-        t.close();
+        bench::writeTemplate(dir.path());
         window = std::make_unique<Quon3>(makeQtPlatform(), dir.path());
         window->startup(QString());
         window->show();
@@ -79,12 +77,7 @@ struct Fixture
 
 Fixture &fixture()
 {
-    static Fixture *f = nullptr;
-    if (!f) {
-        f = new Fixture;
-        bench::atExit([] { delete f; f = nullptr; });
-    }
-    return *f;
+    return bench::lasting<Fixture>();
 }
 
 // Until the page is ready (ready.h): its whole text in, a key taken and painted.

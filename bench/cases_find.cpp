@@ -1,5 +1,5 @@
 #include "benchregistry.h"
-#include "benchwidgets.h"
+#include "benchwindow.h"
 #include "ready.h"
 #include "document/linebreaks.h"
 
@@ -62,14 +62,8 @@ struct Fixture
 
     Fixture()
     {
-        QFile t(dir.filePath(QStringLiteral("Autoload.htm")));
-        t.open(QIODevice::WriteOnly);
-        t.write("<html>\r\n</html>\r\n");
-        t.close();
-        Platform platform = makeQtPlatform();
-        auto noted = std::make_unique<NotedMessages>();
-        messages = noted.get();
-        platform.messages = std::move(noted);
+        bench::writeTemplate(dir.path());
+        Platform platform = bench::notedPlatform(messages);
         window = std::make_unique<Quon3>(std::move(platform), dir.path());
         window->startup(QString());
         window->show();
@@ -104,12 +98,7 @@ struct Fixture
 
 Fixture &fixture()
 {
-    static Fixture *f = nullptr;
-    if (!f) {
-        f = new Fixture;
-        bench::atExit([] { delete f; f = nullptr; });
-    }
-    return *f;
+    return bench::lasting<Fixture>();
 }
 
 template <class T>

@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "benchwindow.h"
 
 #include "app/quon3.h"
 #include "dialogs/imageform.h"
@@ -35,10 +36,7 @@ struct Fixture
                 line[x] = qRgb((x * 7 + y) & 0xFF, (y * 3) & 0xFF, (x ^ y) & 0xFF);
         }
         image.save(picture, "png");
-        QFile t(dir.filePath(QStringLiteral("Autoload.htm")));
-        t.open(QIODevice::WriteOnly);
-        t.write("<html>\r\n</html>\r\n");
-        t.close();
+        bench::writeTemplate(dir.path());
         window = std::make_unique<Quon3>(makeQtPlatform(), dir.path());
         window->startup(QString());
         window->show();
@@ -58,12 +56,7 @@ struct Fixture
 
 Fixture &fixture()
 {
-    static Fixture *f = nullptr;
-    if (!f) {
-        f = new Fixture;
-        bench::atExit([] { delete f; f = nullptr; });
-    }
-    return *f;
+    return bench::lasting<Fixture>();
 }
 
 // Floor: the same scaled read and the same label painting, done in the foreground.

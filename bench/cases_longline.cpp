@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "benchwindow.h"
 #include "ready.h"
 
 #include "app/quon3.h"
@@ -50,10 +51,7 @@ struct Fixture
 
     Fixture()
     {
-        QFile t(dir.filePath(QStringLiteral("Autoload.htm")));
-        t.open(QIODevice::WriteOnly);
-        t.write("<html>\r\n</html>\r\n");
-        t.close();
+        bench::writeTemplate(dir.path());
         window = std::make_unique<Quon3>(makeQtPlatform(), dir.path());
         window->startup(QString());
         window->show();
@@ -86,12 +84,7 @@ struct Fixture
 
 Fixture &fixture()
 {
-    static Fixture *f = nullptr;
-    if (!f) {
-        f = new Fixture;
-        bench::atExit([] { delete f; f = nullptr; });
-    }
-    return *f;
+    return bench::lasting<Fixture>();
 }
 
 constexpr qint64 k10Mb = 10LL * 1024 * 1024;

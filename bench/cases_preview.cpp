@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "benchwindow.h"
 #include "procmemory.h"
 #include "ready.h"
 
@@ -93,9 +94,7 @@ struct Folder
     QTemporaryDir dir;
     Folder()
     {
-        QFile t(dir.filePath(QStringLiteral("Autoload.htm")));
-        t.open(QIODevice::WriteOnly);
-        t.write("<html>\r\n<body>\r\n</body>\r\n</html>\r\n");
+        bench::writeTemplate(dir.path(), "<html>\r\n<body>\r\n</body>\r\n</html>\r\n");
     }
 };
 

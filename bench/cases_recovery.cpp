@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "benchwindow.h"
 #include "ready.h"
 
 #include "app/quon3.h"
@@ -56,10 +57,7 @@ struct Windows
         f.open(QIODevice::WriteOnly);
         f.write(makePage());
         f.close();
-        QFile t(dir.filePath(QStringLiteral("Autoload.htm")));
-        t.open(QIODevice::WriteOnly);
-        t.write("<html>\r\n</html>\r\n");
-        t.close();
+        bench::writeTemplate(dir.path());
         on = open(true);
         off = open(false);
     }

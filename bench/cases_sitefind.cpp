@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "benchwindow.h"
 
 #include "app/quon3.h"
 #include "codec/cp932.h"
@@ -83,10 +84,7 @@ struct Window
     std::unique_ptr<Quon3> window;
     Window()
     {
-        QFile t(program.filePath(QStringLiteral("Autoload.htm")));
-        t.open(QIODevice::WriteOnly);
-        t.write("<html>\r\n</html>\r\n");
-        t.close();
+        bench::writeTemplate(program.path());
         Platform platform = makeQtPlatform();
         auto m = std::make_unique<YesMessages>();
         messages = m.get();

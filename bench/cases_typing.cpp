@@ -1,4 +1,5 @@
 #include "benchregistry.h"
+#include "benchwindow.h"
 #include "ready.h"
 
 #include "app/quon3.h"
@@ -46,7 +47,7 @@ struct Fixture
     {
         page = dir.filePath(QStringLiteral("page.htm"));
         write(page, makePage());
-        write(dir.filePath(QStringLiteral("Autoload.htm")), QStringLiteral("<html>\r\n</html>\r\n"));
+        bench::writeTemplate(dir.path());
         window = std::make_unique<Quon3>(makeQtPlatform(), dir.path());
         window->startup(QString());
         window->show();
@@ -61,9 +62,7 @@ struct Fixture
     {
         QByteArray bytes;
         Cp932::instance().encode(text, bytes, false);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
+        bench::writeFile(path, bytes);
     }
 
     EditorControl &editor() { return window->editor(); }
@@ -90,12 +89,7 @@ struct Fixture
 
 Fixture &fixture()
 {
-    static Fixture *f = nullptr;
-    if (!f) {
-        f = new Fixture;
-        bench::atExit([] { delete f; f = nullptr; });
-    }
-    return *f;
+    return bench::lasting<Fixture>();
 }
 
 void key(QWidget *w, QChar c)

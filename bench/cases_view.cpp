@@ -1,5 +1,5 @@
 #include "benchregistry.h"
-#include "benchwidgets.h"
+#include "benchwindow.h"
 #include "ready.h"
 
 #include "app/quon3.h"
@@ -44,8 +44,8 @@ struct Fixture
         page = dir.filePath(QStringLiteral("page.htm"));
         QByteArray bytes;
         Cp932::instance().encode(makePage(), bytes, false);
-        write(page, bytes);
-        write(dir.filePath(QStringLiteral("Autoload.htm")), "<html>\r\n</html>\r\n");
+        bench::writeFile(page, bytes);
+        bench::writeTemplate(dir.path());
         window = std::make_unique<Quon3>(makeQtPlatform(), dir.path());
         window->startup(QString());
         window->show();
@@ -54,13 +54,6 @@ struct Fixture
         window->mainModule().OpenDocument(page);
         bench::waitUntilLoaded(*window);
         QApplication::processEvents();
-    }
-
-    static void write(const QString &path, const QByteArray &bytes)
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
     }
 
     EditorControl &editor() { return window->editor(); }
@@ -74,12 +67,7 @@ struct Fixture
 
 Fixture &fixture()
 {
-    static Fixture *f = nullptr;
-    if (!f) {
-        f = new Fixture;
-        bench::atExit([] { delete f; f = nullptr; });
-    }
-    return *f;
+    return bench::lasting<Fixture>();
 }
 
 void key(QWidget *w, int k, const QString &text = QString())

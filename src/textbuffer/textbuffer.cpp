@@ -49,6 +49,21 @@ qsizetype countBreaks(QStringView text)
     return text.count(u'\n');
 }
 
+// The last of count blocks whose start (as startOf gives it) is at or before value.
+template <typename Value, typename StartOf>
+int lastStartingBy(int count, Value value, StartOf startOf)
+{
+    int lo = 0, hi = count - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (startOf(mid) <= value)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
 } // namespace
 
 // A text given as up to three pieces back to back (what an edit leaves of a block, the
@@ -158,28 +173,12 @@ void TextBuffer::clear()
 
 int TextBuffer::blockOfPosition(qsizetype position) const
 {
-    int lo = 0, hi = blockCount() - 1;
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (blockStart(mid) <= position)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
+    return lastStartingBy(blockCount(), position, [this](int b) { return blockStart(b); });
 }
 
 int TextBuffer::blockOfLine(int line) const
 {
-    int lo = 0, hi = blockCount() - 1;
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (blockFirstLine(mid) <= line)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
+    return lastStartingBy(blockCount(), line, [this](int b) { return blockFirstLine(b); });
 }
 
 // Puts the gap before block to, turning the entries it passes from one way of counting
