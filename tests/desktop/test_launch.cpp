@@ -1,6 +1,7 @@
 #include "app/backgroundload.h"
 #include "app/commandline.h"
 #include "harness.h"
+#include "xkeys.h"
 #include "launch.h"
 
 #include <QDir>
@@ -14,24 +15,15 @@ using namespace vorni::test;
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(10000))
-        return QString();
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
-
 // The windows on the display whose whole title is title, and the process of each.
 QList<qint64> windowProcesses(const QString &title)
 {
     QList<qint64> pids;
     const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
-    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+    const QStringList ids = xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &id : ids)
-        pids << run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), id}).toLongLong();
+        pids << xdotoolOutput({QStringLiteral("getwindowpid"), id}).toLongLong();
     return pids;
 }
 
@@ -175,7 +167,7 @@ private slots:
         const QString title = QStringLiteral("Vorni - ") + path;
         QCOMPARE(waitForWindow(title), QList<qint64>{s.main.processId()});
         QVERIFY(!QFileInfo::exists(path));
-        const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+        const QString id = xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                                          QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}), 0);
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+s")}), 0);
@@ -195,7 +187,7 @@ private slots:
         s.start({QStringLiteral("--select"), QStringLiteral("13,3"), path});
         const QString title = QStringLiteral("Vorni - ") + path;
         QCOMPARE(waitForWindow(title), QList<qint64>{s.main.processId()});
-        const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+        const QString id = xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                                          QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}), 0);
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("x"), QStringLiteral("ctrl+s")}), 0);
@@ -226,7 +218,7 @@ private slots:
 
         const QString title = QStringLiteral("Vorni - ") + path;
         QCOMPARE(waitForWindow(title), QList<qint64>{s.main.processId()});
-        const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+        const QString id = xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                                          QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
         const int height = grab(id).height();
         QVERIFY(height > 0);
@@ -237,7 +229,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return drawnBelow(grab(id), height + 150); }, 20000));
 
         const auto visibleWindows = [&] {
-            return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            return xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                                    QString::number(s.main.processId())})
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                 .size();

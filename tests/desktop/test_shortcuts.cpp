@@ -1,5 +1,6 @@
 #include "editing/findform.h"
 #include "harness.h"
+#include "xkeys.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -21,14 +22,6 @@ void press(const QString &keys)
     const int rc = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
     if (rc != 0)
         throw std::runtime_error("xdotool failed");
-}
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(-1);
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
 // Waits until key events sent before now have all been handled: a marker typed last
@@ -193,7 +186,7 @@ private slots:
         // The window manager may hand the dialog the keyboard a moment after Qt calls it
         // active: keys are typed once the X server says it has the input focus.
         const QString dialogWindow = QString::number(dialog.winId());
-        while (run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}) != dialogWindow)
+        while (xdotoolOutput({QStringLiteral("getwindowfocus")}) != dialogWindow)
             QTest::qWait(20);
         QString typed = QStringLiteral("q");
         QVERIFY2(settle(*field, QLatin1Char('q'), 1), qPrintable(field->text()));

@@ -37,21 +37,6 @@ void type(EditorControl &editor, const QString &how, const QString &text)
     QApplication::sendEvent(&editor, &commit);
 }
 
-// The undo steps the editor holds: undone one by one, then all done again, the
-// selection put back as it was.
-int undoSteps(EditorControl &e)
-{
-    const qsizetype anchor = e.anchorFlat();
-    const qsizetype caret = e.caretFlat();
-    int steps = 0;
-    for (; e.CanUndo(); ++steps)
-        e.Undo();
-    for (int i = 0; i < steps; ++i)
-        e.Redo();
-    e.selectFlat(anchor, caret);
-    return steps;
-}
-
 QAction *toolbarButton(Quon3 &w, const QString &key)
 {
     for (QAction *a : w.toolbar().actions()) {

@@ -1,5 +1,7 @@
 // The program as the user starts it, run as a process: what a start maps before the
 // preview is shown, and the pane shown afterwards.
+#include "xkeys.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -12,20 +14,11 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(10000))
-        return QString();
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
-
 // The shown window whose whole title is title, or "".
 QString windowNamed(const QString &title)
 {
     const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+    return vorni::test::xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
         .section(QLatin1Char('\n'), 0, 0);
 }
 

@@ -63,4 +63,19 @@ private:
     std::unique_ptr<Quon3> m_window;
 };
 
+// The undo steps the editor holds: undone one by one, then all done again, the
+// selection put back as it was.
+inline int undoSteps(EditorControl &e)
+{
+    const qsizetype anchor = e.anchorFlat();
+    const qsizetype caret = e.caretFlat();
+    int steps = 0;
+    for (; e.CanUndo(); ++steps)
+        e.Undo();
+    for (int i = 0; i < steps; ++i)
+        e.Redo();
+    e.selectFlat(anchor, caret);
+    return steps;
+}
+
 } // namespace vorni::test

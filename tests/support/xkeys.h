@@ -25,6 +25,17 @@ inline void pressKeys(const QString &keys, int delayMs)
             + keys.split(QLatin1Char(' ')));
 }
 
+// What xdotool prints (a window's id, a process's), or nothing when it did not end
+// within ten seconds (a guard against a hang only).
+inline QString xdotoolOutput(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    if (!p.waitForFinished(10000))
+        return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
 // Shows the harness's main window, waits until the window manager has made it active
 // and gives the editing area the keyboard.
 inline void showActive(Harness &h)

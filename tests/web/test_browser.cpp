@@ -36,21 +36,6 @@ QByteArray readAll(const QString &path)
 const QString kFolder = QStringLiteral("my pages & 写真");
 const QString kFolderUrl = QStringLiteral("my%20pages%20&amp;%20%E5%86%99%E7%9C%9F/");
 
-// The undo steps the editor holds: undone one by one, then all done again, the
-// selection put back as it was.
-int countUndoSteps(EditorControl &e)
-{
-    const qsizetype anchor = e.anchorFlat();
-    const qsizetype caret = e.caretFlat();
-    int steps = 0;
-    for (; e.CanUndo(); ++steps)
-        e.Undo();
-    for (int i = 0; i < steps; ++i)
-        e.Redo();
-    e.selectFlat(anchor, caret);
-    return steps;
-}
-
 struct Snapshot
 {
     QString text;
@@ -61,7 +46,7 @@ struct Snapshot
     {
         const qsizetype selStart = h.editor().SelStart();
         const bool modified = h.window().IsModified();
-        return {h.editor().Text(), modified, countUndoSteps(h.editor()), selStart};
+        return {h.editor().Text(), modified, vorni::test::undoSteps(h.editor()), selStart};
     }
     bool operator==(const Snapshot &) const = default;
 };
